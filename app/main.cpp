@@ -1,0 +1,25 @@
+#include <QApplication>
+
+#include "app/zov_main_win.h"
+#include "engine/api/engine_runtime.h"
+#include "foundation/setting.h"
+#include "online/upgrade.h"
+#include "ui/kit/ui.h"
+
+int main(int argc, char* argv[]) {
+    UI::instance();
+    Setting* setting = Setting::instance();
+    setting->load();
+
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        EngineRuntime::instance()->setCacheDir(setting->runTime.cacheDir);
+        Upgrade::instance();
+        ZovMainWin window;
+        window.show();
+        rc = app.exec();
+    }
+    setting->stop();
+    return rc;
+}

@@ -1,0 +1,15 @@
+# zov_add_test(<name> SOURCES ... [LIBS ...] [GUI])
+# Registers one QtTest executable as one CTest test. GUI tests need a display
+# (the test command runs everything under xvfb-run); the rest run headless.
+function(zov_add_test name)
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test)
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
+    add_test(NAME ${name} COMMAND ${name})
+    set(env "LANG=C.UTF-8;QT_LOGGING_RULES=qt.qpa.*=false")
+    if(NOT ARG_GUI)
+        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()

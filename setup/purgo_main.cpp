@@ -1,0 +1,2 @@
+// Uninstaller: removes the installation and its registration.
+int main() { return 0; }

@@ -1,0 +1,2 @@
+// Installer: extracts the payload appended to this file and registers zov.
+int main() { return 0; }

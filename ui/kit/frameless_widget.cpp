@@ -1,0 +1,3 @@
+#include "ui/kit/frameless_widget.h"
+
+FramelessWidget::FramelessWidget(QWidget* parent) : QWidget(parent) {}
