@@ -5,12 +5,9 @@
 #include <QImage>
 #include <QImageReader>
 
-namespace {
+#include "foundation/encrypted_file.h"
 
-BrushTextureCache::Reader& encipheredReader() {
-    static BrushTextureCache::Reader reader;
-    return reader;
-}
+namespace {
 
 bool sizeAcceptable(const QSize& size) {
     // An unknown size (formats that do not declare one) is left to the decoder.
@@ -32,8 +29,8 @@ QImage decode(QImageReader& reader) {
 
 QImage loadImage(const QString& path, bool enciphered) {
     if (enciphered) {
-        const BrushTextureCache::Reader& read = encipheredReader();
-        QByteArray bytes = read ? read(path) : QByteArray();
+        // Binary mode keeps the cipher padding; decoders ignore bytes after the image.
+        QByteArray bytes = readEncryptedFile(path, false, true);
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
@@ -48,10 +45,6 @@ QImage loadImage(const QString& path, bool enciphered) {
 BrushTextureCache* BrushTextureCache::instance() {
     static BrushTextureCache* cache = new BrushTextureCache;
     return cache;
-}
-
-void BrushTextureCache::setEncipheredReader(Reader reader) {
-    encipheredReader() = std::move(reader);
 }
 
 BrushTextureCache::BrushTextureCache() {

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QByteArray>
 #include <QOpenGLFunctions>
 #include <QString>
 #include <deque>
-#include <functional>
 
 // GPU textures of the brush shape and grain images already used, keyed by path,
 // for the whole process. First in, first out: at the limit the texture loaded
@@ -18,13 +16,8 @@ public:
     // few hundred pixels; a bigger one would only exhaust memory).
     static constexpr int kMaxImageSide = 8192;
 
-    // Reads and deciphers an enciphered file (text mode off).
-    using Reader = std::function<QByteArray(const QString& path)>;
-
     // The shared cache, created on first use with a context current.
     static BrushTextureCache* instance();
-    // Replaces the reader of enciphered files (process-wide).
-    static void setEncipheredReader(Reader reader);
 
     BrushTextureCache();
     // Deletes the held textures; needs a context of the share group current.

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "engine/render/brush_texture_cache.h"
+#include "foundation/encrypted_file.h"
 #include "gl_fixture.h"
 
 class TestBrushTextureCache : public QObject {
@@ -86,28 +87,15 @@ void TestBrushTextureCache::flagsAreNotPartOfTheKey() {
 }
 
 void TestBrushTextureCache::encipheredBytesAndOversizedImages() {
-    // The enciphered path goes through the process-wide reader; a stand-in that
-    // inverts the bytes shows that the reader's bytes are what is decoded.
+    // Built-in images are stored enciphered: the plain read cannot decode them.
     const QString plain = writeImage("clear.png", Qt::red);
     QFile in(plain);
     QVERIFY(in.open(QIODevice::ReadOnly));
-    QByteArray bytes = in.readAll();
-    for (char& c : bytes) {
-        c = char(~c);
-    }
     const QString stored = dir_.filePath("stored.bin");
     QFile out(stored);
     QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(bytes);
+    out.write(encryptResourceData(in.readAll()));
     out.close();
-    BrushTextureCache::setEncipheredReader([](const QString& path) {
-        QFile f(path);
-        QByteArray b = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        for (char& c : b) {
-            c = char(~c);
-        }
-        return b;
-    });
     BrushTextureCache cache;
     QCOMPARE(cache.textureFor(stored, false, false), BrushTextureCache::kNoTexture);
     const GLuint t = cache.textureFor(stored, false, true);
@@ -115,7 +103,6 @@ void TestBrushTextureCache::encipheredBytesAndOversizedImages() {
     QCOMPARE(gl_.readTexture(t, 1, 1, 1, 1), (QVector<uchar>{255, 0, 0, 255}));
     // The same file asked for as plain now comes from the cache.
     QCOMPARE(cache.textureFor(stored, false, false), t);
-    BrushTextureCache::setEncipheredReader(nullptr);
 
     // A header that declares a side above the limit is refused before decoding.
     const QString huge = dir_.filePath("huge.ppm");
