@@ -6,17 +6,9 @@
 
 #include "engine/render/paint_surface.h"
 #include "engine/render/render_texture.h"
+#include "foundation/color_utils.h"
 
 namespace {
-
-// Straight ARGB to premultiplied float RGBA.
-void premultipliedFloats(quint32 argb, float out[4]) {
-    const float a = float((argb >> 24) & 0xff) / 255.0f;
-    out[0] = a * float((argb >> 16) & 0xff) / 255.0f;
-    out[1] = a * float((argb >> 8) & 0xff) / 255.0f;
-    out[2] = a * float(argb & 0xff) / 255.0f;
-    out[3] = a;
-}
 
 // w * h * 4 bytes, or 0 when that is not a sensible buffer size.
 size_t bufferBytes(int w, int h) {
@@ -89,9 +81,7 @@ void PaintSurface::clear(const IntRect* /*rect*/, bool bindFramebuffer, bool res
 }
 
 void PaintSurface::fill(quint32 argb) {
-    float rgba[4];
-    premultipliedFloats(argb, rgba);
-    fillColor(rgba);
+    fillColor(toGlColor(argb));
 }
 
 void PaintSurface::fillColor(const float rgba[4]) {
