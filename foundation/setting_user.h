@@ -12,6 +12,9 @@ public:
 
     QJsonObject serialize() override;
     void deserialize(const QJsonObject& obj) override;
+
+    int vipId = 0;
+    int level = 0;
 };
 
 }  // namespace setting
