@@ -1,8 +1,10 @@
 #include <QApplication>
 
+#include "app/command_line.h"
 #include "app/zov_main_win.h"
 #include "engine/api/engine_runtime.h"
 #include "foundation/setting.h"
+#include "foundation/shell_registration.h"
 #include "online/upgrade.h"
 #include "ui/kit/ui.h"
 
@@ -14,11 +16,18 @@ int main(int argc, char* argv[]) {
     int rc = 0;
     {
         QApplication app(argc, argv);
-        EngineRuntime::instance()->setCacheDir(setting->runTime.cacheDir);
-        Upgrade::instance();
-        ZovMainWin window;
-        window.show();
-        rc = app.exec();
+        const CommandLine commandLine = CommandLine::parse(QCoreApplication::arguments());
+        if (commandLine.registration) {
+            // The installer's run: register and leave, before any single-instance
+            // check and without a window.
+            registerShell(commandLine.flags);
+        } else {
+            EngineRuntime::instance()->setCacheDir(setting->runTime.cacheDir);
+            Upgrade::instance();
+            ZovMainWin window;
+            window.show();
+            rc = app.exec();
+        }
     }
     setting->stop();
     return rc;
