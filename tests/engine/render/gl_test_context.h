@@ -92,6 +92,10 @@ public:
         gl_->glDeleteFramebuffers(1, &framebuffer_);
         gl_->glDeleteTextures(1, &texture_);
     }
+    void bind() const {
+        gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        gl_->glViewport(0, 0, width_, height_);
+    }
     bool complete() const {
         return gl_->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
