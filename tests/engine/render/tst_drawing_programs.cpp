@@ -681,6 +681,14 @@ private:
             ->setMirror(mirror)
             ->setMType(2);
         glDrawArrays(GL_TRIANGLE_FAN, 0, count);
+        // The fill feeds positions only: the texture coordinates stay disabled.
+        for (const Program::Location& location : p->locations()) {
+            if (location.name == "inTexcoord") {
+                GLint enabled = 1;
+                glGetVertexAttribiv(location.location, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+                QCOMPARE(enabled, 0);
+            }
+        }
         p->release();
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDisable(GL_BLEND);

@@ -323,8 +323,12 @@ private Q_SLOTS:
 
         QCOMPARE(program.bufferCapacity(0), capacity);
         const GLuint name = program.bufferName(0);
+        // Growth re-creates the buffer under a new name.
         if (capacity == 500) {
             QCOMPARE(name, before);
+        } else {
+            QVERIFY(name != before);
+            QVERIFY(!glIsBuffer(before));
         }
         // The buffer stays bound for the attribute pointer that follows.
         GLint bound = 0;
