@@ -2,7 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
+
+#include "engine/protobuf/record_validators.h"
 
 namespace {
 
@@ -20,42 +21,6 @@ Folders& folders() {
 }
 
 const QString kResourceRoot = QStringLiteral(":/engine/resource/");
-
-// One path component of a built-in name: letters, digits, '.', '_', '-'.
-bool isSafeComponent(const QString& c) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9._-]{1,128}$"));
-    return c != QLatin1String(".") && c != QLatin1String("..") && re.match(c).hasMatch();
-}
-
-// "textures…" names of the package: components joined by '/', nothing else.
-bool isPackageImageName(const QString& name) {
-    if (name.size() > 512) {
-        return false;
-    }
-    const QStringList parts = name.split(QLatin1Char('/'));
-    for (const QString& p : parts) {
-        if (!isSafeComponent(p)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A bare file name of the user's folder: no separators, drive marks or NUL,
-// not "." or "..".
-bool isBareFileName(const QString& name) {
-    if (name.isEmpty() || name.size() > 255 || name == QLatin1String(".") ||
-        name == QLatin1String("..")) {
-        return false;
-    }
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
-            c.unicode() == 0) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The cleaned `folder` + name, or an empty string when it leaves the folder.
 QString inside(const QString& folder, const QString& relative) {
@@ -102,31 +67,31 @@ BrushImagePaths::Resolved BrushImagePaths::resolve(const QString& name, bool sha
         return r;
     }
     const Folders& f = folders();
-    if (name.startsWith(QLatin1String("textures"))) {
-        if (!isPackageImageName(name) || !isPackageImageName(QString(f.package).remove(
-                                             QRegularExpression(QStringLiteral("[/\\\\]+$"))))) {
+    // The record validators decide which form a name has; a name in no form
+    // (or with a prefix but not its form) is no image.
+    switch (validators::brushImageKind(name)) {
+        case validators::BrushImageKind::PackageResource:
+            r.path = inside(kResourceRoot + QDir::fromNativeSeparators(f.package), name);
+            r.enciphered = true;
+            break;
+        case validators::BrushImageKind::BuiltinShape:
+            r.path = inside(f.builtinShape,
+                            QString(name).remove(QStringLiteral("ps")) + QStringLiteral(".png"));
+            r.enciphered = true;
+            break;
+        case validators::BrushImageKind::BuiltinTexture:
+            r.path = inside(f.builtinTexture,
+                            QString(name).remove(QStringLiteral("pt")) + QStringLiteral(".jpg"));
+            r.enciphered = true;
+            break;
+        case validators::BrushImageKind::UserFile:
+            r.path = inside(
+                textureFolder.isNull() ? (shape ? f.userShape : f.userTexture) : textureFolder,
+                name);
+            r.enciphered = false;
+            break;
+        default:
             return r;
-        }
-        r.path = inside(kResourceRoot + QDir::fromNativeSeparators(f.package), name);
-        r.enciphered = true;
-    } else if (name.startsWith(QLatin1String("ps")) || name.startsWith(QLatin1String("pt"))) {
-        const bool isShape = name.startsWith(QLatin1String("ps"));
-        const QString stem =
-            QString(name).remove(isShape ? QStringLiteral("ps") : QStringLiteral("pt"));
-        if (!isSafeComponent(stem) || stem.contains(QLatin1Char('.'))) {
-            return r;
-        }
-        r.path = inside(isShape ? f.builtinShape : f.builtinTexture,
-                        stem + (isShape ? QStringLiteral(".png") : QStringLiteral(".jpg")));
-        r.enciphered = true;
-    } else {
-        if (!isBareFileName(name)) {
-            return r;
-        }
-        const QString folder =
-            textureFolder.isNull() ? (shape ? f.userShape : f.userTexture) : textureFolder;
-        r.path = inside(folder, name);
-        r.enciphered = false;
     }
     r.valid = !r.path.isEmpty();
     if (!r.valid) {

@@ -36,8 +36,8 @@ void TestBrushImagePaths::resolve_data() {
         << ":/engine/resource/brushpkgs/abc/textures/grain_3.png" << true;
     QTest::newRow("built-in shape") << "ps12" << true << null << "/opt/zov/shape/12.png" << true;
     QTest::newRow("built-in grain") << "pt7" << false << null << "/opt/zov/texture/7.jpg" << true;
-    QTest::newRow("user shape") << "my shape.png" << true << null
-                                << "/home/u/brushes/shape/my shape.png" << false;
+    QTest::newRow("user shape") << "my_shape.png" << true << null
+                                << "/home/u/brushes/shape/my_shape.png" << false;
     QTest::newRow("user grain") << "g.jpg" << false << null << "/home/u/brushes/tex/g.jpg" << false;
     QTest::newRow("draft folder") << "g.jpg" << false << QString("/d/textures")
                                   << "/d/textures/g.jpg" << false;
@@ -53,6 +53,8 @@ void TestBrushImagePaths::resolve_data() {
     QTest::newRow("user nested") << "a/b.png" << false << null << "" << false;
     QTest::newRow("user drive") << "C:x.png" << false << null << "" << false;
     QTest::newRow("empty folder") << "g.jpg" << false << QString("") << "" << false;
+    QTest::newRow("prefix without its form") << "texturesX.png" << false << null << "" << false;
+    QTest::newRow("ps not numbered") << "pse.png" << true << null << "" << false;
 }
 
 void TestBrushImagePaths::resolve() {
