@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 
+#include "engine/render/dab_placer.h"
 #include "engine/render/int_rect.h"
 
 class Brush;
@@ -110,6 +111,11 @@ public:
     void setupBrush(int quadCount, const Brush* brush, StrokeSampler* sampler, bool pixelPen,
                     const QString& textureFolder);
 
+    // The brush values the dab walk reads, and the symmetry of a stroke record
+    // (section count clamped to 1..8).
+    static DabPlacer::Params dabParams(const Brush& brush);
+    static DabPlacer::Mirror dabMirror(const MirrorInfo* mirror);
+
     // --- Leaf pen -------------------------------------------------------------------
     IntRect* drawSalixLeafStroke(int lineType, const Brush* brush, StrokeSampler* sampler,
                                  Brush* edgeBrush, PaintSurface* edgeSurface, bool final,
@@ -163,6 +169,10 @@ private:
     bool bindOwnTarget();
     void unbindTarget();
     bool regionInside(int x, int y, int w, int h) const;
+    // Draws `source` at `positions` into this surface (cleared first unless
+    // blending), the common part of the texture draws.
+    void drawQuadFrom(const RenderTexture* source, const float* positions, float opacity,
+                      bool blend, int blitType, bool flipTexCoords, int w, int h);
 
     RenderView* view_;
     QOpenGLVertexArrayObject* vao_;

@@ -5,15 +5,8 @@
 #include "engine/render/render_texture.h"
 #include "engine/render/vertex_array_pool.h"
 #include "gl_fixture.h"
+#include "int_rect_printer.h"
 #include "test_view.h"
-
-namespace QTest {
-template <>
-char* toString(const IntRect& r) {
-    return qstrdup(
-        QString("(%1, %2, %3, %4)").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom).toLatin1());
-}
-}  // namespace QTest
 
 namespace {
 

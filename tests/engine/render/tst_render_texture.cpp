@@ -4,21 +4,7 @@
 #include "engine/render/render_texture.h"
 #include "engine/render/vertex_array_pool.h"
 #include "gl_fixture.h"
-
-Q_DECLARE_METATYPE(IntRect)
-
-namespace QTest {
-template <>
-char* toString(const IntRect& r) {
-    return qstrdup(QString("(%1, %2, %3, %4)")
-                       .arg(r.left)
-                       .arg(r.top)
-                       .arg(r.right)
-                       .arg(r.bottom)
-                       .toLatin1()
-                       .constData());
-}
-}  // namespace QTest
+#include "int_rect_printer.h"
 
 class TestRenderTexture : public QObject {
     Q_OBJECT
