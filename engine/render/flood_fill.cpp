@@ -18,7 +18,8 @@ inline int weighed(int b, int a) {
 
 FloodFill::FloodFill(quint32 seedColor, quint32 fillColor, int width, int height, int minX,
                      int minY, int maxX, int maxY, int edgeMode)
-    : fillColor_(fillColor),
+    : seedColor_(seedColor),
+      fillColor_(fillColor),
       width_(std::max(width, 0)),
       height_(std::max(height, 0)),
       minX_(std::max(minX, 0)),
@@ -38,7 +39,14 @@ void FloodFill::setTolerance(int tolerance) {
 }
 
 bool FloodFill::withinTolerance(const quint32* pixels, int index) const {
-    const quint32 v = pixels[index];
+    return passes(pixels[index]);
+}
+
+inline bool FloodFill::passes(quint32 v) const {
+    // Most pixels of a filled area are the seed colour itself.
+    if (v == seedColor_ && exactPasses_) {
+        return true;
+    }
     const int a = channel(v, 3);
     for (int c = 0; c < 3; ++c) {
         const int p = weighed(channel(v, c), a);
@@ -100,7 +108,7 @@ void FloodFill::fillSpan(const quint32* sample, quint32* target, int x, int y,
         if (next < minX_ || visited_[size_t(row + next)]) {
             break;
         }
-        if (!withinTolerance(sample, row + next)) {
+        if (!passes(sample[row + next])) {
             makeEdge(sample, target, row + next, sampleSeparately);
             break;
         }
@@ -116,7 +124,7 @@ void FloodFill::fillSpan(const quint32* sample, quint32* target, int x, int y,
         if (next >= maxX_ || visited_[size_t(row + next)]) {
             break;
         }
-        if (!withinTolerance(sample, row + next)) {
+        if (!passes(sample[row + next])) {
             makeEdge(sample, target, row + next, sampleSeparately);
             break;
         }
@@ -148,7 +156,7 @@ const FloodFill::Rect& FloodFill::fill(const quint32* sample, quint32* target, i
             if (span.y > minY_) {
                 const int index = (span.y - 1) * width_ + sx;
                 if (!visited_[size_t(index)]) {
-                    if (withinTolerance(sample, index)) {
+                    if (passes(sample[index])) {
                         fillSpan(sample, target, sx, span.y - 1, sampleSeparately);
                     } else {
                         makeEdge(sample, target, index, sampleSeparately);
@@ -158,7 +166,7 @@ const FloodFill::Rect& FloodFill::fill(const quint32* sample, quint32* target, i
             if (span.y + 1 < maxY_) {
                 const int index = (span.y + 1) * width_ + sx;
                 if (!visited_[size_t(index)]) {
-                    if (withinTolerance(sample, index)) {
+                    if (passes(sample[index])) {
                         fillSpan(sample, target, sx, span.y + 1, sampleSeparately);
                     } else {
                         makeEdge(sample, target, index, sampleSeparately);

@@ -53,9 +53,12 @@ private:
         int y;
     };
 
+    bool passes(quint32 pixel) const;
     void makeEdge(const quint32* sample, quint32* target, int index, bool sampleSeparately);
 
     int tolerance_[4] = {0, 0, 0, 0};
+    bool exactPasses_ = true;
+    quint32 seedColor_;
     quint32 fillColor_;
     int seed_[4];  // alpha-weighted channels 0..2, then alpha
     int width_;
