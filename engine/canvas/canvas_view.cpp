@@ -59,6 +59,11 @@ void CanvasView::fillQuad(Quad& quad, float l, float t, float r, float b) {
 
 void CanvasView::setSizes(int canvasW, int canvasH, int viewW, int viewH, float insetX,
                           float insetY, bool forceFit) {
+    // A widget or canvas without area has no fit: the ratios would divide by
+    // zero and the zoom kept across resizes would stay broken afterwards.
+    if (canvasW <= 0 || canvasH <= 0 || viewW <= 0 || viewH <= 0) {
+        return;
+    }
     canvasWidth_ = float(canvasW);
     canvasHeight_ = float(canvasH);
     viewportWidth_ = float(viewW);
@@ -94,6 +99,10 @@ void CanvasView::setSizes(int canvasW, int canvasH, int viewW, int viewH, float 
 }
 
 void CanvasView::resetView(int mode, bool forceFit) {
+    if (canvasWidth_ <= 0.0f || canvasHeight_ <= 0.0f || viewportWidth_ <= 0.0f ||
+        viewportHeight_ <= 0.0f) {
+        return;
+    }
     // Worked in double so that the whole-number zooms come out exact.
     const double rx = double(viewportWidth_) / canvasWidth_;
     const double ry = double(viewportHeight_) / canvasHeight_;
@@ -104,6 +113,11 @@ void CanvasView::resetView(int mode, bool forceFit) {
         double s = std::min((double(viewportWidth_) - 50.0) / canvasWidth_,
                             (double(viewportHeight_) - 50.0) / canvasHeight_);
         s = std::min(s, 1.0);
+        if (s <= 0.0) {
+            // A widget narrower than the margin: fit it without the margin
+            // rather than turn the picture over with a negative zoom.
+            s = std::min(std::min(rx, ry), 1.0);
+        }
         sx = s / rx;
         sy = s / ry;
     } else if (mode == 1) {

@@ -36,7 +36,7 @@ public:
     CanvasView(const CanvasView&) = delete;
     CanvasView& operator=(const CanvasView&) = delete;
 
-    // Canvas view.
+    // Canvas view. Sizes without area are ignored (the view stays as it was).
     void setSizes(int canvasW, int canvasH, int viewW, int viewH, float insetX, float insetY,
                   bool forceFit);
     // 1: 100 percent, 2: fit, 3: fill, anything else: stretch.

@@ -162,6 +162,14 @@ private Q_SLOTS:
         plain.setSizes(2000, 1000, 2050, 1000, 0, 0, false);
         QCOMPARE(plain.zoom(), 0.95f);
         QVERIFY(plain.userMatrix().isIdentity());
+        // No area: the view stays as it was.
+        plain.setSizes(2000, 1000, 0, 0, 0, 0, false);
+        QCOMPARE(plain.viewportWidth(), 2050.0f);
+        QCOMPARE(plain.zoom(), 0.95f);
+        // A widget narrower than the fit margin still shows the canvas upright.
+        plain.setSizes(2000, 1000, 40, 30, 0, 0, false);
+        QCOMPARE(plain.zoom(), 0.02f);
+        plain.setSizes(2000, 1000, 2050, 1000, 0, 0, false);
         // A singular view maps through the identity, into view units.
         plain.scaleView(0, 0);
         QVERIFY(near(plain.mapToCanvasWith(1025, 500, false), QPointF(1000, 500)));
