@@ -32,7 +32,7 @@ public:
     };
 
     // Read and written only by the dab renderer, which carries its position
-    // here so that a stroke can be drawn piece by piece.
+    // here so that a stroke can be drawn bit by bit while the pointer moves.
     struct DabState {
         int dabCursor = 0;  // index of the sample that received the last dab
         double nextDabDistance = 0.0;
