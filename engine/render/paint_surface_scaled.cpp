@@ -67,9 +67,9 @@ uchar* PaintSurface::renderScaled(int w, int h, int mode) {
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
         if (mode == 2) {
-            blitTexture(1, true, 2, &view_->previewProjection(), view_->previewQuad(), false,
-                        view_->quadTexCoords(), 0, nullptr, false, 0, 1, true, 1, false, false,
-                        nullptr);
+            QMatrix4x4 preview = view_->previewProjection();
+            blitTexture(1, true, 2, &preview, view_->previewQuad(), false, view_->quadTexCoords(),
+                        0, nullptr, false, 0, 1, true, 1, false, false, nullptr);
         } else if (mode == 10) {
             const IntRect* d = texture_->dirtyRect();
             const QRect rect(QPoint(d->left, d->top), QPoint(d->right, d->bottom));

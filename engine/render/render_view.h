@@ -22,7 +22,7 @@ public:
     // Clip space for a width x height target addressed with y down.
     virtual QMatrix4x4 targetProjection(int width, int height) = 0;
     // The brush preview's projection and quad.
-    virtual QMatrix4x4& previewProjection() = 0;
+    virtual const QMatrix4x4& previewProjection() const = 0;
     virtual float* previewQuad() = 0;
 
     // The canvas quad and its texture coordinates (v flipped).
@@ -37,7 +37,7 @@ public:
     virtual float* rectTexCoords(const QRect& rect, float width, float height) = 0;
 
     virtual void setTargetSize(float width, float height, bool fit) = 0;
-    virtual void mapThroughTargetMatrix(float* points, int count) = 0;
+    virtual void mapThroughTargetMatrix(float* points, int count) const = 0;
 
     virtual void setBlendFunc(int kind, bool useDestAlpha) = 0;
     virtual void setBlendKind(int kind) = 0;

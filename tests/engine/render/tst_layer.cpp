@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "canvas_view_fixture.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/protobuf/LayerAction.pb.h"
 #include "engine/render/layer.h"
@@ -8,7 +9,6 @@
 #include "engine/render/program_cache.h"
 #include "engine/render/vertex_array_pool.h"
 #include "gl_fixture.h"
-#include "test_view.h"
 
 namespace {
 
@@ -46,13 +46,13 @@ private:
     }
 
     GlFixture gl_;
-    std::unique_ptr<TestView> view_;
+    std::unique_ptr<CanvasView> view_;
     VertexArrayPool pool_;
 };
 
 void TestLayer::initTestCase() {
     QVERIFY(gl_.create());
-    view_ = std::make_unique<TestView>(8, 8);
+    view_ = canvasViewOf(8, 8);
 }
 
 void TestLayer::cleanupTestCase() {

@@ -1,12 +1,12 @@
 #include <QtTest>
 #include <cstring>
 
+#include "canvas_view_fixture.h"
 #include "engine/render/paint_surface.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/vertex_array_pool.h"
 #include "gl_fixture.h"
 #include "int_rect_printer.h"
-#include "test_view.h"
 
 namespace {
 
@@ -43,13 +43,13 @@ private:
     }
 
     GlFixture gl_;
-    std::unique_ptr<TestView> view_;
+    std::unique_ptr<CanvasView> view_;
     VertexArrayPool pool_;
 };
 
 void TestPaintSurface::initTestCase() {
     QVERIFY(gl_.create());
-    view_ = std::make_unique<TestView>(100, 50);
+    view_ = canvasViewOf(100, 50);
 }
 
 void TestPaintSurface::cleanupTestCase() {

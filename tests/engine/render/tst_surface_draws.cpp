@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "canvas_view_fixture.h"
 #include "engine/render/blend_program.h"
 #include "engine/render/paint_surface.h"
 #include "engine/render/program_cache.h"
@@ -7,7 +8,6 @@
 #include "engine/render/vertex_array_pool.h"
 #include "gl_fixture.h"
 #include "int_rect_printer.h"
-#include "test_view.h"
 
 namespace {
 
@@ -49,13 +49,13 @@ private:
     }
 
     GlFixture gl_;
-    std::unique_ptr<TestView> view_;
+    std::unique_ptr<CanvasView> view_;
     VertexArrayPool pool_;
 };
 
 void TestSurfaceDraws::initTestCase() {
     QVERIFY(gl_.create());
-    view_ = std::make_unique<TestView>(100, 50);
+    view_ = canvasViewOf(100, 50);
 }
 
 void TestSurfaceDraws::cleanupTestCase() {
@@ -111,7 +111,7 @@ void TestSurfaceDraws::drawTextureMatrixRect() {
     image.fill(Qt::white);
     RenderTexture source(image);
     float q[18];
-    TestView::quad(q, 10.5f, 5.2f, 30.7f, 20.9f);
+    rectQuad(q, 10.5f, 5.2f, 30.7f, 20.9f);
     const IntRect* r = dst->drawTextureTransformed(&source, q, 1.0f, true, 0);
     // First vertex to sixth vertex, plus one on the right and bottom.
     QCOMPARE(*r, IntRect(10, 5, 31, 21));
@@ -155,8 +155,8 @@ void TestSurfaceDraws::toImageSizes() {
     QFETCH(QSize, surface);
     QFETCH(bool, useDirty);
     QFETCH(QSize, expected);
-    TestView view(surface.width(), surface.height());
-    PaintSurface s(&view, nullptr, nullptr, &pool_);
+    auto view = canvasViewOf(surface.width(), surface.height());
+    PaintSurface s(view.get(), nullptr, nullptr, &pool_);
     s.setSize(surface.width(), surface.height());
     std::unique_ptr<QImage> image(s.toImage(100, 100, useDirty));
     QVERIFY(image);
