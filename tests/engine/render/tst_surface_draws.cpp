@@ -1,8 +1,10 @@
 #include <QtTest>
 
 #include "canvas_view_fixture.h"
+#include "engine/protobuf/BrushModel.pb.h"
 #include "engine/render/blend_program.h"
 #include "engine/render/paint_surface.h"
+#include "engine/render/pass_geometry.h"
 #include "engine/render/program_cache.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/vertex_array_pool.h"
@@ -40,6 +42,9 @@ private Q_SLOTS:
     void toImageSizes();
     void toImageKeepsSemiTransparentColour();
     void readRegionViaIsStraight();
+    void composeLayerShapeColour_data();
+    void composeLayerShapeColour();
+    void composeDeformedLayerBlendsSource();
 
 private:
     std::unique_ptr<PaintSurface> make(int w = 100, int h = 50) {
@@ -186,6 +191,71 @@ void TestSurfaceDraws::readRegionViaIsStraight() {
     QVERIFY(s->readRegionVia(&region, buffer, scratch.get()));
     QVERIFY(buffer[0] >= 254);
     QVERIFY(qAbs(int(buffer[3]) - 128) <= 1);
+}
+
+void TestSurfaceDraws::composeLayerShapeColour_data() {
+    QTest::addColumn<int>("workMode");
+    QTest::addColumn<QVector<uchar>>("expected");
+    // A shape brush that paints its own colours shows the stroke buffer's
+    // green; the leaf pen's modes never do and take the brush's red.
+    QTest::newRow("brush") << 0 << QVector<uchar>{0, 255, 0, 255};
+    QTest::newRow("leaf pen") << 4 << QVector<uchar>{255, 0, 0, 255};
+    QTest::newRow("solid leaf pen") << 5 << QVector<uchar>{255, 0, 0, 255};
+}
+
+void TestSurfaceDraws::composeLayerShapeColour() {
+    QFETCH(int, workMode);
+    QFETCH(QVector<uchar>, expected);
+    auto dst = make();
+    auto layer = make();
+    auto stroke = make();
+    auto second = make();
+    auto scratch = make();
+    stroke->fill(0xff00ff00);
+    Brush brush;
+    brush.set_useshape(true);
+    brush.set_shapecolor(true);
+    PassGeometry pass;
+    pass.canvasMatrix = view_->projectionMatrix();
+    pass.canvasPositions = view_->quadVertices();
+    pass.targetMatrix = view_->projectionMatrix();
+    pass.targetPositions = view_->quadVertices();
+    pass.canvasWidth = pass.targetWidth = 100;
+    pass.canvasHeight = pass.targetHeight = 50;
+    QOpenGLFunctions* f = gl_.gl();
+    f->glBindFramebuffer(GL_FRAMEBUFFER, view_->framebuffer());
+    dst->composeLayer(workMode, second.get(), stroke.get(), layer.get(), scratch.get(), &brush,
+                      pass, view_->quadTexCoords(), 1.0f, 1.0f, 1.0f, false, false, 0, 0xffff0000);
+    f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    f->glBindFramebuffer(GL_FRAMEBUFFER,
+                         QOpenGLContext::currentContext()->defaultFramebufferObject());
+    QCOMPARE(pixelAt(dst.get(), 30, 20), expected);
+}
+
+void TestSurfaceDraws::composeDeformedLayerBlendsSource() {
+    auto dst = make();
+    auto src = make();
+    auto scratch = make();
+    dst->fill(0xff0000ff);
+    src->fill(0x80ff0000);
+    PassGeometry pass;
+    pass.canvasMatrix = view_->projectionMatrix();
+    pass.canvasPositions = view_->quadVertices();
+    pass.targetMatrix = view_->projectionMatrix();
+    pass.targetPositions = view_->quadVertices();
+    pass.canvasWidth = pass.targetWidth = 100;
+    pass.canvasHeight = pass.targetHeight = 50;
+    QOpenGLFunctions* f = gl_.gl();
+    f->glBindFramebuffer(GL_FRAMEBUFFER, view_->framebuffer());
+    dst->composeDeformedLayer(src.get(), scratch.get(), 0, 1.0f, pass, view_->quadTexCoords(), 1.0f,
+                              false, 0, false, 1.0f);
+    f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    f->glBindFramebuffer(GL_FRAMEBUFFER,
+                         QOpenGLContext::currentContext()->defaultFramebufferObject());
+    // Half red over opaque blue, normal mode: (128, 0, 127, 255) within one step.
+    const QVector<uchar> px = pixelAt(dst.get(), 10, 10);
+    QVERIFY2(qAbs(px[0] - 128) <= 1 && px[1] == 0 && qAbs(px[2] - 127) <= 1 && px[3] == 255,
+             qPrintable(QString("%1 %2 %3 %4").arg(px[0]).arg(px[1]).arg(px[2]).arg(px[3])));
 }
 
 QTEST_MAIN(TestSurfaceDraws)
