@@ -7,6 +7,8 @@
 #include <array>
 #include <memory>
 
+#include "engine/render/render_view.h"
+
 class StrokeSampler;
 
 // How the canvas picture sits in the canvas widget: sizes, the fit, the
@@ -25,14 +27,16 @@ class StrokeSampler;
 // Only framebuffer(), deleteFramebuffer(), the blend setters and
 // setTextureFilter touch GL; they need a current context. Everything else is
 // plain arithmetic.
-class CanvasView : protected QOpenGLFunctions {
+//
+// The render library's surfaces and layers see it through RenderView.
+class CanvasView : public RenderView, protected QOpenGLFunctions {
 public:
     static constexpr int kVerticesPerQuad = 6;
     static constexpr int kPositionComponents = 3;
     static constexpr int kTexCoordComponents = 2;
 
     CanvasView();
-    ~CanvasView();
+    ~CanvasView() override;
     CanvasView(const CanvasView&) = delete;
     CanvasView& operator=(const CanvasView&) = delete;
 
@@ -53,14 +57,14 @@ public:
     QPointF mapToScreen(float x, float y) const;
     QMatrix4x4 canvasMvp();
     QMatrix4x4 canvasProjection();
-    QMatrix4x4& projectionMatrix() { return projection_; }
+    QMatrix4x4& projectionMatrix() override { return projection_; }
     float zoom() const { return zoom_; }
     float rotation() const { return rotation_; }
     float fitZoom() const { return fitZoom_; }
     float scaleX() const { return scaleX_; }
     float scaleY() const { return scaleY_; }
-    float canvasWidth() const { return canvasWidth_; }
-    float canvasHeight() const { return canvasHeight_; }
+    float canvasWidth() const override { return canvasWidth_; }
+    float canvasHeight() const override { return canvasHeight_; }
     float viewportWidth() const { return viewportWidth_; }
     float viewportHeight() const { return viewportHeight_; }
     const QMatrix4x4& baseMatrix() const { return baseMatrix_; }
@@ -72,22 +76,22 @@ public:
     bool mirrored = false;
 
     // Offscreen targets.
-    QMatrix4x4 targetProjection(int width, int height);
-    void setTargetSize(float width, float height, bool fit);
-    void mapThroughTargetMatrix(float* points, int count) const;
+    QMatrix4x4 targetProjection(int width, int height) override;
+    void setTargetSize(float width, float height, bool fit) override;
+    void mapThroughTargetMatrix(float* points, int count) const override;
     const QMatrix4x4& targetMatrix() const { return targetMatrix_; }
     GLuint framebuffer();
     void deleteFramebuffer();
 
     // Geometry buffers: 18 position floats or 12 texture-coordinate floats,
     // owned by the view and refilled in place.
-    float* quadVertices() { return quadVertices_.data(); }
-    float* quadTexCoords() { return quadTexCoords_.data(); }
+    float* quadVertices() override { return quadVertices_.data(); }
+    float* quadTexCoords() override { return quadTexCoords_.data(); }
     float* viewportQuad() { return viewportQuad_.data(); }
-    float* geometryArray2() { return insetQuad_.data(); }
-    float* geometryArray4() { return insetTexCoords_.data(); }
-    float* geometryArray5() { return mirroredTexCoords_.data(); }
-    float* geometryArray6() { return unflippedTexCoords_.data(); }
+    float* geometryArray2() override { return insetQuad_.data(); }
+    float* geometryArray4() override { return insetTexCoords_.data(); }
+    float* geometryArray5() override { return mirroredTexCoords_.data(); }
+    float* geometryArray6() override { return unflippedTexCoords_.data(); }
     float* navigatorQuadVertices() { return navQuad_.data(); }
     // QRect's right and bottom are inclusive, and the quad takes them as
     // they are: QRect(10, 20, 30, 40) spans x 10..39 and y 20..59.
@@ -95,12 +99,12 @@ public:
     float* rectVertices(const QRect& rect) { return rectVerticesIn(rect, 0); }
     float* quadVerticesFromPoints(float x1, float y1, float x2, float y2, float x3, float y3,
                                   float x4, float y4);
-    float* rectTexCoords(const QRect& rect, float width, float height);
+    float* rectTexCoords(const QRect& rect, float width, float height) override;
 
     // GL state. Blending itself is enabled by the caller.
-    void setBlendFunc(int kind, bool useDestAlpha);
-    void setBlendKind(int kind) { setBlendFunc(kind, false); }
-    void setTextureFilter(GLuint texture, GLint filter);
+    void setBlendFunc(int kind, bool useDestAlpha) override;
+    void setBlendKind(int kind) override { setBlendFunc(kind, false); }
+    void setTextureFilter(GLuint texture, GLint filter) override;
 
     // Navigator and brush preview.
     void navigatorGeometry(int canvasW, int canvasH, int viewW, int viewH);
@@ -109,11 +113,11 @@ public:
     float navigatorZoom() const { return navZoom_; }
     const QMatrix4x4& navigatorProjection() const { return navProjection_; }
     void setPreviewSize(int width, int height);
-    const QMatrix4x4& previewProjection() const { return previewProjection_; }
-    float* previewQuad() { return previewQuad_.data(); }
+    const QMatrix4x4& previewProjection() const override { return previewProjection_; }
+    float* previewQuad() override { return previewQuad_.data(); }
 
     // A spare sampler lent to the leaf-pen fill for its closing segment.
-    StrokeSampler* spareSampler() { return sampler_.get(); }
+    StrokeSampler* spareSampler() override { return sampler_.get(); }
 
 private:
     using Quad = std::array<float, 18>;
