@@ -1,7 +1,9 @@
 #include <QApplication>
+#include <QScreen>
 
 #include "app/zov_main_win.h"
 #include "engine/api/engine_runtime.h"
+#include "foundation/screen_dpi.h"
 #include "foundation/setting.h"
 #include "online/upgrade.h"
 #include "ui/kit/ui.h"
@@ -16,6 +18,8 @@ int main(int argc, char* argv[]) {
         QApplication app(argc, argv);
         EngineRuntime::instance()->setCacheDir(setting->runTime.cacheDir);
         Upgrade::instance();
+        // Point sizes turn into pixels by this from here on.
+        setScreenLogicalDpi(QGuiApplication::primaryScreen()->logicalDotsPerInch());
         ZovMainWin window;
         window.show();
         rc = app.exec();

@@ -4,8 +4,16 @@ namespace setting {
 
 LayerPanel::LayerPanel(QObject* parent) : Base(parent) {}
 
-QJsonObject LayerPanel::serialize() { return {}; }
+QJsonObject LayerPanel::serialize() {
+    QJsonObject obj;
+    obj.insert(QStringLiteral("openTouGuangTai"), openTouGuangTai);
+    obj.insert(QStringLiteral("touGuangTaiOpacity"), touGuangTaiOpacity);
+    return obj;
+}
 
-void LayerPanel::deserialize(const QJsonObject&) {}
+void LayerPanel::deserialize(const QJsonObject& obj) {
+    openTouGuangTai = obj.value(QStringLiteral("openTouGuangTai")).toBool(false);
+    touGuangTaiOpacity = obj.value(QStringLiteral("touGuangTaiOpacity")).toInt(30);
+}
 
 }  // namespace setting

@@ -1,17 +1,25 @@
 #pragma once
 
+#include <QSet>
+#include <QString>
+
 #include "foundation/setting_base.h"
 
 namespace setting {
 
-// Pen panel: the brush panel's layout choices.
+// Brush panel: which brush groups are unfolded, and the stroke smoothing of
+// the brush toolbar.
 class PenPanel : public Base {
     Q_OBJECT
 public:
     explicit PenPanel(QObject* parent = nullptr);
 
     QJsonObject serialize() override;
+    // Only from a non-empty object; ids are added to those held.
     void deserialize(const QJsonObject& obj) override;
+
+    QSet<QString> openedGroupIds;
+    int smoothValue = 0;
 };
 
 }  // namespace setting

@@ -48,6 +48,7 @@ void SettingStorage::stop() {
 }
 
 void SettingStorage::writeFile() {
+    MutexGuard writeGuard(&writeMutex_);
     QList<QJsonObject> taken;
     {
         MutexGuard guard(&mutex_);
@@ -59,7 +60,37 @@ void SettingStorage::writeFile() {
     if (taken.isEmpty()) {
         return;
     }
-    writeState(taken.last());
+    lastWriteOk_ = writeState(taken.last());
+}
+
+bool SettingStorage::writeNow(bool removeCopies) {
+    MutexGuard writeGuard(&writeMutex_);
+    QList<QJsonObject> taken;
+    {
+        MutexGuard guard(&mutex_);
+        taken.swap(pending_);
+    }
+    if (!taken.isEmpty()) {
+        if (!ensurePrivateDir(folder_)) {
+            qWarning() << "settings: cannot create the data folder" << folder_;
+        }
+        lastWriteOk_ = writeState(taken.last());
+    }
+    // With nothing queued, the newest state went out with the writer's last
+    // write, whose result tells.
+    if (!lastWriteOk_) {
+        return false;
+    }
+    if (removeCopies) {
+        const QString path = QDir(folder_).filePath(QLatin1String(kFileName));
+        for (const QString& copy : {path + QLatin1String(kNewSuffix), path + QLatin1String(kOldSuffix)}) {
+            if (QFileInfo::exists(copy) && !QFile::remove(copy)) {
+                qWarning() << "settings: cannot remove" << copy;
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool SettingStorage::writeState(const QJsonObject& state) {

@@ -33,6 +33,12 @@ public:
     QJsonObject readFile();
     void writeFile();
     void stop();
+    // Writes the newest queued state on the calling thread, without waiting
+    // for the writer's wake-up; with `removeCopies` it then deletes "s.dat.new"
+    // and "s.dat.old", so no earlier state (a sign-in token) stays behind.
+    // Writes are serialised with the writer thread's, so an older state can
+    // never land after this one. False when the state could not be written.
+    bool writeNow(bool removeCopies);
 
     // Encoding and decoding of the file content; decode returns an empty
     // object for anything unusable (damaged, empty, not an object).
@@ -50,5 +56,9 @@ private:
     QSemaphore semaphore_{0};
     QMutex mutex_;
     QList<QJsonObject> pending_;
+    // Held while taking a state and writing it, so writes land in queue order
+    // whichever thread makes them.
+    QMutex writeMutex_;
+    bool lastWriteOk_ = true;  // guarded by writeMutex_
     int waitMs_ = kDefaultWaitMs;
 };

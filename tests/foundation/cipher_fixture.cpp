@@ -1,0 +1,5 @@
+#include "foundation/cipher_fixture.h"
+
+QString cipherFixtureSourceDir() {
+    return QStringLiteral(ZOV_CIPHER_FIXTURE_DIR);
+}
