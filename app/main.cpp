@@ -1,10 +1,12 @@
 #include <QApplication>
 #include <QScreen>
 
+#include "app/command_line.h"
 #include "app/zov_main_win.h"
 #include "engine/api/engine_runtime.h"
 #include "foundation/screen_dpi.h"
 #include "foundation/setting.h"
+#include "foundation/shell_registration.h"
 #include "online/upgrade.h"
 #include "ui/kit/ui.h"
 
@@ -16,13 +18,20 @@ int main(int argc, char* argv[]) {
     int rc = 0;
     {
         QApplication app(argc, argv);
-        EngineRuntime::instance()->setCacheDir(setting->runTime.cacheDir);
-        Upgrade::instance();
-        // Point sizes turn into pixels by this from here on.
-        setScreenLogicalDpi(QGuiApplication::primaryScreen()->logicalDotsPerInch());
-        ZovMainWin window;
-        window.show();
-        rc = app.exec();
+        const CommandLine commandLine = CommandLine::parse(QCoreApplication::arguments());
+        if (commandLine.registration) {
+            // The installer's run: register and leave, before any single-instance
+            // check and without a window.
+            registerShell(commandLine.flags);
+        } else {
+            EngineRuntime::instance()->setCacheDir(setting->runTime.cacheDir);
+            Upgrade::instance();
+            // Point sizes turn into pixels by this from here on.
+            setScreenLogicalDpi(QGuiApplication::primaryScreen()->logicalDotsPerInch());
+            ZovMainWin window;
+            window.show();
+            rc = app.exec();
+        }
     }
     setting->stop();
     return rc;

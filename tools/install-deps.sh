@@ -13,7 +13,7 @@ PACKAGES=(
   # video adapter
   libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
   # tests: virtual display, software OpenGL, CJK glyphs, outside checkers
-  xvfb xauth libgl1-mesa-dri fonts-wqy-zenhei imagemagick desktop-file-utils
+  xvfb xauth libgl1-mesa-dri fonts-wqy-zenhei imagemagick desktop-file-utils shared-mime-info
   libgtest-dev libbenchmark-dev
 )
 

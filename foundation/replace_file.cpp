@@ -1,0 +1,119 @@
+#include "foundation/replace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDebug>
+#include <QFile>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+QByteArray folderOf(const QByteArray& path) {
+    const int slash = path.lastIndexOf('/');
+    if (slash < 0) {
+        return QByteArrayLiteral(".");
+    }
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+}  // namespace
+
+ReplaceFile::ReplaceFile(const QString& path) : target_(QFile::encodeName(path)) {}
+
+ReplaceFile::~ReplaceFile() {
+    discard();
+}
+
+bool ReplaceFile::open() {
+    if (target_.isEmpty() || fd_ >= 0) {
+        return false;
+    }
+    const QByteArray folder = folderOf(target_);
+    const QByteArray name = target_.mid(target_.lastIndexOf('/') + 1);
+    // A hidden name, so folder listings of other parts of the program skip it
+    // while it is being written.
+    for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+        const QByteArray tag = QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        temp_ = folder + "/." + name + "." + tag + ".tmp";
+        fd_ = ::open(temp_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd_ < 0) {
+        temp_.clear();
+        return false;
+    }
+    struct stat old;
+    if (::lstat(target_.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+        ::fchmod(fd_, old.st_mode & 07777);
+    }
+    return true;
+}
+
+bool ReplaceFile::write(const char* data, qint64 length) {
+    if (fd_ < 0 || failed_ || length < 0 || (length > 0 && !data)) {
+        failed_ = true;
+        return false;
+    }
+    while (length > 0) {
+        const ssize_t n = ::write(fd_, data, size_t(length));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            qDebug() << "write failed:" << QFile::decodeName(temp_) << std::strerror(errno);
+            failed_ = true;
+            return false;
+        }
+        data += n;
+        length -= n;
+    }
+    return true;
+}
+
+bool ReplaceFile::commit() {
+    if (fd_ < 0 || failed_) {
+        discard();
+        return false;
+    }
+    if (::fsync(fd_) != 0) {
+        qDebug() << "flush failed:" << QFile::decodeName(temp_) << std::strerror(errno);
+        discard();
+        return false;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        discard();
+        return false;
+    }
+    if (::rename(temp_.constData(), target_.constData()) != 0) {
+        qDebug() << "rename failed:" << QFile::decodeName(target_) << std::strerror(errno);
+        discard();
+        return false;
+    }
+    temp_.clear();
+    // Make the rename itself durable.
+    const int dir = ::open(folderOf(target_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+void ReplaceFile::discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.isEmpty()) {
+        ::unlink(temp_.constData());
+        temp_.clear();
+    }
+}

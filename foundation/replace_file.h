@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Replaces a file without ever leaving it half written: the new contents go
+// to a temporary file beside the old one, are flushed to the disk, and only
+// then renamed over it. Until commit() succeeds the old file is untouched; a
+// failed or abandoned write removes the temporary file again.
+class ReplaceFile {
+public:
+    explicit ReplaceFile(const QString& path);
+    ~ReplaceFile();
+    ReplaceFile(const ReplaceFile&) = delete;
+    ReplaceFile& operator=(const ReplaceFile&) = delete;
+
+    // Creates the temporary file; the target's folder must exist. A new file
+    // keeps the permissions of the one it replaces.
+    bool open();
+    // The temporary file's descriptor, for writers that stream into it.
+    int handle() const { return fd_; }
+    bool write(const char* data, qint64 length);
+    // Flushes, closes and renames over the target. False when any write or
+    // this step failed; the target then still holds its old contents.
+    bool commit();
+    // Marks the contents as bad, so commit() refuses them.
+    void fail() { failed_ = true; }
+
+private:
+    void discard();
+
+    QByteArray target_;
+    QByteArray temp_;
+    int fd_ = -1;
+    bool failed_ = false;
+};
