@@ -1,0 +1,147 @@
+// Dab throughput of the brush pass: one fixed curved stroke of about 20,000
+// dabs (spacing a quarter of the radius, hardness 0.8, flow 0.5, no texture)
+// into a 2048 x 2048 stroke buffer, fed point by point as a live stroke is,
+// for dab radii 4, 16, 64 and 256 pixels. Each stroke ends with glFinish.
+// Needs a display with OpenGL: run it under xvfb-run.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/protobuf/BrushModel.pb.h"
+#include "engine/render/dab_placer.h"
+#include "engine/render/paint_surface.h"
+#include "engine/render/stroke_sampler.h"
+#include "engine/render/vertex_array_pool.h"
+#include "tests/engine/render/canvas_view_fixture.h"
+#include "tests/engine/render/gl_fixture.h"
+
+namespace {
+
+constexpr int kSide = 2048;
+constexpr int kTargetDabs = 20000;
+
+GlFixture* gl = nullptr;
+
+Brush benchBrush(int radius) {
+    Brush b;
+    b.set_width(float(2 * radius));
+    b.set_smallwidth(float(2 * radius));
+    b.set_maxwidth(4096);
+    b.set_alpha(1);
+    b.set_brushflow(0.5f);
+    b.set_smallbrushflow(0.5f);
+    b.set_roundness(1);
+    b.set_hardness(0.8f);
+    // The interval is spacing x roundness x diameter: a quarter of the radius.
+    b.set_spacing(0.125f);
+    b.set_ver(6);
+    b.set_supportpressure(true);
+    b.set_color(int(0xff3060c0));
+    return b;
+}
+
+// Input points of a wandering curve inside the buffer, about 6 pixels apart,
+// long enough for kTargetDabs dabs at this radius.
+std::vector<QPointF> curve(int radius) {
+    const double length = kTargetDabs * std::max(1.0, 0.25 * radius);
+    std::vector<QPointF> pts;
+    double walked = 0, t = 0;
+    QPointF last(1024 + 900 * std::sin(0.0), 1024 + 900 * std::cos(0.0));
+    pts.push_back(last);
+    while (walked < length) {
+        t += 0.0005;
+        const QPointF p(1024 + 700 * std::sin(t) + 200 * std::sin(7.3 * t),
+                        1024 + 700 * std::cos(1.3 * t) + 200 * std::cos(5.1 * t));
+        const double d = std::hypot(p.x() - last.x(), p.y() - last.y());
+        if (d >= 6) {
+            walked += d;
+            pts.push_back(p);
+            last = p;
+        }
+    }
+    return pts;
+}
+
+void feed(StrokeSampler* sampler, const std::vector<QPointF>& pts, size_t i) {
+    if (i == 0) {
+        sampler->reset();
+        sampler->setRandomSeed(99, false);
+        sampler->moveTo(float(pts[0].x()), float(pts[0].y()), 100, 1);
+    } else {
+        sampler->lineTo(float(pts[i].x()), float(pts[i].y()), 100);
+    }
+}
+
+// The dabs the stroke places (the pure walk, no GL).
+int countDabs(const Brush& brush, const std::vector<QPointF>& pts) {
+    StrokeSampler sampler;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        feed(&sampler, pts, i);
+    }
+    VertexArrayPool pool;
+    DabPlacer::Stroke stroke;
+    stroke.end = sampler.end();
+    stroke.count = sampler.count();
+    const DabPlacer::Params params = PaintSurface::dabParams(brush);
+    return DabPlacer::place(
+               params, {}, 1, stroke,
+               [&](int i) {
+                   const SamplePoint* p = sampler.pointAt(i);
+                   return DabPlacer::Sample{p->x, p->y, p->pressure};
+               },
+               [&] { return sampler.nextRandom(); }, &pool)
+        .copies;
+}
+
+void BM_StrokeDabs(benchmark::State& st) {
+    const int radius = int(st.range(0));
+    const Brush brush = benchBrush(radius);
+    const std::vector<QPointF> pts = curve(radius);
+    const int dabs = countDabs(brush, pts);
+    auto view = canvasViewOf(kSide, kSide);
+    PaintSurface surface(view.get(), nullptr, nullptr, VertexArrayPool::instance());
+    surface.setSize(kSide, kSide);
+    StrokeSampler sampler;
+    QOpenGLFunctions* f = gl->gl();
+    for (auto _ : st) {
+        surface.clear(nullptr, true, true);
+        for (size_t i = 0; i < pts.size(); ++i) {
+            feed(&sampler, pts, i);
+            surface.drawStroke(&sampler, &brush, QString(), 1, nullptr);
+        }
+        f->glFinish();
+    }
+    st.counters["dabs"] = dabs;
+    // Printed as "dabs/s": dabs rendered per second of wall time.
+    st.counters["dabs/s"] =
+        benchmark::Counter(double(dabs) * double(st.iterations()), benchmark::Counter::kIsRate);
+    st.SetLabel("time = ms per stroke");
+}
+BENCHMARK(BM_StrokeDabs)
+    ->ArgName("radius")
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    GlFixture fixture;
+    if (!fixture.create()) {
+        fprintf(stderr, "bench_dabs: no OpenGL 3.0 context (run it under xvfb-run)\n");
+        return 1;
+    }
+    gl = &fixture;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fixture.destroy();
+    return 0;
+}

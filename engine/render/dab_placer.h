@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "engine/render/int_rect.h"
+
+class VertexArrayPool;
+
+// Decides where the dabs of a stroke fall and writes their vertex streams into
+// a VertexArrayPool: samples + brush + the stroke's random generator in,
+// positions / texture coordinates / texture offsets / half sides out. Pure CPU
+// code: it reads no clock, zoom or window, so a recorded stroke places the same
+// dabs live, on undo rebuilds, in replay and for every member of a team room.
+class DabPlacer {
+public:
+    // The brush values the placement reads (taken from the Brush record once
+    // per call, so the walk does no record look-ups).
+    struct Params {
+        float width = 0;
+        float smallWidth = 0;
+        float dynamicWidth = 0;
+        float minWidth = 0;
+        float maxWidth = 0;
+        bool pressUsePercent = false;
+        float smallWidthPercent = 0;
+        float smallBrushFlowPercent = 0;
+        float brushFlow = 0;
+        float smallBrushFlow = 0;
+        float dynamicBrushFlow = 0;
+        float rotation = 0;    // degrees
+        float dynamicRot = 0;  // degrees
+        bool rotFlowFinger = false;
+        float spacing = 0;
+        float dynamicSpa = 0;
+        float roundness = 0;
+        bool supportPressure = false;
+        bool useTexOffset = false;
+        int ver = 0;
+        bool pixelPen = false;
+        QString id;
+
+        // The flag, or one of the built-in pixel brushes that may lack it.
+        bool isPixelPen() const;
+    };
+
+    // Symmetry of a stroke. The section count is clamped to 1..8: more copies
+    // than that do not fit the fixed per-section arrays downstream.
+    struct Mirror {
+        int type = 0;  // 0 off, 1 horizontal axis, 2 vertical axis, 3 both, 4 radial
+        int sectionCount = 1;
+        float centerX = 0;
+        float centerY = 0;
+
+        static constexpr int kMaxSections = 8;
+        static int clampSections(int count);
+        // Number of copies of every dab (1 when off).
+        int copies() const;
+        // Copy k of the point (x, y); copy 0 is the point itself.
+        void transform(int k, int n, float* x, float* y) const;
+    };
+
+    struct Sample {
+        float x = 0;
+        float y = 0;
+        float pressure = 0;
+    };
+
+    // The sampler values the walk reads, and the dab cursor it advances. The
+    // cursor lives in the sampler between calls, so a stroke drawn piece by
+    // piece gets the same dabs as one drawn at once.
+    struct Stroke {
+        int end = 0;
+        int count = 0;
+        double spacing = 1.0;
+        float strokeRandom = 0;
+        int dabCursor = 0;
+        double nextDabDistance = 0;
+        double distanceSinceDab = 0;
+        bool hasDab = false;
+    };
+
+    using SampleAt = std::function<Sample(int index)>;
+    using NextRandom = std::function<float()>;
+
+    struct Result {
+        int copies = 0;  // dab copies written (6 vertices each)
+        IntRect rect;    // area of copy 0 of every dab; the caller mirrors it
+    };
+
+    // Walks the samples from stroke.dabCursor to stroke.end - 1 and writes six
+    // vertices per dab copy into the pool, starting at its first element.
+    static Result place(const Params& brush, const Mirror& mirror, float scale, Stroke& stroke,
+                        const SampleAt& sampleAt, const NextRandom& nextRandom,
+                        VertexArrayPool* pool);
+};

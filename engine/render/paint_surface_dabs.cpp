@@ -1,0 +1,180 @@
+// Brush dabs: the walk over the sampler's samples (pure, in DabPlacer) and the
+// batch draw of all dab copies of one call with the brush program.
+#include <QOpenGLContext>
+#include <cmath>
+
+#include "engine/protobuf/BrushModel.pb.h"
+#include "engine/protobuf/DrawModel.pb.h"
+#include "engine/render/brush_image_paths.h"
+#include "engine/render/brush_program.h"
+#include "engine/render/brush_texture_cache.h"
+#include "engine/render/dab_placer.h"
+#include "engine/render/paint_surface.h"
+#include "engine/render/program_cache.h"
+#include "engine/render/render_texture.h"
+#include "engine/render/render_view.h"
+#include "engine/render/stroke_sampler.h"
+#include "engine/render/vertex_array_pool.h"
+#include "foundation/color_utils.h"
+
+DabPlacer::Params PaintSurface::dabParams(const Brush& b) {
+    DabPlacer::Params p;
+    p.width = b.width();
+    p.smallWidth = b.smallwidth();
+    p.dynamicWidth = b.dynamicwidth();
+    p.minWidth = b.minwidth();
+    p.maxWidth = b.maxwidth();
+    p.pressUsePercent = b.pressusepercent();
+    p.smallWidthPercent = b.smallwidthpercent();
+    p.smallBrushFlowPercent = b.smallbrushflowpercent();
+    p.brushFlow = b.brushflow();
+    p.smallBrushFlow = b.smallbrushflow();
+    p.dynamicBrushFlow = b.dynamicbrushflow();
+    p.rotation = b.rotation();
+    p.dynamicRot = b.dynamicrot();
+    p.rotFlowFinger = b.rotflowfinger();
+    p.spacing = b.spacing();
+    p.dynamicSpa = b.dynamicspa();
+    p.roundness = b.roundness();
+    p.supportPressure = b.supportpressure();
+    p.useTexOffset = b.usetexoffset();
+    p.ver = b.ver();
+    p.pixelPen = b.pixelpen();
+    p.id = QString::fromStdString(b.id());
+    return p;
+}
+
+namespace {
+
+// The image of a brush name, or kNoTexture.
+GLuint brushImage(const std::string& name, bool shape, const QString& textureFolder) {
+    const BrushImagePaths::Resolved r =
+        BrushImagePaths::resolve(QString::fromStdString(name), shape, textureFolder);
+    if (!r.valid) {
+        return BrushTextureCache::kNoTexture;
+    }
+    return BrushTextureCache::instance()->textureFor(r.path, false, r.enciphered);
+}
+
+}  // namespace
+
+DabPlacer::Mirror PaintSurface::dabMirror(const MirrorInfo* mirror) {
+    DabPlacer::Mirror m;
+    if (mirror) {
+        m.type = mirror->mirrortype();
+        m.sectionCount = DabPlacer::Mirror::clampSections(mirror->sectioncount());
+        m.centerX = mirror->centerx();
+        m.centerY = mirror->centery();
+    }
+    return m;
+}
+
+IntRect* PaintSurface::drawStroke(StrokeSampler* sampler, const Brush* brush,
+                                  const QString& textureFolder, float scale,
+                                  const MirrorInfo* mirror) {
+    strokeRect_.setEmpty();
+    if (!sampler || !brush) {
+        return &strokeRect_;
+    }
+    const DabPlacer::Params params = dabParams(*brush);
+    DabPlacer::Stroke stroke;
+    stroke.end = sampler->end();
+    stroke.count = sampler->count();
+    stroke.spacing = sampler->spacing();
+    stroke.strokeRandom = sampler->strokeRandom();
+    StrokeSampler::DabState& cursor = sampler->dabState();
+    stroke.dabCursor = cursor.dabCursor;
+    stroke.nextDabDistance = cursor.nextDabDistance;
+    stroke.distanceSinceDab = cursor.distanceSinceDab;
+    stroke.hasDab = cursor.hasDab;
+
+    const DabPlacer::Result placed = DabPlacer::place(
+        params, dabMirror(mirror), scale, stroke,
+        [sampler](int i) {
+            const SamplePoint* p = sampler->pointAt(i);
+            return p ? DabPlacer::Sample{p->x, p->y, p->pressure} : DabPlacer::Sample{};
+        },
+        [sampler] { return sampler->nextRandom(); }, pool_);
+
+    cursor.dabCursor = stroke.dabCursor;
+    cursor.nextDabDistance = stroke.nextDabDistance;
+    cursor.distanceSinceDab = stroke.distanceSinceDab;
+    cursor.hasDab = stroke.hasDab;
+
+    strokeRect_ = placed.rect;
+    if (placed.copies >= 1) {
+        setupBrush(placed.copies, brush, sampler, params.isPixelPen(), textureFolder);
+    }
+    if (texture_) {
+        texture_->unionDirtyRect(&strokeRect_, true);
+    }
+    return &strokeRect_;
+}
+
+void PaintSurface::setupBrush(int quadCount, const Brush* brush, StrokeSampler* /*sampler*/,
+                              bool pixelPen, const QString& textureFolder) {
+    if (quadCount < 1 || !brush || !texture_) {
+        return;
+    }
+    BrushProgram* program = ProgramCache::instance()->brushProgram();
+    const GLuint shape = brush->useshape() && !brush->masktexpath().empty()
+                             ? brushImage(brush->masktexpath(), true, textureFolder)
+                             : BrushTextureCache::kNoTexture;
+    const GLuint grain = brush->usetex() && !brush->texpath().empty()
+                             ? brushImage(brush->texpath(), false, textureFolder)
+                             : BrushTextureCache::kNoTexture;
+    const bool hasShape = shape != BrushTextureCache::kNoTexture;
+    const bool hasGrain = grain != BrushTextureCache::kNoTexture;
+
+    if (!bindOwnTarget()) {
+        return;
+    }
+    glViewport(0, 0, width(), height());
+    program->bind(vao_);
+
+    glEnable(GL_BLEND);
+    if (brush->transmit()) {
+        glBlendEquationSeparate(GL_FUNC_ADD, GL_MAX);
+    } else {
+        glBlendEquation(GL_FUNC_ADD);
+    }
+    if (std::fabs(brush->hollowval()) <= 0.00001f) {
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
+
+    // An image that is not there (no name, an unsafe name or an unreadable
+    // file) draws the dab without it rather than sampling nothing.
+    program
+        ->setMvpMatrix(targetProjection_ ? view_->previewProjection() : view_->projectionMatrix())
+        ->setInPosition(pool_->positions(), quadCount * 18)
+        ->setInTexcoord(pool_->texCoords(), quadCount * 12)
+        ->setInTexOffset(pool_->texOffsets(), quadCount * 6)
+        ->setHalfLineWidth(pool_->halfLineWidths(), quadCount * 6)
+        ->setBaseImage(hasGrain ? grain : 0)
+        ->setShapeTex(hasShape ? shape : 0)
+        ->setRoundness(brush->roundness() * 0.5f)
+        ->setTexWidth(512.0f)
+        ->setHardness(brush->hardness())
+        ->setTexScale(brush->texscale())
+        ->setHollowVal(brush->hollowval())
+        ->setContrast(float(brush->contrast()))
+        ->setDepth(float(brush->depth()))
+        ->setUseTex(brush->usetex() && hasGrain)
+        ->setReverseTex(brush->reversetex())
+        ->setUseShape(brush->useshape() && hasShape)
+        ->setReverseShape(brush->reverseshape())
+        ->setShapeColor(brush->shapecolor())
+        ->setIsSquare(brush->square())
+        ->setRgbToAlpha(brush->has_rgbtoalpha() && brush->rgbtoalpha().value())
+        ->setVer(brush->ver())
+        ->setPixelPen(pixelPen)
+        ->setBrushColor(toGlColor(quint32(brush->color())));
+    glDrawArrays(GL_TRIANGLES, 0, 6 * quadCount);
+    program->release();
+    glBlendEquation(GL_FUNC_ADD);
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    unbindTarget();
+}

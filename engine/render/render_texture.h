@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QOpenGLFunctions>
+
+#include "engine/render/int_rect.h"
+
+class QImage;
+
+// One premultiplied RGBA texture with a framebuffer of its own: the pixel store
+// of every layer, scratch buffer, tile and handle image. The dirty rectangle
+// bounds what was drawn since it was last emptied, so composition can skip
+// layers outside the region it redraws; the modified flag tells the draft saver
+// that the pixels must be written again.
+class RenderTexture : protected QOpenGLFunctions {
+public:
+    // A cleared (transparent) texture of the size; needs a current context.
+    RenderTexture(int width, int height);
+    // Uploads `image`, which is converted in place to premultiplied RGBA8888.
+    // The whole image counts as drawn and modified.
+    explicit RenderTexture(QImage& image);
+    ~RenderTexture();
+
+    RenderTexture(const RenderTexture&) = delete;
+    RenderTexture& operator=(const RenderTexture&) = delete;
+
+    // A new size drops the pixels; framebuffer, dirty rectangle and modified
+    // flag stay. The same size keeps everything.
+    void resize(int width, int height);
+    // Clears to (0, 0, 0, 0). With bindFramebuffer the texture's own framebuffer
+    // is bound for the clear and the default one afterwards; otherwise the
+    // caller's framebuffer (with this texture attached) is used and kept bound.
+    void clear(bool resetDirty, bool bindFramebuffer);
+    // Deletes the GL objects; the names become 0.
+    void release();
+
+    void unionDirty(int left, int top, int right, int bottom, bool markModified);
+    void unionDirtyRect(const IntRect* rect, bool markModified);
+    void setDirtyBounds(int left, int top, int right, int bottom, bool markModified);
+    void setDirtyRect(const IntRect* rect, bool markModified);
+    // Narrows `rect` to the dirty rectangle; false when they do not overlap.
+    bool clipToDirtyRect(IntRect* rect) const;
+    bool isModified() const { return modified_; }
+    void setModified(bool modified) { modified_ = modified; }
+
+    GLuint texture() const { return texture_; }
+    GLuint framebuffer() const { return framebuffer_; }
+    GLuint renderbuffer() const { return renderbuffer_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Six vertices (x, y, 0) of two triangles covering the texture.
+    const float* quad() const { return quad_; }
+    IntRect* dirtyRect() { return &dirtyRect_; }
+    const IntRect* dirtyRect() const { return &dirtyRect_; }
+
+    // Sets the texture parameters every engine texture uses (linear, clamp) on
+    // the texture bound to unit 0.
+    static void applyDefaultParameters(QOpenGLFunctions* gl);
+
+private:
+    void allocateCleared();
+    void buildQuad();
+    void clampDirty();
+
+    GLuint texture_ = 0;
+    GLuint framebuffer_ = 0;
+    GLuint renderbuffer_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    float quad_[18] = {};
+    IntRect dirtyRect_;
+    bool modified_ = false;
+};

@@ -1,0 +1,7 @@
+in vec3 inPosition;
+
+uniform mat4 mvpMatrix;
+
+void main() {
+    gl_Position = mvpMatrix * vec4(inPosition, 1.0);
+}
