@@ -289,6 +289,37 @@ private Q_SLOTS:
     void bloom();
 
 private:
+    template <typename Shader>
+    void checkRelease(Shader* shader) {
+        QOpenGLFunctions* f = gl_.gl();
+        shader->bind(nullptr);
+        // Called one by one: the colour balance setters do not chain.
+        shader->setMvpMatrix(view_->projectionMatrix());
+        shader->setInPosition(view_->quadVertices(), 18);
+        shader->setInTexcoord(view_->quadTexCoords(), 12);
+        shader->setSrcTex(source_->textureId());
+        f->glActiveTexture(GL_TEXTURE3);
+        shader->release();
+        GLint unit = 0, bound = -1, program = -1;
+        f->glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+        f->glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        f->glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        QCOMPARE(unit, GLint(GL_TEXTURE0));
+        QCOMPARE(bound, 0);
+        QCOMPARE(program, 0);
+        int attributes = 0;
+        for (const Program::Location& l : shader->locations()) {
+            if (l.attribute) {
+                ++attributes;
+                GLint enabled = 1;
+                f->glGetVertexAttribiv(GLuint(l.location), GL_VERTEX_ATTRIB_ARRAY_ENABLED,
+                                       &enabled);
+                QCOMPARE(enabled, 0);
+            }
+        }
+        QCOMPARE(attributes, 2);
+    }
+
     std::unique_ptr<PaintSurface> make() {
         auto s = std::make_unique<PaintSurface>(view_.get(), nullptr, nullptr, &pool_);
         s->setSize(kWidth, kHeight);
@@ -346,34 +377,23 @@ void TestFilterRenderer::programsBuildWithTheirNames() {
     QCOMPARE(p->opposition()->locations().size(), 2 + 2);
 }
 
+// Every filter shader, used with another unit active, leaves unit 0 active
+// with no texture bound, no program and neither attribute array enabled.
 void TestFilterRenderer::releaseLeavesUnitZeroAndNoArrays() {
-    QOpenGLFunctions* f = gl_.gl();
     FilterPrograms* p = FilterPrograms::instance();
-    EmbossShader* emboss = p->emboss();
-    const std::array<float, 9> k = FilterMath::embossKernel(1.0f);
-    emboss->bind(nullptr);
-    emboss->setMvpMatrix(view_->projectionMatrix())
-        ->setInPosition(view_->quadVertices(), 18)
-        ->setInTexcoord(view_->quadTexCoords(), 12)
-        ->setSrcTex(source_->textureId())
-        ->setUfilt(k.data(), 9)
-        ->setTexsize(1.0f / kWidth, 1.0f / kHeight);
-    f->glActiveTexture(GL_TEXTURE3);
-    emboss->release();
-    GLint unit = 0, bound = -1, program = -1;
-    f->glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
-    f->glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    f->glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    QCOMPARE(unit, GLint(GL_TEXTURE0));
-    QCOMPARE(bound, 0);
-    QCOMPARE(program, 0);
-    for (const Program::Location& l : emboss->locations()) {
-        if (l.attribute) {
-            GLint enabled = 1;
-            f->glGetVertexAttribiv(GLuint(l.location), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
-            QCOMPARE(enabled, 0);
-        }
-    }
+    checkRelease(p->colorElements());
+    checkRelease(p->gaussian());
+    checkRelease(p->grid());
+    checkRelease(p->grain());
+    checkRelease(p->luminance());
+    checkRelease(p->mosaic());
+    checkRelease(p->opposition());
+    checkRelease(p->sharpen());
+    checkRelease(p->brightToTrans());
+    checkRelease(p->dispersion());
+    checkRelease(p->oil());
+    checkRelease(p->emboss());
+    checkRelease(p->colorBalance());
 }
 
 void TestFilterRenderer::singlePass_data() {
