@@ -1,6 +1,8 @@
 #include "engine/render/filter_renderer.h"
 
 #include <QOpenGLContext>
+#include <array>
+#include <vector>
 
 #include "engine/protobuf/LayerAction.pb.h"
 #include "engine/render/blit_program.h"

@@ -10,8 +10,6 @@ class FilterAction_GrainParams;
 class FilterAction_GridParams;
 class FilterAction_SimpleParams;
 class PaintSurface;
-class Program;
-class QMatrix4x4;
 class QOpenGLVertexArrayObject;
 class RenderView;
 
@@ -22,9 +20,11 @@ class RenderView;
 // current; the canvas creates one renderer on its first resize and hands it
 // its view (projection, canvas quad and texture coordinates, target size).
 //
-// Parameters that drive loops in the shaders (blur size, bloom spread, mosaic
-// cell, grain, oil radius) are held to the dialog's ranges (FilterMath), so a
-// crafted record cannot keep the GPU busy for minutes.
+// Parameters that set how much work a pass does (blur size, bloom spread,
+// mosaic cell, oil radius) and the grain strength are held to the filter
+// dialog's ranges (FilterMath), so a crafted record cannot keep the GPU busy
+// for minutes. The number of blur passes of a record is the caller's loop:
+// FilterMath::blurPassCount bounds it.
 class FilterRenderer : protected QOpenGLFunctions {
 public:
     FilterRenderer(RenderView* view, QOpenGLVertexArrayObject* vao);
