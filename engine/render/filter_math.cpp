@@ -1,5 +1,7 @@
 #include "engine/render/filter_math.h"
 
+#include "engine/protobuf/record_validators.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,10 +31,7 @@ std::array<float, 9> FilterMath::embossKernel(float s) {
 }
 
 int FilterMath::blurPassCount(int blurStep) {
-    if (blurStep < 0) {
-        return 0;
-    }
-    return std::min(blurStep, kMaxBlurStep) + 1;
+    return validators::gaussianBlurPassCount(blurStep);
 }
 
 int FilterMath::clampBlurSize(int size) {
@@ -40,7 +39,7 @@ int FilterMath::clampBlurSize(int size) {
 }
 
 int FilterMath::clampBloomSpread(int spread) {
-    return std::min(spread, kMaxBloomSpread);
+    return validators::clampBloomSpread(spread);
 }
 
 namespace {
