@@ -1,6 +1,8 @@
 #include "app/shortcuts.h"
 
-Shortcuts::Shortcuts(QObject* parent) : QObject(parent) { loadDefaults(); }
+Shortcuts::Shortcuts(QObject* parent) : QObject(parent) {
+    loadDefaults();
+}
 
 Shortcuts* Shortcuts::instance() {
     static Shortcuts* s_instance = nullptr;

@@ -6,6 +6,10 @@ namespace {
 std::atomic<Housekeeping*> g_host{nullptr};
 }
 
-Housekeeping* Housekeeping::host() { return g_host.load(); }
+Housekeeping* Housekeeping::host() {
+    return g_host.load();
+}
 
-void Housekeeping::setHost(Housekeeping* host) { g_host.store(host); }
+void Housekeeping::setHost(Housekeeping* host) {
+    g_host.store(host);
+}

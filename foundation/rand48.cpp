@@ -15,9 +15,13 @@ Rand48::Rand48() {
     setSeed(qint64(mixed ^ t));
 }
 
-Rand48::Rand48(qint64 seed) { setSeed(seed); }
+Rand48::Rand48(qint64 seed) {
+    setSeed(seed);
+}
 
-void Rand48::setSeed(qint64 seed) { state_.store((quint64(seed) ^ kMultiplier) & kMask); }
+void Rand48::setSeed(qint64 seed) {
+    state_.store((quint64(seed) ^ kMultiplier) & kMask);
+}
 
 int Rand48::next(int bits) {
     quint64 old = state_.load();
@@ -28,4 +32,6 @@ int Rand48::next(int bits) {
     return int(quint32(next >> (48 - bits)));
 }
 
-float Rand48::nextFloat() { return float(next(24)) * (1.0f / float(1 << 24)); }
+float Rand48::nextFloat() {
+    return float(next(24)) * (1.0f / float(1 << 24));
+}

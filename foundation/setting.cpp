@@ -36,7 +36,8 @@ Setting* Setting::instance() {
 }
 
 QList<setting::Base*> Setting::groups() {
-    return {&user, &menu, &colorPanel, &penPanel, &toolsSetting, &publish, &team, &layerPanel, &runTime};
+    return {&user,    &menu, &colorPanel, &penPanel, &toolsSetting,
+            &publish, &team, &layerPanel, &runTime};
 }
 
 void Setting::load() {

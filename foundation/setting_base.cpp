@@ -12,13 +12,14 @@ void Base::save() {
 }
 
 QString Base::jsonKey() const {
-    return QString::fromLatin1(metaObject()->className()).replace(QStringLiteral("::"), QStringLiteral("."));
+    return QString::fromLatin1(metaObject()->className())
+        .replace(QStringLiteral("::"), QStringLiteral("."));
 }
 
 QJsonObject Base::serialize() {
     QJsonObject obj;
-    obj.insert(QStringLiteral("error"),
-               QString::fromLatin1(metaObject()->className()) + QStringLiteral("::serialize()未实现"));
+    obj.insert(QStringLiteral("error"), QString::fromLatin1(metaObject()->className()) +
+                                            QStringLiteral("::serialize()未实现"));
     return obj;
 }
 

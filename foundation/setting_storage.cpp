@@ -21,7 +21,9 @@ const char kOldSuffix[] = ".old";
 
 SettingStorage::SettingStorage(QObject* parent) : QThread(parent) {}
 
-void SettingStorage::setFolder(const QString& folder) { folder_ = folder; }
+void SettingStorage::setFolder(const QString& folder) {
+    folder_ = folder;
+}
 
 void SettingStorage::enqueue(const QJsonObject& state) {
     {
@@ -83,7 +85,8 @@ bool SettingStorage::writeNow(bool removeCopies) {
     }
     if (removeCopies) {
         const QString path = QDir(folder_).filePath(QLatin1String(kFileName));
-        for (const QString& copy : {path + QLatin1String(kNewSuffix), path + QLatin1String(kOldSuffix)}) {
+        for (const QString& copy :
+             {path + QLatin1String(kNewSuffix), path + QLatin1String(kOldSuffix)}) {
             if (QFileInfo::exists(copy) && !QFile::remove(copy)) {
                 qWarning() << "settings: cannot remove" << copy;
                 return false;
@@ -114,7 +117,8 @@ bool SettingStorage::writeState(const QJsonObject& state) {
     }
     // rename(2) replaces the target atomically, so "s.dat" is always either
     // the old or the new complete state, even if keeping ".old" failed.
-    if (std::rename(QFile::encodeName(newPath).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (std::rename(QFile::encodeName(newPath).constData(), QFile::encodeName(path).constData()) !=
+        0) {
         qWarning() << "settings: cannot move" << newPath << "to" << path;
         return false;
     }
@@ -130,14 +134,16 @@ QJsonObject SettingStorage::decode(const QByteArray& bytes) {
         return {};
     }
     const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
-    const quint32 length = (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | b[3];
+    const quint32 length =
+        (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | b[3];
     // The header is outside data: never allocate on its word alone.
     if (length == 0 || length > kMaxJsonBytes) {
         return {};
     }
     QByteArray text(int(length), Qt::Uninitialized);
     uLongf outLen = length;
-    const int rc = uncompress(reinterpret_cast<Bytef*>(text.data()), &outLen, b + 4, uLong(bytes.size() - 4));
+    const int rc =
+        uncompress(reinterpret_cast<Bytef*>(text.data()), &outLen, b + 4, uLong(bytes.size() - 4));
     if (rc != Z_OK) {
         return {};
     }
@@ -152,7 +158,8 @@ QJsonObject SettingStorage::decode(const QByteArray& bytes) {
 
 QJsonObject SettingStorage::readFile() {
     const QString path = QDir(folder_).filePath(QLatin1String(kFileName));
-    const QString candidates[] = {path, path + QLatin1String(kNewSuffix), path + QLatin1String(kOldSuffix)};
+    const QString candidates[] = {path, path + QLatin1String(kNewSuffix),
+                                  path + QLatin1String(kOldSuffix)};
     for (const QString& candidate : candidates) {
         QFile file(candidate);
         if (!file.exists() || !file.open(QIODevice::ReadOnly)) {

@@ -1,2 +1,4 @@
 // Uninstaller: removes the installation and its registration.
-int main() { return 0; }
+int main() {
+    return 0;
+}

@@ -1,2 +1,4 @@
 // Installer: extracts the payload appended to this file and registers zov.
-int main() { return 0; }
+int main() {
+    return 0;
+}

@@ -129,7 +129,9 @@ int gaussianBlurPassCount(int blurStep) {
 }
 
 int clampBloomSpread(int spread) {
-    return qBound(5, spread, 20);
+    // Only the upper end: the program itself records spreads below the
+    // dialog's 5, and those works must replay as they were drawn.
+    return qMin(spread, 20);
 }
 
 int clampMosaicSize(int size) {

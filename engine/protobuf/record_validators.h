@@ -57,7 +57,8 @@ int clampMirrorSectionCount(int sectionCount);
 // dialog's 0..15; a negative blurStep runs no pass.
 int gaussianBlurPassCount(int blurStep);
 
-// Glow spread (FilterAction.BloomParams.spreadten): the dialog's 5..20.
+// Glow spread (FilterAction.BloomParams.spreadten): at most the dialog's 20;
+// lower values stay (0 runs one blur iteration, a negative spread none).
 int clampBloomSpread(int spread);
 
 // Mosaic cell size (FilterAction.MosaicParams.size): the dialog's 0..60.

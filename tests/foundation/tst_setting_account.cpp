@@ -7,6 +7,7 @@
 
 #include "foundation/setting.h"
 #include "foundation/setting_storage.h"
+#include "support/fresh_data_home.h"
 
 namespace {
 
@@ -41,13 +42,7 @@ class TestSettingAccount : public QObject {
     QString dir_;
 
 private Q_SLOTS:
-    void init() {
-        static int counter = 0;
-        const QString xdg = home_.filePath(QString::number(++counter));
-        QVERIFY(QDir().mkpath(xdg));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(xdg));
-        dir_ = QDir(xdg).filePath("Korvanest");
-    }
+    void init() { dir_ = freshDataHome(home_); }
 
     void userRoundTrip() {
         {

@@ -9,6 +9,7 @@
 #include "foundation/color_utils.h"
 #include "foundation/setting.h"
 #include "foundation/setting_storage.h"
+#include "support/fresh_data_home.h"
 
 namespace {
 
@@ -40,13 +41,7 @@ class TestSettingGroups : public QObject {
     }
 
 private Q_SLOTS:
-    void init() {
-        static int counter = 0;
-        const QString xdg = home_.filePath(QString::number(++counter));
-        QVERIFY(QDir().mkpath(xdg));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(xdg));
-        dir_ = QDir(xdg).filePath("Korvanest");
-    }
+    void init() { dir_ = freshDataHome(home_); }
 
     void constructorAndReaderDefaultsDiffer() {
         {

@@ -7,10 +7,13 @@
 
 #include "foundation/setting.h"
 #include "foundation/setting_storage.h"
+#include "support/fresh_data_home.h"
 
 namespace {
 
-QJsonObject state(int n) { return QJsonObject{{"setting.Menu", QJsonObject{{"n", n}}}}; }
+QJsonObject state(int n) {
+    return QJsonObject{{"setting.Menu", QJsonObject{{"n", n}}}};
+}
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -36,14 +39,7 @@ class TestSettingStorage : public QObject {
     QString dir_;  // the data folder of the current test
 
 private Q_SLOTS:
-    void init() {
-        // Each test gets its own data folder through XDG_DATA_HOME.
-        static int counter = 0;
-        const QString xdg = home_.filePath(QString::number(++counter));
-        QVERIFY(QDir().mkpath(xdg));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(xdg));
-        dir_ = QDir(xdg).filePath("Korvanest");
-    }
+    void init() { dir_ = freshDataHome(home_); }
 
     void fileFormat() {
         const QJsonObject obj{{"b", 1}, {"a", QJsonObject{{"z", true}, {"y", "文字"}}}};
@@ -54,7 +50,9 @@ private Q_SLOTS:
         QCOMPARE(int((b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3]), json.size());
         QCOMPARE(uchar(bytes[4]), uchar(0x78));  // zlib header
         const QByteArray text = qUncompress(bytes);
-        QVERIFY(text.startsWith("{\n    \"a\": {\n        \"y\": \"文字\",\n        \"z\": true\n    },\n    \"b\": 1\n}\n"));
+        QVERIFY(
+            text.startsWith("{\n    \"a\": {\n        \"y\": \"文字\",\n        \"z\": true\n    "
+                            "},\n    \"b\": 1\n}\n"));
         QCOMPARE(SettingStorage::decode(bytes), obj);
     }
 
@@ -116,15 +114,18 @@ private Q_SLOTS:
         QVERIFY(written.contains("setting.Menu"));
         QVERIFY(written["setting.Menu"].isObject());
         QCOMPARE(QFileInfo(dir_).permissions() & 0x0077, QFileDevice::Permissions());
-        const QFileDevice::Permissions perms = QFileInfo(QDir(dir_).filePath("s.dat")).permissions();
+        const QFileDevice::Permissions perms =
+            QFileInfo(QDir(dir_).filePath("s.dat")).permissions();
         QCOMPARE(perms & (QFileDevice::ReadOwner | QFileDevice::WriteOwner),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QVERIFY(!(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther)));
+        QVERIFY(
+            !(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther)));
     }
 
     void missingKeyIsCarriedAsNull() {
         QVERIFY(QDir().mkpath(dir_));
-        writeAll(QDir(dir_).filePath("s.dat"), SettingStorage::encode({{"setting.User", QJsonObject{}}}));
+        writeAll(QDir(dir_).filePath("s.dat"),
+                 SettingStorage::encode({{"setting.User", QJsonObject{}}}));
         Setting s;
         s.storage.setWaitInterval(60000);
         s.load();

@@ -173,7 +173,8 @@ private Q_SLOTS:
         QCOMPARE(gaussianBlurPassCount(15), 16);
         QCOMPARE(gaussianBlurPassCount(1 << 30), 16);
 
-        QCOMPARE(clampBloomSpread(0), 5);
+        QCOMPARE(clampBloomSpread(0), 0);
+        QCOMPARE(clampBloomSpread(-3), -3);
         QCOMPARE(clampBloomSpread(12), 12);
         QCOMPARE(clampBloomSpread(9999), 20);
         QCOMPARE(clampMosaicSize(-7), 0);

@@ -1,0 +1,110 @@
+// GPU time of the filters on a 4096 x 4096 surface: the Gaussian blur as a
+// record applies it (blurStep 7, the dialog's preset, and 15, the largest:
+// 8 and 16 two-direction passes), emboss, invert and mosaic (cells of 10
+// pixels, the preset). Each run ends with glFinish; the time column is ms per
+// filter. Needs a display with OpenGL: run it under xvfb-run.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <memory>
+
+#include "engine/protobuf/LayerAction.pb.h"
+#include "engine/render/filter_math.h"
+#include "engine/render/filter_renderer.h"
+#include "engine/render/paint_surface.h"
+#include "engine/render/vertex_array_pool.h"
+#include "tests/engine/render/canvas_view_fixture.h"
+#include "tests/engine/render/gl_fixture.h"
+
+namespace {
+
+constexpr int kSide = 4096;
+
+GlFixture* gl = nullptr;
+
+// The view, the renderer and two surfaces, the source holding an opaque
+// picture with colour everywhere (so no filter can skip work).
+struct Scene {
+    std::unique_ptr<CanvasView> view = canvasViewOf(kSide, kSide);
+    FilterRenderer renderer{view.get(), nullptr};
+    PaintSurface source{view.get(), nullptr, nullptr, VertexArrayPool::instance()};
+    PaintSurface temp{view.get(), nullptr, nullptr, VertexArrayPool::instance()};
+
+    Scene() {
+        source.setSize(kSide, kSide);
+        temp.setSize(kSide, kSide);
+        uchar* pixels = new uchar[size_t(kSide) * kSide * 4];
+        for (int y = 0; y < kSide; ++y) {
+            uchar* p = pixels + size_t(y) * kSide * 4;
+            for (int x = 0; x < kSide; ++x, p += 4) {
+                p[0] = uchar(x * 255 / kSide);
+                p[1] = uchar(y * 255 / kSide);
+                p[2] = uchar((x ^ y) & 0xff);
+                p[3] = 255;
+            }
+        }
+        source.writePixels(pixels);
+    }
+};
+
+template <typename Apply>
+void run(benchmark::State& st, Apply apply) {
+    Scene scene;
+    QOpenGLFunctions* f = gl->gl();
+    f->glFinish();
+    for (auto _ : st) {
+        apply(scene);
+        f->glFinish();
+    }
+    st.SetLabel("time = ms per filter");
+}
+
+void BM_GaussianBlur(benchmark::State& st) {
+    const int passes = FilterMath::blurPassCount(int(st.range(0)));
+    run(st, [passes](Scene& s) {
+        for (int i = 0; i < passes; ++i) {
+            s.renderer.gaussianBlur(&s.source, &s.temp, 2 * i, 1, i == passes - 1);
+        }
+    });
+}
+BENCHMARK(BM_GaussianBlur)
+    ->ArgName("blurStep")
+    ->Arg(7)
+    ->Arg(FilterMath::kMaxBlurStep)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_Emboss(benchmark::State& st) {
+    FilterAction_SimpleParams params;
+    params.set_strength(1.0f);
+    run(st, [&params](Scene& s) { s.renderer.emboss(&s.source, &s.temp, params, kSide, kSide); });
+}
+BENCHMARK(BM_Emboss)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Invert(benchmark::State& st) {
+    run(st, [](Scene& s) { s.renderer.opposition(&s.source, &s.temp); });
+}
+BENCHMARK(BM_Invert)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Mosaic(benchmark::State& st) {
+    const float cell = float(st.range(0));
+    run(st, [cell](Scene& s) { s.renderer.mosaic(&s.source, &s.temp, cell); });
+}
+BENCHMARK(BM_Mosaic)->ArgName("size")->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    GlFixture fixture;
+    if (!fixture.create()) {
+        fprintf(stderr, "bench_filters: no OpenGL 3.0 context (run it under xvfb-run)\n");
+        return 1;
+    }
+    gl = &fixture;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fixture.destroy();
+    return 0;
+}

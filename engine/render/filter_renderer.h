@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QOpenGLFunctions>
+#include <functional>
+
+class FilterAction_BloomParams;
+class FilterAction_ColorBalanceParams;
+class FilterAction_ColorElementsParams;
+class FilterAction_GrainParams;
+class FilterAction_GridParams;
+class FilterAction_SimpleParams;
+class PaintSurface;
+class QOpenGLVertexArrayObject;
+class RenderView;
+
+// Runs one image filter over a paint surface on the GPU. Every pass renders
+// the source surface S through the filter's shader into the temporary surface
+// T (same size as S) and copies the result back over S; the blur ping-pongs
+// between the two and leaves its result in S. Needs the canvas's GL context
+// current; the canvas creates one renderer on its first resize and hands it
+// its view (projection, canvas quad and texture coordinates, target size).
+//
+// Parameters that set how much work a pass does (blur size, bloom spread,
+// mosaic cell, oil radius) and the grain strength are held to the filter
+// dialog's ranges (FilterMath), so a crafted record cannot keep the GPU busy
+// for minutes. The number of blur passes of a record is the caller's loop:
+// FilterMath::blurPassCount bounds it.
+class FilterRenderer : protected QOpenGLFunctions {
+public:
+    FilterRenderer(RenderView* view, QOpenGLVertexArrayObject* vao);
+
+    void colorElements(PaintSurface* s, PaintSurface* t,
+                       const FilterAction_ColorElementsParams& params);
+    // One blur pass pair: S blurred across into T, then T blurred down back
+    // into S. Taps lie step + 1 pixels apart; `last` marks the final pass.
+    void gaussianBlur(PaintSurface* s, PaintSurface* t, int step, int size, bool last);
+    void grid(PaintSurface* s, PaintSurface* t, const FilterAction_GridParams& params);
+    void grain(PaintSurface* s, PaintSurface* t, const FilterAction_GrainParams& params);
+    // Adds the blurred bright parts of S onto the layer's surface (ontoLayer)
+    // or onto S restored from the layer; T and S serve as the blur's surfaces.
+    void bloom(PaintSurface* layer, PaintSurface* s, PaintSurface* t,
+               const FilterAction_BloomParams& params, bool ontoLayer);
+    void mosaic(PaintSurface* s, PaintSurface* t, float cellSize);
+    void opposition(PaintSurface* s, PaintSurface* t);
+    void sharpen(PaintSurface* s, PaintSurface* t, float sharpness);
+    void brightToTrans(PaintSurface* s, PaintSurface* t);
+    void dispersion(PaintSurface* s, PaintSurface* t, float strength, float centerX, float centerY,
+                    float width, float height);
+    void oil(PaintSurface* s, PaintSurface* t, const FilterAction_SimpleParams& params,
+             float canvasWidth, float canvasHeight);
+    void emboss(PaintSurface* s, PaintSurface* t, const FilterAction_SimpleParams& params,
+                float canvasWidth, float canvasHeight);
+    void colorBalance(PaintSurface* s, PaintSurface* t,
+                      const FilterAction_ColorBalanceParams& params);
+
+private:
+    // Binds a framebuffer with `target`'s texture as colour attachment 0 and
+    // tells whether it is complete.
+    bool attachTarget(PaintSurface* target);
+    void detachTarget();
+    // Sets the matrix, the quad and the source texture of a filter pass; the
+    // filter shaders all share these inputs.
+    template <typename Shader>
+    void setCommonInputs(Shader* shader, GLuint source);
+    // The single pass: S through `shader` into T (its own uniforms set by
+    // `setUniforms` while bound), then T copied back over S.
+    template <typename Shader>
+    void singlePass(PaintSurface* s, PaintSurface* t, Shader* shader,
+                    const std::function<void(Shader*)>& setUniforms);
+    // Replaces `target`'s pixels by `source`'s texture (the paint surface's
+    // texture draw: opacity 1, no blending).
+    void copyOver(PaintSurface* target, PaintSurface* source);
+
+    RenderView* view_;
+    QOpenGLVertexArrayObject* vao_;
+};

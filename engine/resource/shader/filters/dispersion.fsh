@@ -1,0 +1,24 @@
+// Dispersion (lateral chromatic aberration): about the centre centerPos
+// (fractions of the width and height, measured from the top-left corner) the
+// red channel is taken from the picture scaled by 1 + stren / 500 and the blue
+// channel from the picture scaled by 1 - stren / 500; green stays. Coverage is
+// the largest of the three samples'. _size is the picture size in pixels.
+uniform sampler2D srcTex;
+uniform float stren;
+uniform vec2 centerPos;
+uniform vec2 _size;
+
+in vec2 vTexcoord;
+out vec4 fragColor;
+
+void main() {
+    vec2 pos = vTexcoord * _size;
+    // Texture rows grow towards the top of the picture.
+    vec2 centre = vec2(centerPos.x, 1.0 - centerPos.y) * _size;
+    vec2 d = pos - centre;
+    float k = stren / 500.0;
+    vec4 r = texture(srcTex, (centre + d * (1.0 + k)) / _size);
+    vec4 g = texture(srcTex, vTexcoord);
+    vec4 b = texture(srcTex, (centre + d * (1.0 - k)) / _size);
+    fragColor = vec4(r.r, g.g, b.b, max(max(r.a, g.a), b.a));
+}
