@@ -20,8 +20,9 @@ LayerCompositor::LayerCompositor(CanvasView* view, int backgroundArgb,
     if (QOpenGLContext::currentContext()) {
         initializeOpenGLFunctions();
     }
-    errorCheck_ = [this]() -> GLenum {
-        return QOpenGLContext::currentContext() ? glGetError() : GLenum(GL_NO_ERROR);
+    errorCheck_ = []() -> GLenum {
+        QOpenGLContext* context = QOpenGLContext::currentContext();
+        return context ? context->functions()->glGetError() : GLenum(GL_NO_ERROR);
     };
 }
 
