@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QOpenGLFunctions>
+#include <memory>
+
+#include "engine/render/int_rect.h"
+
+class BlitProgram;
+class CanvasView;
+class RenderTexture;
+
+// One tile of the tiled canvas copy: a render texture of its own holding the
+// part `sourceRect` of the composed canvas, with mipmaps built lazily, only
+// when the tile is drawn below half scale after it changed.
+class TileTexture : protected QOpenGLFunctions {
+public:
+    // The texture filtering of a tile drawn at a scale.
+    struct Filtering {
+        GLint minFilter = GL_NEAREST;
+        GLint magFilter = GL_NEAREST;
+        bool mipmaps = false;  // levels 0 to kMaxMipLevel
+    };
+    static constexpr int kMaxMipLevel = 5;
+    // Below half scale the tiles draw from their mipmaps.
+    static Filtering filteringFor(float scale);
+
+    TileTexture(int width, int height, const IntRect& sourceRect, int areaWidth, int areaHeight);
+    ~TileTexture();
+    TileTexture(const TileTexture&) = delete;
+    TileTexture& operator=(const TileTexture&) = delete;
+
+    // Copies sourceRect of the source texture into the tile; BlitProgram
+    // bound by the caller, blending off.
+    void render(CanvasView* view, BlitProgram* program, GLuint sourceTexture, int sourceWidth,
+                int sourceHeight);
+    // Draws the tile at its place on the canvas (the navigator's or the
+    // canvas's matrix; mirrored across the area's vertical axis when asked)
+    // onto the bound framebuffer; BlitProgram bound by the caller. False when
+    // the tile was skipped (below half scale, never copied).
+    bool draw(CanvasView* view, BlitProgram* program, bool navigator, bool mirrored, float scale);
+
+    // A reused tile takes a new place; texture and flags stay.
+    void place(const IntRect& sourceRect, int areaWidth, int areaHeight);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const IntRect& sourceRect() const { return sourceRect_; }
+    RenderTexture* texture() const { return texture_.get(); }
+    bool dirty() const { return dirty_; }
+    void setDirty(bool dirty) { dirty_ = dirty; }
+    bool mipmapsStale() const { return mipmapsStale_; }
+    bool mipmapsBuilt() const { return mipmapsBuilt_; }
+
+private:
+    int width_;
+    int height_;
+    std::unique_ptr<RenderTexture> texture_;
+    IntRect sourceRect_;
+    int areaHeight_;
+    int areaWidth_;
+    bool dirty_ = false;
+    bool mipmapsStale_ = false;
+    bool mipmapsBuilt_ = false;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QOpenGLFunctions>
+#include <QVector>
+
+#include "engine/render/int_rect.h"
+
+class CanvasView;
+class QOpenGLVertexArrayObject;
+class TileTexture;
+
+// A second copy of the composed canvas cut into 248 x 248 tiles (narrower in
+// the last column, lower in the last row), drawn instead of the canvas
+// texture at half zoom and below, and always by the navigator. Only tiles
+// under changed rectangles are copied again; full tiles survive a resize as
+// spares and are reused.
+class TiledTexture : protected QOpenGLFunctions {
+public:
+    static constexpr int kTileSize = 248;
+
+    // The tile rectangles of a width x height area, row by row from the top,
+    // each row from the left.
+    static QVector<IntRect> tileRects(int width, int height);
+
+    TiledTexture(int width, int height);
+    ~TiledTexture();
+    TiledTexture(const TiledTexture&) = delete;
+    TiledTexture& operator=(const TiledTexture&) = delete;
+
+    void resize(int width, int height);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int rows() const { return rows_; }
+    int columns() const { return columns_; }
+
+    // Marks every tile that strictly overlaps a non-null rectangle.
+    void markDirty(const QList<IntRect*>& rects);
+    // Copies the dirty tiles from the composed canvas texture; nothing when
+    // the source size is not the area's.
+    void updateTiles(CanvasView* view, GLuint sourceTexture, QOpenGLVertexArrayObject* vao,
+                     int sourceWidth, int sourceHeight);
+    // Draws every tile onto the bound framebuffer, blending with the
+    // caller's blend function.
+    void draw(CanvasView* view, bool navigator, bool mirrored, QOpenGLVertexArrayObject* vao,
+              float scale);
+
+    const QList<TileTexture*>& tiles() const { return tiles_; }
+    const QList<TileTexture*>& spareTiles() const { return spareTiles_; }
+
+private:
+    void buildTiles();
+
+    int width_ = 0;
+    int height_ = 0;
+    int rows_ = 0;
+    int columns_ = 0;
+    QList<TileTexture*> tiles_;
+    QList<TileTexture*> spareTiles_;
+};
