@@ -173,6 +173,10 @@ private:
     // blending), the common part of the texture draws.
     void drawQuadFrom(const RenderTexture* source, const float* positions, float opacity,
                       bool blend, int blitType, bool flipTexCoords, int w, int h);
+    // One blit pass of `source` into this surface through the view's
+    // projection, source-over when blending, replacing otherwise.
+    void blitQuad(const RenderTexture* source, const float* positions, const float* texCoords,
+                  float opacity, bool blend, int blitType, int w, int h);
 
     RenderView* view_;
     QOpenGLVertexArrayObject* vao_;

@@ -141,6 +141,12 @@ void PaintSurface::drawQuadFrom(const RenderTexture* source, const float* positi
         texture_->clear(false, true);
     }
     const float* texCoords = flipTexCoords ? view_->geometryArray6() : view_->quadTexCoords();
+    blitQuad(source, positions, texCoords, opacity, blend, blitType, w, h);
+}
+
+void PaintSurface::blitQuad(const RenderTexture* source, const float* positions,
+                            const float* texCoords, float opacity, bool blend, int blitType, int w,
+                            int h) {
     glViewport(0, 0, w, h);
     bindOwnTarget();
     BlitProgram* p = ProgramCache::instance()->blitProgram();
@@ -186,30 +192,7 @@ void PaintSurface::blitTextureGeometry(const RenderTexture* source, float opacit
     if (!source || !texture_) {
         return;
     }
-    glViewport(0, 0, width(), height());
-    bindOwnTarget();
-    BlitProgram* p = ProgramCache::instance()->blitProgram();
-    p->bind(vao_);
-    glEnable(GL_BLEND);
-    if (blend) {
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    } else {
-        glBlendFunc(GL_ONE, GL_ZERO);
-    }
-    p->setMvpMatrix(view_->projectionMatrix())
-        ->setSrcImage(source->texture())
-        ->setOpacity(opacity)
-        ->setBlitType(blitType)
-        ->setInPosition(positions, 18)
-        ->setInTexcoord(texCoords, 12)
-        ->setUseBotColor(false)
-        ->setNeedAA(false)
-        ->setSrcImgSize(float(source->width()), float(source->height()));
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-    p->release();
-    glDisable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    unbindTarget();
+    blitQuad(source, positions, texCoords, opacity, blend, blitType, width(), height());
     texture_->unionDirtyRect(source->dirtyRect(), true);
 }
 
