@@ -32,6 +32,13 @@ public:
         surface_->create();
         return context_->makeCurrent(surface_.get());
     }
+    void destroy() {
+        if (context_) {
+            context_->doneCurrent();
+        }
+        context_.reset();
+        surface_.reset();
+    }
     QOpenGLContext* context() const { return context_.get(); }
 
 private:
