@@ -25,4 +25,16 @@ QJsonObject Base::serialize() {
 
 void Base::deserialize(const QJsonObject&) {}
 
+qint64 Base::toInt64(const QJsonValue& value, qint64 defaultValue) {
+    if (!value.isDouble()) {
+        return defaultValue;
+    }
+    const double number = value.toDouble();
+    // 2^63 is the first value past the top of the range; NaN fails both tests.
+    if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0)) {
+        return defaultValue;
+    }
+    return qint64(number);
+}
+
 }  // namespace setting

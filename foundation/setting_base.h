@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QObject>
 #include <QString>
 
@@ -17,6 +18,11 @@ public:
     virtual QString jsonKey() const;
     virtual QJsonObject serialize();
     virtual void deserialize(const QJsonObject& obj);
+
+    // A JSON number as a 64-bit integer (truncated toward zero); the default
+    // for any other type and for a number outside the 64-bit range, whose
+    // conversion would be undefined.
+    static qint64 toInt64(const QJsonValue& value, qint64 defaultValue = 0);
 
     bool dirty = false;
 };

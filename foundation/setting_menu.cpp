@@ -54,8 +54,7 @@ void Menu::deserialize(const QJsonObject& obj) {
         } else if (value.isObject()) {
             const QJsonObject item = value.toObject();
             entry.path = item.value(QStringLiteral("path")).toString();
-            const QJsonValue time = item.value(QStringLiteral("time"));
-            entry.time = time.isDouble() ? qint64(time.toDouble()) : 0;
+            entry.time = toInt64(item.value(QStringLiteral("time")));
             entry.isDraft = item.value(QStringLiteral("isDraft")).toBool(false);
         } else {
             continue;

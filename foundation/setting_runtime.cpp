@@ -88,8 +88,7 @@ void RunTime::deserialize(const QJsonObject& obj) {
     tabletInterfaceTypeV2 = obj.value(QStringLiteral("tabletInterfaceTypeV2")).toInt(0);
     renderModeV2 = obj.value(QStringLiteral("renderModeV2")).toInt(0);
     scaleAlgorithm = obj.value(QStringLiteral("scaleAlgorithm")).toInt(0);
-    const QJsonValue logTime = obj.value(QStringLiteral("lastOpenFileLogTime"));
-    lastOpenFileLogTime = logTime.isDouble() ? qint64(logTime.toDouble()) : 0;
+    lastOpenFileLogTime = toInt64(obj.value(QStringLiteral("lastOpenFileLogTime")));
     publishCacheDir();
 }
 

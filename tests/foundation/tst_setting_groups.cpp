@@ -142,7 +142,7 @@ private Q_SLOTS:
         const QJsonObject pen{{"openedGroupIds", QJsonArray{"a", "a", "b", 5}}, {"smoothValue", 3}};
         const QJsonObject publish{{"historyTopics", QJsonArray{7, QJsonObject{{"id", "x"}}}}};
         const QJsonArray recent{"D:/a.zov", 3, QJsonObject{{"path", "/b.zov"}, {"time", 9}},
-                                QJsonArray()};
+                                QJsonArray(), QJsonObject{{"path", "/huge.zov"}, {"time", 1e300}}};
         writeStored(dir_, {{"setting.PenPanel", pen},
                            {"setting.Publish", publish},
                            {"setting.Menu", QJsonObject{{"recentOpens", recent}}}});
@@ -154,11 +154,13 @@ private Q_SLOTS:
         QCOMPARE(s.publish.historyTopics[0].id, 0);
         QCOMPARE(s.publish.historyTopics[1].name, QString());
         // The older text form is kept unchanged; other wrong types are skipped.
-        QCOMPARE(s.menu.recentOpens.size(), 2);
+        QCOMPARE(s.menu.recentOpens.size(), 3);
         QCOMPARE(s.menu.recentOpens[0].path, QStringLiteral("D:/a.zov"));
         QCOMPARE(s.menu.recentOpens[0].time, qint64(0));
         QVERIFY(!s.menu.recentOpens[0].isDraft);
         QCOMPARE(s.menu.recentOpens[1].time, qint64(9));
+        // A time no integer can hold reads as the default.
+        QCOMPARE(s.menu.recentOpens[2].time, qint64(0));
         // The next change writes objects only.
         s.menu.addRecentOpen("/c.zov", false);
         s.stop();

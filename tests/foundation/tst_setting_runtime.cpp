@@ -173,6 +173,11 @@ private Q_SLOTS:
         rt.deserialize({{"lastOpenFileLogTime", 1714700000.0}, {"scaleAlgorithm", 2}});
         QCOMPARE(rt.lastOpenFileLogTime, qint64(1714700000));
         QCOMPARE(rt.scaleAlgorithm, 2);
+        // Numbers outside the 64-bit range read as the default, run log off.
+        for (double huge : {1e300, -1e300, 9223372036854775808.0}) {
+            rt.deserialize({{"lastOpenFileLogTime", huge}});
+            QCOMPARE(rt.lastOpenFileLogTime, qint64(0));
+        }
         // Times beyond 32 bits keep their value.
         rt.lastOpenFileLogTime = qint64(5000000000);
         QCOMPARE(rt.serialize()["lastOpenFileLogTime"].toDouble(), 5000000000.0);
