@@ -183,6 +183,9 @@ void FilterRenderer::bloom(PaintSurface* layer, PaintSurface* s, PaintSurface* t
             ->setInTexcoord(view_->quadTexCoords(), 12)
             ->setUseBotColor(false)
             ->setNeedAA(false)
+            // Uniforms keep their last values, and the canvas's own picture
+            // draw leaves edge smoothing on; the glow must reach the edges.
+            ->setNeedBorderAA(false)
             ->setSrcImgSize(float(t->width()), float(t->height()));
         glDrawArrays(GL_TRIANGLES, 0, 6);
         blit->release();

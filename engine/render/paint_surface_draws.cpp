@@ -165,6 +165,9 @@ void PaintSurface::blitQuad(const RenderTexture* source, const float* positions,
         ->setInTexcoord(texCoords, 12)
         ->setUseBotColor(false)
         ->setNeedAA(false)
+        // Uniforms keep their last values and the canvas's picture draw turns
+        // edge smoothing on; a copy must not blend its border pixels away.
+        ->setNeedBorderAA(false)
         ->setSrcImgSize(float(source->width()), float(source->height()));
     glDrawArrays(GL_TRIANGLES, 0, 6);
     p->release();

@@ -146,7 +146,7 @@ Rgba blendOver(int mode, const Rgba& s, const Rgba& b, bool dstLockAlpha) {
 Rgba strokeColor(const Stroke& stroke) {
     const Rgba& s = stroke.buffer;
     float a = s.a;
-    if (stroke.isHollow) {
+    if (stroke.isHollow && !stroke.eraser) {
         a *= 1 - clamp01(s.r);
     }
     if (stroke.useAaTex) {

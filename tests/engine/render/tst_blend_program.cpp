@@ -140,6 +140,8 @@ private Q_SLOTS:
         hollow.isHollow = true;
         StrokeFlags eraser;
         eraser.eraser = true;
+        StrokeFlags hollowEraser;  // an eraser takes out the hollow core as well
+        hollowEraser.isHollow = hollowEraser.eraser = true;
         StrokeFlags locked;
         locked.srcLockAlpha = true;
         StrokeFlags edge;
@@ -152,6 +154,7 @@ private Q_SLOTS:
         QTest::newRow("merge shape flag alone") << 0 << 0 << colourOnly << 1.0f;
         QTest::newRow("merge hollow") << 0 << 0 << hollow << 1.0f;
         QTest::newRow("merge eraser") << 0 << 0 << eraser << 0.7f;
+        QTest::newRow("merge hollow eraser") << 0 << 0 << hollowEraser << 1.0f;
         QTest::newRow("merge alpha locked") << 0 << 0 << locked << 1.0f;
         QTest::newRow("merge leaf edge") << 0 << 0 << edge << 1.0f;
         QTest::newRow("merge ignores the mode") << 1 << 0 << plain << 1.0f;
@@ -159,6 +162,7 @@ private Q_SLOTS:
         QTest::newRow("compose multiply eraser") << 1 << 2 << eraser << 1.0f;
         QTest::newRow("compose overlay locked") << 7 << 2 << locked << 1.0f;
         QTest::newRow("compose colour hollow") << 10 << 2 << hollow << 1.0f;
+        QTest::newRow("compose hollow eraser") << 0 << 2 << hollowEraser << 0.8f;
     }
     void strokesMatchTheReference() {
         QFETCH(int, mode);

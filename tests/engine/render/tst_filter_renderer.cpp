@@ -3,6 +3,7 @@
 
 #include "canvas_view_fixture.h"
 #include "engine/protobuf/LayerAction.pb.h"
+#include "engine/render/blit_program.h"
 #include "engine/render/bright_to_trans_shader.h"
 #include "engine/render/color_balance_shader.h"
 #include "engine/render/color_elements_shader.h"
@@ -20,6 +21,7 @@
 #include "engine/render/oil_shader.h"
 #include "engine/render/opposition_shader.h"
 #include "engine/render/paint_surface.h"
+#include "engine/render/program_cache.h"
 #include "engine/render/sharpen_shader.h"
 #include "engine/render/vertex_array_pool.h"
 #include "gl_fixture.h"
@@ -320,6 +322,26 @@ private:
         QCOMPARE(attributes, 2);
     }
 
+    // Uniforms keep their last values between draws. The canvas's picture
+    // draw leaves the texture blit with edge smoothing, a bottom colour and
+    // 4 x 4 reduction on; the filter passes and their copies must not
+    // inherit any of it.
+    void dirtyBlitState() {
+        BlitProgram* blit = ProgramCache::instance()->blitProgram();
+        const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+        blit->bind(nullptr);
+        blit->setNeedBorderAA(true)
+            ->setBorderAAColor(red)
+            ->setUseBotColor(true)
+            ->setBotColor(red)
+            ->setNeedAA(true)
+            ->setScal(0.25f)
+            ->setHighQuality(true)
+            ->setOpacity(0.5f)
+            ->setBlitType(1);
+        blit->release();
+    }
+
     std::unique_ptr<PaintSurface> make() {
         auto s = std::make_unique<PaintSurface>(view_.get(), nullptr, nullptr, &pool_);
         s->setSize(kWidth, kHeight);
@@ -405,6 +427,7 @@ void TestFilterRenderer::singlePass_data() {
 }
 
 void TestFilterRenderer::singlePass() {
+    dirtyBlitState();
     QFETCH(int, index);
     const SinglePassCase& c = singlePassCases()[size_t(index)];
     upload(source_.get(), picture_);
@@ -425,6 +448,7 @@ void TestFilterRenderer::gaussianBlur_data() {
 }
 
 void TestFilterRenderer::gaussianBlur() {
+    dirtyBlitState();
     QFETCH(int, step);
     QFETCH(int, size);
     QFETCH(bool, last);
@@ -449,6 +473,7 @@ void TestFilterRenderer::blurRecordRunsItsPasses_data() {
 // A Gaussian blur record runs blurStep + 1 passes with steps 0, 2, 4, ... and
 // only the last one marked last, as the canvas applies it.
 void TestFilterRenderer::blurRecordRunsItsPasses() {
+    dirtyBlitState();
     QFETCH(int, blurStep);
     QFETCH(int, passes);
     const int count = FilterMath::blurPassCount(blurStep);
@@ -473,6 +498,7 @@ void TestFilterRenderer::bloom_data() {
 }
 
 void TestFilterRenderer::bloom() {
+    dirtyBlitState();
     QFETCH(int, spread);
     QFETCH(float, lighten);
     QFETCH(bool, ontoLayer);

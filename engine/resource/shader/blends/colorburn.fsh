@@ -6,7 +6,8 @@
 // brush colour (or, for a shape brush with shapeColor, its own colours; a
 // hollow stroke minus its cores), times brushOpacity, over the layer
 // (srcLayerTex), or with srcLockAlpha only where the layer has paint;
-// an eraser stroke removes that much of the layer instead.
+// an eraser stroke removes that much of the layer instead (hollow cores
+// included, as the eraser merge does).
 // mergeType 1: the layer srcLayerTex, times srcLayerOpacity, blended over
 // the backdrop dstLayerTex, times dstLayerOpacity.
 // mergeType 2: as 1, with the stroke in progress first merged into the
@@ -61,7 +62,8 @@ vec3 straight(vec4 c) {
 vec4 strokeColor() {
     vec4 s = texture(canvasTex, vTexcoord);
     float a = s.a;
-    if (isHollow) {
+    // An eraser takes out the whole dab: the hollow core is a paint effect.
+    if (isHollow && !eraser) {
         a *= 1.0 - clamp(s.r, 0.0, 1.0);
     }
     if (useAaTex) {
