@@ -100,7 +100,7 @@ void ImgDeformation::drawMesh() {
         ->setVColor(lineColor_)
         ->setVColor2(lineColor_)
         ->setVDist(15.0f);
-    // 2 points at the scre's DPI; never below one pixel (no DPI recorded yet).
+    // 2 points at the screen's DPI; never below one pixel (no DPI recorded yet).
     glLineWidth(std::max(1.0f, float(ptToPx(2.0))));
     drawLines();
     glLineWidth(1.0f);

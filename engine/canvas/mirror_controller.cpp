@@ -57,10 +57,6 @@ MirrorController::MirrorController(CanvasView* view)
 
 MirrorController::~MirrorController() = default;
 
-int MirrorController::sectionCount() const {
-    return validators::clampMirrorSectionCount(info_->sectioncount());
-}
-
 DPoint MirrorController::mirrorPoint(int type, int k, double x, double y, double cx, double cy,
                                      int sectionCount) {
     switch (type) {
@@ -236,8 +232,10 @@ void MirrorController::updateGeometry() {
     float base = 0.0f;
     switch (info_->mirrortype()) {
         case 4:
-            n = sectionCount();
-            step = 360.0f / float(n);
+            // No section, no line: the earlier line values and the rotate
+            // handle's place stay. Above 8 the arrays hold only 8 lines.
+            n = std::min(info_->sectioncount(), kMaxLines);
+            step = n > 0 ? 360.0f / float(n) : 0.0f;
             base = axisAngle_;
             break;
         case 2:
@@ -250,7 +248,7 @@ void MirrorController::updateGeometry() {
         default:
             break;
     }
-    lineCount_ = n;
+    lineCount_ = std::max(0, n);
     for (int k = 0; k < n; ++k) {
         float a = std::fmod(float(k) * step + base - rot, 360.0f);
         if (a < 0.0f) {

@@ -19,7 +19,8 @@ class RenderTexture;
 //
 // Mirror types: 0 off, 1 horizontal axis, 2 vertical axis, 3 both axes,
 // 4 radial sections. Section counts, wherever they come from, are used
-// clamped to 1..8 (at most 8 lines and 7 copies).
+// clamped to 1..8 (at most 8 lines and 7 copies); a radial guide with no
+// section at all draws no line.
 //
 // Only draw() touches GL (the canvas's context current).
 class MirrorController : protected QOpenGLFunctions {
@@ -78,8 +79,6 @@ public:
     float rotateDistance() const { return rotateDistance_; }
 
 private:
-    int sectionCount() const;
-
     CanvasView* view_;
     std::unique_ptr<MirrorInfo> info_;
     float lineK_[kMaxLines] = {};

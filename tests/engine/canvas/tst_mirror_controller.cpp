@@ -219,9 +219,9 @@ private Q_SLOTS:
         }
         QCOMPARE(made, copies);
 
-        // The guide's own lines, too: 1 to 8 of them.
+        // The guide's own lines, too: none without a section, at most 8.
         auto drawn = guideAt(4, 200, 150, sections);
-        QCOMPARE(drawn->lineCount(), qBound(1, sections, 8));
+        QCOMPARE(drawn->lineCount(), qBound(0, sections, 8));
     }
 
     void wildCentreStaysInRange() {
@@ -300,6 +300,29 @@ private Q_SLOTS:
                     1e-3f * std::max(1.0f, std::fabs(guide.lineB()[k])));
         }
         QCOMPARE(guide.rotateDistance(), 100.0f);
+    }
+
+    void radialWithoutSectionsHasNoLines_data() {
+        QTest::addColumn<int>("sections");
+        QTest::newRow("zero") << 0;
+        QTest::newRow("negative") << -3;
+    }
+    void radialWithoutSectionsHasNoLines() {
+        QFETCH(int, sections);
+        auto view = oneToOneView(kCanvasW, kCanvasH);
+        MirrorController guide(view.get());
+        guide.info()->set_mirrortype(4);
+        guide.updateGeometry();
+        const float firstAngle = guide.lineAngle()[0];
+        const DPoint rotateHandle = guide.handle(1);
+        guide.info()->set_sectioncount(sections);
+        view->rotateView(30.0f);
+        guide.updateGeometry();
+        QCOMPARE(guide.lineCount(), 0);
+        // The earlier lines and the rotate handle stay as they were.
+        QCOMPARE(guide.lineAngle()[0], firstAngle);
+        QCOMPARE(guide.handle(1).x, rotateHandle.x);
+        QCOMPARE(guide.handle(1).y, rotateHandle.y);
     }
 
     void centreDragMovesOnScreen() {
