@@ -156,13 +156,15 @@ private Q_SLOTS:
     void fewSavesWaitForTimeoutAndCoalesce() {
         SettingStorage storage;
         storage.setFolder(dir_);
-        storage.setWaitInterval(1500);
-        storage.start();
-        QTest::qWait(1600);  // let the first idle wake pass
+        // Five saves leave fewer permits than a wake needs, so the writer
+        // sleeps out its whole wait, however late the thread gets going.
+        storage.setWaitInterval(3000);
         for (int i = 1; i <= 5; ++i) {
             storage.enqueue(state(i));
         }
+        storage.start();
         const QString path = QDir(dir_).filePath("s.dat");
+        QTest::qWait(200);
         QVERIFY(!QFileInfo::exists(path));
         QTRY_COMPARE_WITH_TIMEOUT(stateNumber(path), 5, 10000);
         // One write only: no earlier state was rotated into ".old".
