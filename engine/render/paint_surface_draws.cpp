@@ -148,7 +148,11 @@ void PaintSurface::blitQuad(const RenderTexture* source, const float* positions,
                             const float* texCoords, float opacity, bool blend, int blitType, int w,
                             int h) {
     glViewport(0, 0, w, h);
-    bindOwnTarget();
+    // An incomplete target receives nothing; the draw must not land in the
+    // default framebuffer that a failed bind leaves bound.
+    if (!bindOwnTarget()) {
+        return;
+    }
     BlitProgram* p = ProgramCache::instance()->blitProgram();
     p->bind(vao_);
     glEnable(GL_BLEND);
@@ -241,19 +245,21 @@ void PaintSurface::drawInto(float /*layerOpacity*/, PaintSurface* scratch, int a
 
     // Back into this surface, unmirrored.
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    bindOwnTarget();
     view_->setTextureFilter(scratch->textureId(), GL_NEAREST);
-    p->bind(vao_);
-    p->setMvpMatrix(matrix)
-        ->setSrcImage(scratch->textureId())
-        ->setOpacity(1)
-        ->setBlitType(0)
-        ->setInPosition(scratch->texture_->quad(), 18)
-        ->setInTexcoord(view_->quadTexCoords(), 12)
-        ->setUseBotColor(false)
-        ->setNeedAA(false)
-        ->setSrcImgSize(float(scratch->width()), float(scratch->height()));
-    glDrawArrays(GL_TRIANGLES, 0, 6);
+    // Not into the default framebuffer when this surface cannot be a target.
+    if (bindOwnTarget()) {
+        p->bind(vao_);
+        p->setMvpMatrix(matrix)
+            ->setSrcImage(scratch->textureId())
+            ->setOpacity(1)
+            ->setBlitType(0)
+            ->setInPosition(scratch->texture_->quad(), 18)
+            ->setInTexcoord(view_->quadTexCoords(), 12)
+            ->setUseBotColor(false)
+            ->setNeedAA(false)
+            ->setSrcImgSize(float(scratch->width()), float(scratch->height()));
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
     p->release();
     unbindTarget();
     glDisable(GL_BLEND);

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void mirrorInPlace();
     void drawTextureReplacesOrComposes();
     void drawTextureMatrixRect();
+    void incompleteTargetReceivesNothing();
     void blendModesElevenAndTwelve();
     void toImageSizes_data();
     void toImageSizes();
@@ -122,6 +123,28 @@ void TestSurfaceDraws::drawTextureMatrixRect() {
     QCOMPARE(*r, IntRect(10, 5, 31, 21));
     QCOMPARE(*dst->dirtyRect(), IntRect(10, 5, 31, 21));
     QVERIFY(dst->isModified());
+}
+
+void TestSurfaceDraws::incompleteTargetReceivesNothing() {
+    // A surface without usable storage has an incomplete framebuffer: its
+    // draws go nowhere, in particular not into the default framebuffer.
+    auto broken = make(0, 0);
+    QImage image(4, 4, QImage::Format_RGBA8888);
+    image.fill(Qt::white);
+    RenderTexture source(image);
+    QOpenGLFunctions* f = gl_.gl();
+    f->glBindFramebuffer(GL_FRAMEBUFFER, gl_.context()->defaultFramebufferObject());
+    f->glViewport(0, 0, 1, 1);
+    f->glClearColor(0, 0, 0, 0);
+    f->glClear(GL_COLOR_BUFFER_BIT);
+    float q[18];
+    rectQuad(q, 0, 0, 100, 50);
+    broken->drawTextureMatrix(&source, q, 1.0f, true, 0, false, 100, 50);
+    uchar px[4] = {1, 1, 1, 1};
+    f->glBindFramebuffer(GL_FRAMEBUFFER, gl_.context()->defaultFramebufferObject());
+    f->glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    // (Colour, not alpha: the default framebuffer may have no alpha channel.)
+    QCOMPARE((QVector<int>{px[0], px[1], px[2]}), (QVector<int>{0, 0, 0}));
 }
 
 void TestSurfaceDraws::blendModesElevenAndTwelve() {
