@@ -36,6 +36,8 @@ FloodFill::FloodFill(quint32 seedColor, quint32 fillColor, int width, int height
 
 void FloodFill::setTolerance(int tolerance) {
     std::fill(tolerance_, tolerance_ + 4, tolerance);
+    // Below zero not even the seed colour itself passes the test.
+    exactPasses_ = tolerance >= 0;
 }
 
 bool FloodFill::withinTolerance(const quint32* pixels, int index) const {

@@ -542,10 +542,12 @@ void StrokeSampler::ellipseFloat(float ax, float ay, float x, float y) {
 }
 
 void StrokeSampler::ellipseInteger(float ax, float ay, float x, float y) {
-    const qint32 cx = qint32((x + ax) * 0.5f);
-    const qint32 cy = qint32((y + ay) * 0.5f);
-    const qint32 rx = qint32(std::fabs(x - ax) * 0.5f);
-    const qint32 ry = qint32(std::fabs(y - ay) * 0.5f);
+    // A centre beyond the int32 range (a damaged record) converts the way
+    // the old outlines did, not through an undefined conversion.
+    const qint32 cx = truncToInt32((x + ax) * 0.5f);
+    const qint32 cy = truncToInt32((y + ay) * 0.5f);
+    const qint32 rx = truncToInt32(std::fabs(x - ax) * 0.5f);
+    const qint32 ry = truncToInt32(std::fabs(y - ay) * 0.5f);
     // Beyond this the squares themselves wrap and the loop counts lose their
     // bound; such outlines never drew anything usable.
     if (rx > 46340 || ry > 46340) {
@@ -553,7 +555,7 @@ void StrokeSampler::ellipseInteger(float ax, float ay, float x, float y) {
     }
     const qint32 a2 = rx * rx;
     const qint32 b2 = ry * ry;
-    const qint32 t2 = 2 * b2;
+    const qint32 t2 = wrap32(u64(2) * u64(b2));  // wraps for radii above 32767
     const qint32 xEnd = truncToInt32(std::floor(double(a2) / std::sqrt(double(a2) + double(b2))));
 
     for (int q = 1; q <= 4; ++q) {

@@ -82,6 +82,15 @@ private Q_SLOTS:
         }
     }
 
+    void negativeToleranceMatchesNothing() {
+        const quint32 seed = rgba(100, 100, 100, 255);
+        FloodFill f(seed, kFill, 1, 1, 0, 0, 1, 1, 3);
+        f.setTolerance(0);
+        QVERIFY(f.withinTolerance(&seed, 0));
+        f.setTolerance(-1);
+        QVERIFY(!f.withinTolerance(&seed, 0));
+    }
+
     void transparentMatchesTransparent() {
         Image img(4, 1, rgba(0, 0, 0, 0));
         img.at(1, 0) = rgba(255, 0, 0, 0);

@@ -277,6 +277,33 @@ private Q_SLOTS:
         QCOMPARE(s.carried(), 0.0);
     }
 
+    // Old integer outlines of damaged or huge records: int32 arithmetic
+    // wraps as it did (2 * ry^2 above 2^31 for ry > 32767) and a centre
+    // beyond the int32 range converts to INT_MIN, with no undefined step.
+    void integerEllipseExtremes_data() {
+        QTest::addColumn<QPointF>("anchor");
+        QTest::addColumn<QPointF>("end");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QPointF>("first");
+        QTest::newRow("ry 35000") << QPointF(0, 0) << QPointF(20, 70000) << 140008
+                                  << QPointF(11, 70000);
+        QTest::newRow("centre beyond int32")
+            << QPointF(3e9, 0) << QPointF(3e9 + 20, 10) << 24 << QPointF(-2147483648.0, 9);
+    }
+    void integerEllipseExtremes() {
+        QFETCH(QPointF, anchor);
+        QFETCH(QPointF, end);
+        QFETCH(int, count);
+        QFETCH(QPointF, first);
+        StrokeSampler s;
+        s.reset();
+        s.moveTo(float(anchor.x()), float(anchor.y()), 100, 1);
+        s.shapeTo(2, DrawLine_LineType_ELLIPSE, 1, float(end.x()), float(end.y()));
+        QCOMPARE(s.count(), count);
+        QCOMPARE(double(s.pointAt(0)->x), first.x());
+        QCOMPARE(double(s.pointAt(0)->y), first.y());
+    }
+
     void seedAndRestart() {
         StrokeSampler s;
         s.setRandomSeed(-7, true);
