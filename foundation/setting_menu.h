@@ -33,7 +33,7 @@ public:
     void removeRecentOpen(QString path);
 
     // The stored form of a recent path on this platform: on Windows the
-    // designed rule below; elsewhere the cleaned path, case and "/" kept.
+    // Windows rule below; elsewhere the cleaned path, case and "/" kept.
     static QString normalizeRecentPath(const QString& path);
     // The Windows rule: "/" to "\", each pair of "\" to one (one pass), lower
     // case. Only used on Windows; kept callable so it stays tested.

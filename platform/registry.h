@@ -50,7 +50,7 @@ public:
     bool removeKey(Hive hive, const QString& key);
 
     // Every change is on the disk when its call returns; kept so callers can
-    // mark the points where the design asks for a flush.
+    // mark the points where the registry is expected to be on disk.
     bool flush() { return true; }
 
     static QString hiveName(Hive hive);

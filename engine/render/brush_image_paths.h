@@ -5,7 +5,7 @@
 // Where the dab pass finds a brush's shape and grain images, from the names in
 // the brush record (`maskTexPath`, `texPath`). The folders belong to the brush
 // package manager, which sits above the render library and hands them down at
-// start-up. A name resolves only when it has one of the designed forms and the
+// start-up. A name resolves only when it has one of the known forms and the
 // result stays inside its folder; anything else is "no image", never a read of
 // another file.
 class BrushImagePaths {

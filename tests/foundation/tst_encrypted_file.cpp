@@ -84,7 +84,7 @@ private Q_SLOTS:
         QCOMPARE(readEncryptedFile(path, true, true), text);
     }
 
-    // Binary readers get the padding with the data, as it was designed.
+    // Binary readers get the padding with the data; image decoders ignore it.
     void binaryKeepsPadding() {
         const QString path = write("binary", encryptResourceData("PNG"));
         QCOMPARE(readEncryptedFile(path, false, true),
