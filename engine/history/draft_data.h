@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <memory>
+#include <string>
+
+class BrushData;
+class Brush;
+class DrawData;
+class ExportDraftInfo;
+namespace google {
+namespace protobuf {
+class Message;
+}
+}  // namespace google
+
+// What a room canvas takes from its room's initial data when it makes its
+// draft records.
+struct DraftRoom {
+    int id = 0;
+    int paintVersion = 0;
+};
+
+// One draft held in memory by the canvas that paints it: the information
+// record, the saved pair of painting records (as of the last full save), the
+// working pair (everything since), and the path of the draft's "data" folder.
+//
+// The saved pair is written by full saves only; the history, the replay, room
+// painting and the autosave write into the working pair. The autosave worker
+// never touches these records: it writes copies (see makeSnapshot).
+// GUI thread only.
+class DraftData {
+public:
+    // Version stamped into new painting and information records.
+    static constexpr int kRecordVersion = 28;
+
+    ~DraftData();
+    DraftData(const DraftData&) = delete;
+    DraftData& operator=(const DraftData&) = delete;
+
+    // A new draft with five new records. `room` (may be null) names a team
+    // room: the folder is then "<user id>_<room id>". Otherwise `folderName`
+    // is used when not empty, else a new UUID.
+    static std::unique_ptr<DraftData> create(const DraftRoom* room = nullptr,
+                                             const QString& folderName = QString());
+
+    ExportDraftInfo* info() const { return info_.get(); }
+    DrawData* savedDrawData() const { return savedDrawData_.get(); }
+    BrushData* savedBrushData() const { return savedBrushData_.get(); }
+    DrawData* workDrawData() const { return workDrawData_.get(); }
+    BrushData* workBrushData() const { return workBrushData_.get(); }
+    // Take ownership; the previous record is freed. Null is ignored.
+    void setWorkDrawData(DrawData* data);
+    void setWorkBrushData(BrushData* data);
+    void setSavedDrawData(DrawData* data);
+    void setSavedBrushData(BrushData* data);
+
+    QString dataPath() const { return dataPath_; }
+    void setDataPath(const QString& path);
+    QString folderName() const;
+
+    // Set by the replay when it takes the head of the live queue; the history
+    // removes that head when it files the applied record and clears the mark.
+    bool replayQueueMark = false;
+
+    // Paths inside the data folder. None touches the disk except where said.
+    QString infoPath() const;
+    QString tmpInfoPath() const;
+    QString helperPath() const;
+    QString paintPath() const;
+    QString paintTmpPath() const;
+    QString brushPath() const;
+    QString brushTmpPath() const;
+    QString paintAsPath() const;
+    QString paintTmpAsPath() const;
+    QString brushAsPath() const;
+    QString brushTmpAsPath() const;
+    QString photosPath() const;
+    QString makePhotosPath() const;  // creates the folder when missing
+    QString layersPath() const;      // creates the folder when missing
+    QString texturesPath();          // creates the folder; cached
+    // "cover" for writing; for reading "cover" when it exists, else the
+    // "cover.jpg" of drafts from earlier versions.
+    QString coverPath(bool forWrite) const;
+
+    // Reads both record pairs from the data folder, decided by which saved
+    // files exist and by info.isAutoSave. False only when a saved file is
+    // missing and the last write was not an autosave: the draft is then
+    // unusable and the caller reports the failure. Missing or unreadable
+    // record files otherwise leave their record empty.
+    bool load();
+
+    // Copies the stored fields of another information record (the package
+    // reader's) into ours; identity fields (folder, owner, times, file table)
+    // stay ours.
+    void copyInfoFrom(const ExportDraftInfo& other);
+
+    void setCanvasSize(int width, int height, int coverWidth, int coverHeight, int rateType,
+                       bool initial);
+
+    // Removes the data folder and everything in it (links are not followed).
+    void deleteFolder();
+
+    // Records the brush of a pen id in the working brushes: a known pen keeps
+    // its count and takes the new brush; a new pen starts at count 1.
+    void addBrushInfo(const std::string& penId, const Brush& brush);
+
+    // Strokes in the saved history; `counts` (optional) gains one per stroke
+    // wrapped with a user id.
+    int groupActionsByUser(QMap<int, int>* counts) const;
+
+private:
+    DraftData();
+    QString file(const char* name) const;
+
+    std::unique_ptr<ExportDraftInfo> info_;
+    std::unique_ptr<DrawData> savedDrawData_;
+    std::unique_ptr<BrushData> savedBrushData_;
+    std::unique_ptr<DrawData> workDrawData_;
+    std::unique_ptr<BrushData> workBrushData_;
+    QString texturesPath_;
+    QString dataPath_;
+};
+
+// "info" inside any folder.
+QString draftInfoPath(const QString& folder);
+
+// The brush of penId's entry (an empty one is made inside the entry when it
+// has none), or null when penId is not in the map.
+Brush* findBrushInfo(BrushData& data, const char* penId);
+
+// Parses the whole file into `message`. False when the file cannot be read,
+// is larger than a record can be, or does not parse.
+bool readMessageFile(const QString& path, google::protobuf::Message& message);
+
+// Milliseconds since the epoch: the creation and modification times of drafts.
+qint64 draftClockMs();
