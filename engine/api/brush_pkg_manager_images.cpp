@@ -105,7 +105,8 @@ bool BrushPkgManager::setBrushImage(Brush* brush, const QString& sourcePath, boo
     if (!brush) {
         return false;
     }
-    const QString source = QDir::fromNativeSeparators(sourcePath);
+    // Paths chosen on Windows (or stored there) may use backslashes.
+    const QString source = QString(sourcePath).replace(QLatin1Char('\\'), QLatin1Char('/'));
     QString name;
     if (fromBuiltinSet) {
         const QString file = QFileInfo(source).fileName();
