@@ -13,8 +13,7 @@ constexpr int kMagicSize = 6;
 
 bool readInt(const QByteArray& file, qint64 offset, qint32* out) {
     quint32 value = 0;
-    if (!readU32Be(reinterpret_cast<const uchar*>(file.constData()), file.size(), offset,
-                   &value)) {
+    if (!readU32Be(reinterpret_cast<const uchar*>(file.constData()), file.size(), offset, &value)) {
         return false;
     }
     *out = qint32(value);
@@ -23,8 +22,8 @@ bool readInt(const QByteArray& file, qint64 offset, qint32* out) {
 
 // The four parts laid out from `start` in the order brush, icon, shape,
 // texture, all of which must end by `end`.
-Record layOut(qint32 brushSize, qint32 iconSize, qint32 shapeSize, qint32 textureSize,
-              qint64 start, qint64 end) {
+Record layOut(qint32 brushSize, qint32 iconSize, qint32 shapeSize, qint32 textureSize, qint64 start,
+              qint64 end) {
     Record r;
     if (brushSize <= 0 || iconSize < 0 || shapeSize < 0 || textureSize < 0) {
         return r;

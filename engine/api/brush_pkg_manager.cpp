@@ -328,8 +328,7 @@ void BrushPkgManager::saveAsDefault(Brush* brush) {
         return;
     }
     MutexGuard guard(mutex());
-    Brush* original =
-        findBrush(utf8(brush->pkgid()), utf8(brush->id()), brush->eraser(), true);
+    Brush* original = findBrush(utf8(brush->pkgid()), utf8(brush->id()), brush->eraser(), true);
     if (original && original != brush) {
         *original = *brush;
     }
@@ -356,8 +355,7 @@ void BrushPkgManager::renameBrush(Brush* brush, const QString& name) {
         return;
     }
     MutexGuard guard(mutex());
-    Brush* original =
-        findBrush(utf8(brush->pkgid()), utf8(brush->id()), brush->eraser(), true);
+    Brush* original = findBrush(utf8(brush->pkgid()), utf8(brush->id()), brush->eraser(), true);
     if (!original) {
         return;
     }

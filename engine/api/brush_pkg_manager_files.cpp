@@ -161,8 +161,7 @@ QList<BrushSuper*> BrushPkgManager::importBrushes(const QString& path, BrushPack
             written.append(target);
             return true;
         };
-        if (record.icon.size > 0 &&
-            copy(record.icon, iconDir_ + QDir::separator() + n1)) {
+        if (record.icon.size > 0 && copy(record.icon, iconDir_ + QDir::separator() + n1)) {
             brush.set_iconpath(n1.toStdString());
         }
         if (!failed && record.shape.size > 0 &&
@@ -215,7 +214,6 @@ bool BrushPkgManager::exportBrushSettings(const QString& path) {
         }
         settings.insert(QStringLiteral("brushesDefaultJson"), brushes);
     }
-    const QString text =
-        QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact));
+    const QString text = QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact));
     return writeTextFile(target, text);
 }

@@ -284,9 +284,7 @@ void BrushPkgManager::setLastBrushId(const QString& id) {
 }
 
 QString BrushPkgManager::lastEraserId() {
-    return lastToolSettings()
-        ->value(kLastEraser, QString::fromLatin1(kDefaultEraserId))
-        .toString();
+    return lastToolSettings()->value(kLastEraser, QString::fromLatin1(kDefaultEraserId)).toString();
 }
 
 void BrushPkgManager::setLastEraserId(const QString& id) {

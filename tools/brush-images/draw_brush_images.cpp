@@ -304,9 +304,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 4; ++i) {
         ok &= save(shapes[i], root.filePath(QStringLiteral("brush-icons/shape/%1.png").arg(i + 1)),
                    "PNG");
-        ok &= save(grains[i],
-                   root.filePath(QStringLiteral("brush-icons/texture/%1.jpg").arg(i + 1)), "JPG",
-                   90);
+        ok &=
+            save(grains[i], root.filePath(QStringLiteral("brush-icons/texture/%1.jpg").arg(i + 1)),
+                 "JPG", 90);
     }
     const QImage none;
     const PreviewSpec previews[] = {

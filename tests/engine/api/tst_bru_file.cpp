@@ -199,8 +199,7 @@ private Q_SLOTS:
         const QList<BrushSuper*> imported = store->importBrushes(file, package);
         QVERIFY(imported.isEmpty());
         QVERIFY(package->brushes.isEmpty());
-        QCOMPARE(filesIn(store->shapeDir()) + filesIn(store->texDir()) +
-                     filesIn(store->iconDir()),
+        QCOMPARE(filesIn(store->shapeDir()) + filesIn(store->texDir()) + filesIn(store->iconDir()),
                  0);
         // Only a newer version is worth telling the painter about.
         const bool newer = file.endsWith(QLatin1String("version_4.bru"));

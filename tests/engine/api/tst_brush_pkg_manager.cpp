@@ -68,20 +68,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("newDepth");
         QTest::addColumn<bool>("newTexOffset");
         // contrast and depth start at 50 and 30, useTexOffset set.
-        QTest::newRow("old user brush") << false << 0.5f << 5000.f << 6 << true << 1.f << 5000.f
-                                        << 8 << 100 << 15 << false;
-        QTest::newRow("version 7 is old") << false << 1.f << 5000.f << 7 << true << 1.f << 5000.f
-                                          << 8 << 100 << 15 << false;
-        QTest::newRow("built-in left alone") << true << 0.5f << 10.f << 3 << false << 0.5f << 10.f
-                                             << 3 << 50 << 30 << true;
+        QTest::newRow("old user brush")
+            << false << 0.5f << 5000.f << 6 << true << 1.f << 5000.f << 8 << 100 << 15 << false;
+        QTest::newRow("version 7 is old")
+            << false << 1.f << 5000.f << 7 << true << 1.f << 5000.f << 8 << 100 << 15 << false;
+        QTest::newRow("built-in left alone")
+            << true << 0.5f << 10.f << 3 << false << 0.5f << 10.f << 3 << 50 << 30 << true;
         QTest::newRow("newer version only lowered")
             << false << 1.f << 5000.f << 9 << true << 1.f << 5000.f << 8 << 50 << 30 << true;
-        QTest::newRow("current") << false << 1.f << 5000.f << 8 << false << 1.f << 5000.f << 8
-                                 << 50 << 30 << true;
+        QTest::newRow("current") << false << 1.f << 5000.f << 8 << false << 1.f << 5000.f << 8 << 50
+                                 << 30 << true;
         QTest::newRow("fuzzily equal widths") << false << 1.000001f << 5000.01f << 8 << false
                                               << 1.000001f << 5000.01f << 8 << 50 << 30 << true;
-        QTest::newRow("max width only") << false << 1.f << 4000.f << 8 << true << 1.f << 5000.f
-                                        << 8 << 50 << 30 << true;
+        QTest::newRow("max width only")
+            << false << 1.f << 4000.f << 8 << true << 1.f << 5000.f << 8 << 50 << 30 << true;
     }
     void normalisation() {
         QFETCH(bool, builtIn);
@@ -195,10 +195,12 @@ private Q_SLOTS:
     void builtInsCannotBeRemoved() {
         BrushPkgManager store(&registry_);
         store.init(newBrushFolder());
-        BrushPackage* builtin = store.findPackage(QString::fromLatin1(BrushPkgManager::kBuiltinPackageId));
+        BrushPackage* builtin =
+            store.findPackage(QString::fromLatin1(BrushPkgManager::kBuiltinPackageId));
         QVERIFY(builtin && builtin->buildIn);
         const int count = builtin->brushes.size();
-        const Brush* pen = store.findBrush(builtin->id, QString::fromLatin1(BrushPkgManager::kDefaultBrushId), false, false);
+        const Brush* pen = store.findBrush(
+            builtin->id, QString::fromLatin1(BrushPkgManager::kDefaultBrushId), false, false);
         QVERIFY(pen);
         QVERIFY(!store.removeBrush({pen}));
         QCOMPARE(builtin->brushes.size(), count);
@@ -226,10 +228,10 @@ private Q_SLOTS:
         QTest::newRow("prefix picks the folder") << "pt7" << true << "ICONS/texture/7.jpg" << true;
         QTest::newRow("built-in shape") << "ps12" << true << "ICONS/shape/12.png" << true;
         QTest::newRow("package resource") << "textures/a.png" << false << "" << false;
-        QTest::newRow("own shape") << "1700000000123" << true << "BRUSHES/shape/1700000000123"
-                                   << false;
-        QTest::newRow("own texture") << "1700000000123_0" << false
-                                     << "BRUSHES/tex/1700000000123_0" << false;
+        QTest::newRow("own shape")
+            << "1700000000123" << true << "BRUSHES/shape/1700000000123" << false;
+        QTest::newRow("own texture")
+            << "1700000000123_0" << false << "BRUSHES/tex/1700000000123_0" << false;
         QTest::newRow("traversal") << "../../etc/passwd" << true << "" << false;
         QTest::newRow("built-in prefix, bad number") << "pt../7" << false << "" << false;
         QTest::newRow("empty") << "" << true << "" << false;
@@ -247,7 +249,8 @@ private Q_SLOTS:
         bool isBuiltin = !builtin;
         const QString path =
             shape ? store.shapePath(name, &isBuiltin) : store.texturePath(name, &isBuiltin);
-        expected.replace(QStringLiteral("ICONS"), icons).replace(QStringLiteral("BRUSHES"), brushes);
+        expected.replace(QStringLiteral("ICONS"), icons)
+            .replace(QStringLiteral("BRUSHES"), brushes);
         if (expected.isEmpty()) {
             QVERIFY(path.isNull());
         } else {
@@ -259,9 +262,9 @@ private Q_SLOTS:
     void previewPaths() {
         BrushPkgManager store(&registry_);
         store.init(newBrushFolder());
-        const Brush* pen = store.findBrush(QString::fromLatin1(BrushPkgManager::kBuiltinPackageId),
-                                           QString::fromLatin1(BrushPkgManager::kDefaultBrushId),
-                                           false, false);
+        const Brush* pen =
+            store.findBrush(QString::fromLatin1(BrushPkgManager::kBuiltinPackageId),
+                            QString::fromLatin1(BrushPkgManager::kDefaultBrushId), false, false);
         QVERIFY(pen);
         const QString builtIn = store.previewPath(pen);
         QCOMPARE(builtIn, QStringLiteral(":/engine/resource/brushpkgs/pkg0/preview/pen.png"));
@@ -314,14 +317,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("builtinSet");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QByteArray>("texture");
-        QTest::newRow("built-in grain") << "/opt/zov/icons/texture/3.jpg" << true << true
-                                        << QByteArray("pt3");
-        QTest::newRow("built-in shape") << "C:\\zov\\icons\\shape\\5.png" << true << true
-                                        << QByteArray("ps5");
-        QTest::newRow("built-in set, odd name") << "/x/texture/a b.jpg" << true << false
-                                                << QByteArray("keep");
-        QTest::newRow("not a picture") << "/nonexistent/picture.png" << false << false
-                                       << QByteArray("keep");
+        QTest::newRow("built-in grain")
+            << "/opt/zov/icons/texture/3.jpg" << true << true << QByteArray("pt3");
+        QTest::newRow("built-in shape")
+            << "C:\\zov\\icons\\shape\\5.png" << true << true << QByteArray("ps5");
+        QTest::newRow("built-in set, odd name")
+            << "/x/texture/a b.jpg" << true << false << QByteArray("keep");
+        QTest::newRow("not a picture")
+            << "/nonexistent/picture.png" << false << false << QByteArray("keep");
     }
     void brushImageFailuresChangeNothing() {
         QFETCH(QString, source);

@@ -50,13 +50,13 @@ void writeStoredBuiltin(const QString& brushFolder, int ver) {
     pkg->mutable_info()->set_ver(ver);
     pkg->mutable_info()->set_buildin(true);
     pkg->mutable_info()->set_foldername("pkg0");
-    BrushSuper pen = slotFor(BrushPkgManager::kDefaultBrushId, BrushPkgManager::kBuiltinPackageId,
-                             true, 77.f);
+    BrushSuper pen =
+        slotFor(BrushPkgManager::kDefaultBrushId, BrushPkgManager::kBuiltinPackageId, true, 77.f);
     pen.mutable_brush()->set_texpath("pt4");
     pen.mutable_brusheraser()->set_texpath("pt4");
     *pkg->add_brushes() = pen;
-    *pkg->add_brushes() = slotFor("Users_own_brush_000001", BrushPkgManager::kBuiltinPackageId,
-                                  false, 9.f);
+    *pkg->add_brushes() =
+        slotFor("Users_own_brush_000001", BrushPkgManager::kBuiltinPackageId, false, 9.f);
     ensureDir(brushFolder);
     QVERIFY(writeMessageToFile(brushFolder + QStringLiteral("/brushes"), &index));
 }
@@ -91,9 +91,9 @@ private Q_SLOTS:
         QVERIFY(reread.loadPackages(cache + QStringLiteral("/brushes/brushes")));
         QVERIFY(reread.packages().size() >= 1);
         QCOMPARE(reread.packages().first()->id, kBuiltin);
-        for (const char* id : {BrushPkgManager::kDefaultBrushId, BrushPkgManager::kDefaultEraserId,
-                               BrushPkgManager::kPixelBrushIds[0],
-                               BrushPkgManager::kPixelBrushIds[1]}) {
+        for (const char* id :
+             {BrushPkgManager::kDefaultBrushId, BrushPkgManager::kDefaultEraserId,
+              BrushPkgManager::kPixelBrushIds[0], BrushPkgManager::kPixelBrushIds[1]}) {
             QVERIFY2(reread.isBrushIdUsed(QString::fromLatin1(id)), id);
         }
         for (const BrushPackage* p : reread.packages()) {
@@ -128,12 +128,12 @@ private Q_SLOTS:
 
         // The dab pass now finds the built-in and the user's images.
         store.setBuiltinDir(cache + QStringLiteral("/icons"));
-        const BrushImagePaths::Resolved shape = BrushImagePaths::resolve(
-            QStringLiteral("ps1"), true, QString());
+        const BrushImagePaths::Resolved shape =
+            BrushImagePaths::resolve(QStringLiteral("ps1"), true, QString());
         QVERIFY(shape.valid && shape.enciphered);
         QCOMPARE(shape.path, store.shapePath(QStringLiteral("ps1")));
-        const BrushImagePaths::Resolved own = BrushImagePaths::resolve(
-            QStringLiteral("1700000000000"), false, QString());
+        const BrushImagePaths::Resolved own =
+            BrushImagePaths::resolve(QStringLiteral("1700000000000"), false, QString());
         QCOMPARE(own.path, store.texturePath(QStringLiteral("1700000000000")));
     }
 
@@ -203,9 +203,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expectedBrush");
         QTest::newRow("red, default brush") << kBuiltin << kPen << -65536 << kPen;
         QTest::newRow("eraser brush as brush") << kBuiltin << kEraser << -16777216 << kEraser;
-        QTest::newRow("unknown ids fall back")
-            << QStringLiteral("No_such_package_000001") << QStringLiteral("nope") << -16777216
-            << QString();
+        QTest::newRow("unknown ids fall back") << QStringLiteral("No_such_package_000001")
+                                               << QStringLiteral("nope") << -16777216 << QString();
     }
     void lastToolSettings() {
         QFETCH(QString, lastPkg);
