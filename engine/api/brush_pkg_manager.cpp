@@ -64,6 +64,8 @@ QMutex* BrushPkgManager::mutex() const {
 // ---- Folders ----
 
 void BrushPkgManager::setDataDir(const QString& brushFolder) {
+    // The settings worker reads the index path when it saves.
+    MutexGuard guard(mutex());
     brushFolder_ = brushFolder;
     const QString sep = QDir::separator();
     indexFilePath_ = brushFolder + sep + QStringLiteral("brushes");
@@ -127,8 +129,10 @@ bool BrushPkgManager::loadPackages(const QString& path) {
 
 bool BrushPkgManager::savePackages() {
     BrushPkgsPc index;
+    QString path;
     {
         MutexGuard guard(mutex());
+        path = indexFilePath_;
         for (const BrushPackage* package : qAsConst(packages_)) {
             BrushPkgPc* stored = index.add_pkgs();
             BrushInfoPc* info = stored->mutable_info();
@@ -142,11 +146,11 @@ bool BrushPkgManager::savePackages() {
             }
         }
     }
-    if (indexFilePath_.isEmpty()) {
+    if (path.isEmpty()) {
         return false;
     }
-    if (!writeMessageToFile(indexFilePath_, &index)) {
-        qWarning() << "brush index" << indexFilePath_ << "could not be written";
+    if (!writeMessageToFile(path, &index)) {
+        qWarning() << "brush index" << path << "could not be written";
         return false;
     }
     return true;
@@ -261,6 +265,8 @@ bool BrushPkgManager::removePackage(BrushPackage* package) {
 
 BrushSuper* BrushPkgManager::addBrush(const QString& name, BrushPackage* package,
                                       const Brush* templ) {
+    // Looking up the template may create a missing form of a slot.
+    MutexGuard guard(mutex());
     Brush start;
     if (templ) {
         start = *templ;
@@ -298,7 +304,6 @@ BrushSuper* BrushPkgManager::addBrush(const QString& name, BrushPackage* package
     *slot->mutable_brusheraser() = eraserTwinOf(start);
     *slot->mutable_brushori() = std::move(start);
 
-    MutexGuard guard(mutex());
     package->brushes.append(slot);
     normalizeBrush(slot);
     return slot;

@@ -85,7 +85,12 @@ qint32 truncated(double v) {
 }  // namespace
 
 EngineBrush::EngineBrush(BrushPackage* package, BrushSuper* slot)
-    : Params(nullptr), package_(package), slot_(slot), brush_(slot->mutable_brush()) {
+    : Params(nullptr), package_(package), slot_(slot), brush_(nullptr) {
+    {
+        // A missing form is created here, while the worker may copy slots.
+        MutexGuard guard(EngineRuntime::instance()->mutex());
+        brush_ = slot->mutable_brush();
+    }
     loadParams();
     connect(this, &Params::changedF, this, &EngineBrush::onChangedF, Qt::DirectConnection);
 }
