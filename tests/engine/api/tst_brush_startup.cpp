@@ -1,6 +1,8 @@
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +15,7 @@
 #include "engine/api/brush_pkg_manager.h"
 #include "engine/api/brush_registry.h"
 #include "engine/render/brush_image_paths.h"
+#include "foundation/encrypted_file.h"
 #include "foundation/file_utils.h"
 
 namespace {
@@ -135,6 +138,41 @@ private Q_SLOTS:
         const BrushImagePaths::Resolved own =
             BrushImagePaths::resolve(QStringLiteral("1700000000000"), false, QString());
         QCOMPARE(own.path, store.texturePath(QStringLiteral("1700000000000")));
+    }
+
+    // The build puts the built-in shapes and grains, enciphered, into the
+    // program folder's "icons", where every name the built-in brushes use
+    // resolves to a picture.
+    void builtinImagesResolve() {
+        BrushRegistry registry;
+        BrushPkgManager store(&registry);
+        store.init(newCache() + QStringLiteral("/brushes"));
+        store.setBuiltinDir(QCoreApplication::applicationDirPath() + QStringLiteral("/icons"));
+        int checked = 0;
+        for (const BrushPackage* p : store.packages()) {
+            for (const BrushSuper* s : p->brushes) {
+                for (bool shape : {true, false}) {
+                    const std::string& name =
+                        shape ? s->brush().masktexpath() : s->brush().texpath();
+                    if (name.empty()) {
+                        continue;
+                    }
+                    bool builtin = false;
+                    const QString path =
+                        shape ? store.shapePath(QString::fromStdString(name), &builtin)
+                              : store.texturePath(QString::fromStdString(name), &builtin);
+                    QVERIFY(builtin);
+                    const QImage image = QImage::fromData(readEncryptedFile(path, false, true));
+                    QVERIFY2(!image.isNull(), qPrintable(path));
+                    QVERIFY(image.width() >= 128 && image.width() <= 256);
+                    ++checked;
+                }
+            }
+            for (const BrushSuper* s : p->brushes) {
+                QVERIFY(QFile::exists(store.previewPath(&s->brush())));
+            }
+        }
+        QVERIFY(checked >= 8);
     }
 
     void sameVersionStaysAsStored() {
