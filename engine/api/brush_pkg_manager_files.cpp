@@ -11,6 +11,7 @@
 
 #include "engine/api/bru_file.h"
 #include "engine/api/builtin_brush_settings.h"
+#include "engine/protobuf/brush_record_helpers.h"
 #include "engine/protobuf/record_validators.h"
 #include "foundation/file_utils.h"
 #include "foundation/mutex_guard.h"
@@ -19,15 +20,6 @@ namespace {
 
 QString utf8(const std::string& s) {
     return QString::fromUtf8(s.data(), int(s.size()));
-}
-
-bool isBuiltinImageName(const std::string& name) {
-    for (const char* prefix : {"textures", "ps", "pt"}) {
-        if (name.compare(0, std::char_traits<char>::length(prefix), prefix) == 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // The bytes of an own image that travels with a brush; empty when the name
@@ -74,11 +66,11 @@ bool BrushPkgManager::exportBrushes(const QList<const Brush*>& brushes, const QS
             }
             bru::OutRecord r;
             r.brush = QByteArray::fromStdString(brush->SerializeAsString());
-            r.shapeIsBuiltin = isBuiltinImageName(brush->masktexpath());
+            r.shapeIsBuiltin = !brush->masktexpath().empty() && !isCustomMaskTexture(*brush);
             if (!r.shapeIsBuiltin) {
                 r.shape = ownImage(shapeDir_, brush->masktexpath());
             }
-            r.textureIsBuiltin = isBuiltinImageName(brush->texpath());
+            r.textureIsBuiltin = !brush->texpath().empty() && !isCustomTexture(*brush);
             if (!r.textureIsBuiltin) {
                 r.texture = ownImage(texDir_, brush->texpath());
             }
