@@ -25,6 +25,8 @@ int main(int argc, char* argv[]) {
             registerShell(commandLine.flags);
         } else {
             EngineRuntime::instance()->setCacheDir(setting->runTime.cacheDir);
+            EngineRuntime::instance()->initBrushPackages(setting->runTime.brushesDir(),
+                                                         setting->runTime.iconsDir);
             Upgrade::instance();
             // Point sizes turn into pixels by this from here on.
             setScreenLogicalDpi(QGuiApplication::primaryScreen()->logicalDotsPerInch());

@@ -1,5 +1,6 @@
 #include "engine/api/engine_runtime.h"
 
+#include "engine/api/brush_pkg_manager.h"
 #include "foundation/mutex_guard.h"
 
 EngineRuntime::EngineRuntime(QObject* parent) : QObject(parent) {
@@ -16,9 +17,14 @@ EngineRuntime* EngineRuntime::instance() {
     return s_instance;
 }
 
+void EngineRuntime::initBrushPackages(const QString& brushFolder, const QString& iconsFolder) {
+    BrushPkgManager::instance()->init(brushFolder);
+    BrushPkgManager::instance()->setBuiltinDir(iconsFolder);
+}
+
 void EngineRuntime::saveBrushPackages() {
     MutexGuard guard(&mutex_);
-    // The brush store writes its index here once brush packages exist.
+    BrushPkgManager::instance()->savePackages();
 }
 
 void EngineRuntime::purgeDiscardedDrafts() {

@@ -40,12 +40,20 @@ public:
     double leafPenOpacity() const { return leafPenOpacity_; }
     void setLeafPenOpacity(double v) { leafPenOpacity_ = v; }
 
+    // The brush store's start-up: the user's brush folder ("brushes" in the
+    // cache folder) and the program's "icons" folder with the built-in shapes
+    // and textures.
+    void initBrushPackages(const QString& brushFolder, const QString& iconsFolder);
+    // Asks the brush preview to redraw (a brush's image changed).
+    void requestPreviewRepaint() { Q_EMIT previewRepaintRequested(); }
+
     // Housekeeping, run on the settings worker thread.
     void saveBrushPackages() override;
     void purgeDiscardedDrafts() override;
 
 Q_SIGNALS:
     void pickNewColor(unsigned int rgba);
+    void previewRepaintRequested();
 
 private:
     QString cacheDir_;

@@ -1,0 +1,7 @@
+#include "engine/api/brush_package.h"
+
+#include "engine/protobuf/BrushModel.pb.h"
+
+BrushPackage::~BrushPackage() {
+    qDeleteAll(brushes);
+}
