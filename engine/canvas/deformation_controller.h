@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/canvas/dpoint.h"
+#include "engine/render/dpoint.h"
 #include "engine/render/int_rect.h"
 
 class AllImgDeformation;

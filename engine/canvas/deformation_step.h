@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/canvas/dpoint.h"
+#include "engine/render/dpoint.h"
 
 // One step of an editor's point-set history: a drag, a flip or a reset, with
 // the whole point set before and after it.

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/canvas/canvas_view.h"
-#include "engine/canvas/dpoint.h"
+#include "engine/render/dpoint.h"
 
 const float kHandleUnitTexCoords[12] = {0, 0, 0, 1, 1, 0, 1, 0, 0, 1, 1, 1};
 

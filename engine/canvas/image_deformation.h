@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/canvas/dpoint.h"
+#include "engine/render/dpoint.h"
 
 // A point deformation driven by control points: `deform` gives where the
 // point v goes when the control points p move onto q (same count and order).

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/canvas/deformation_step.h"
-#include "engine/canvas/dpoint.h"
+#include "engine/render/dpoint.h"
 #include "engine/render/int_rect.h"
 
 class CanvasView;

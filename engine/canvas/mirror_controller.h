@@ -4,7 +4,7 @@
 #include <QOpenGLFunctions>
 #include <memory>
 
-#include "engine/canvas/dpoint.h"
+#include "engine/render/dpoint.h"
 #include "engine/render/int_rect.h"
 
 class CanvasView;

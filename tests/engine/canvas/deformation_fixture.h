@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/canvas/canvas_view.h"
-#include "engine/canvas/dpoint.h"
+#include "engine/render/dpoint.h"
 #include "engine/protobuf/LayerAction.pb.h"
 
 // A view showing a w x h canvas 1:1 in a widget of the same size, so widget

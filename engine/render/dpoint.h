@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/canvas/matrix2.h"
+#include "engine/render/matrix2.h"
 
 // A point of the deformation editors, in canvas pixels (x right, y down).
 // Coordinates are doubles, but every operation rounds its result to single
