@@ -6,6 +6,8 @@ function(zov_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test)
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
+    # Inputs found by fuzzing live in the fuzzers' corpora; tests replay them from there.
+    target_compile_definitions(${name} PRIVATE ZOV_FUZZ_CORPUS_DIR="${PROJECT_SOURCE_DIR}/fuzz/corpus")
     add_test(NAME ${name} COMMAND ${name})
     set(env "LANG=C.UTF-8;QT_LOGGING_RULES=qt.qpa.*=false")
     if(NOT ARG_GUI)

@@ -70,6 +70,42 @@ QImage* renderTextLabel(const QString& text) {
     return image;
 }
 
+QImage decodeStoredImage(const QByteArray& bytes, int allowed) {
+    static const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+    static const char kJpegSignature[] = "\xff\xd8\xff";
+    QByteArray format;
+    if ((allowed & StoredPng) && bytes.startsWith(QByteArray::fromRawData(kPngSignature, 8))) {
+        format = QByteArrayLiteral("png");
+    } else if ((allowed & StoredJpeg) &&
+               bytes.startsWith(QByteArray::fromRawData(kJpegSignature, 3))) {
+        format = QByteArrayLiteral("jpeg");
+    } else {
+        qWarning() << "decodeStoredImage: not a picture in a stored format";
+        return QImage();
+    }
+    QByteArray data = bytes;  // shares the bytes; QBuffer wants a non-const array
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        return QImage();
+    }
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    const QSize size = reader.size();
+    if (!size.isValid()) {
+        qWarning() << "decodeStoredImage: not a picture of known size";
+        return QImage();
+    }
+    if (qint64(size.width()) * size.height() > kMaxDecodedImagePixels) {
+        qWarning() << "decodeStoredImage: refusing a picture of declared size" << size;
+        return QImage();
+    }
+    QImage image;
+    if (!reader.read(&image)) {
+        return QImage();
+    }
+    return image;
+}
+
 QByteArray* encodeImageInverted(const QImage* image) {
     if (!image) {
         return nullptr;
@@ -99,26 +135,7 @@ QImage* newImageFromData(char* data, int length) {
         return new QImage();
     }
     invertBytes(data, length);
-    QByteArray bytes = QByteArray::fromRawData(data, length);
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::ReadOnly)) {
-        return new QImage();
-    }
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid()) {
-        qWarning() << "newImageFromData: not a picture of known size";
-        return new QImage();
-    }
-    if (qint64(size.width()) * size.height() > kMaxDecodedImagePixels) {
-        qWarning() << "newImageFromData: refusing a picture of declared size" << size;
-        return new QImage();
-    }
-    QImage image;
-    if (!reader.read(&image)) {
-        return new QImage();
-    }
-    return new QImage(image);
+    return new QImage(decodeStoredImage(QByteArray::fromRawData(data, length), StoredPng));
 }
 
 QImage* loadImageFile(const QString& path) {

@@ -17,6 +17,19 @@ int extremeAspect(int width, int height);
 // translucent plate. Null for empty text or without a GUI application.
 QImage* renderTextLabel(const QString& text);
 
+// The formats the program writes into drafts, documents and messages: PNG
+// for placed photos, JPEG for covers. Stored images are decoded only as one
+// of these, chosen by their signature bytes.
+enum StoredImageFormat { StoredPng = 1, StoredJpeg = 2 };
+
+// Decodes `bytes` as one of the `allowed` formats (a combination of
+// StoredImageFormat), chosen by the signature at the start, never by content
+// detection: formats that can pull in other files (SVG with its image
+// references, and the like) are never used. A null image for anything else,
+// when decoding fails, or when the declared size is above
+// kMaxDecodedImagePixels.
+QImage decodeStoredImage(const QByteArray& bytes, int allowed);
+
 // Placed photos are stored as PNG with every byte inverted. The array is at
 // least as long as the raw pixel data: the PNG is written over that many zero
 // bytes, which stay (as 0xFF after inversion) when the PNG is shorter.
@@ -24,8 +37,9 @@ QImage* renderTextLabel(const QString& text);
 QByteArray* encodeImageInverted(const QImage* image);
 
 // Inverts the `length` bytes at `data` in place (they stay the caller's) and
-// decodes them. Always a new image; a null image when decoding fails or the
-// declared size is above kMaxDecodedImagePixels.
+// decodes them as PNG (decodeStoredImage). Always a new image; a null image
+// when they are no PNG, decoding fails or the declared size is above
+// kMaxDecodedImagePixels.
 QImage* newImageFromData(char* data, int length);
 
 // Reads a file written from encodeImageInverted and decodes it. Null when the

@@ -1,5 +1,7 @@
 #include "foundation/setting_base.h"
 
+#include <QtGlobal>
+
 namespace setting {
 
 Base::Base(QObject* parent) : QObject(parent) {}
@@ -35,6 +37,13 @@ qint64 Base::toInt64(const QJsonValue& value, qint64 defaultValue) {
         return defaultValue;
     }
     return qint64(number);
+}
+
+void Base::logDropped(const char* what, int dropped, int cap) {
+    if (dropped > 0) {
+        qWarning("settings: %d element(s) of %s beyond the limit of %d dropped", dropped, what,
+                 cap);
+    }
 }
 
 }  // namespace setting

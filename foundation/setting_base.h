@@ -24,6 +24,11 @@ public:
     // conversion would be undefined.
     static qint64 toInt64(const QJsonValue& value, qint64 defaultValue = 0);
 
+    // Lists are bounded where "s.dat" is read, so a damaged file cannot cost
+    // memory and time at every start. Logs the `dropped` elements of the list
+    // `what` that did not fit under `cap`; nothing when none was dropped.
+    static void logDropped(const char* what, int dropped, int cap);
+
     bool dirty = false;
 };
 

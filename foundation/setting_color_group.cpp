@@ -1,6 +1,7 @@
 #include "foundation/setting_color_group.h"
 
 #include <QJsonArray>
+#include <algorithm>
 
 #include "foundation/color_utils.h"
 #include "foundation/text_utils.h"
@@ -28,10 +29,13 @@ void ColorGroup::deserialize(const QJsonObject& obj) {
     name = obj.value(QStringLiteral("name")).toString();
     isChecked = obj.value(QStringLiteral("isChecked")).toBool(false);
     const QJsonArray array = obj.value(QStringLiteral("colors")).toArray();
-    for (const QJsonValue& value : array) {
+    const int room = std::max(maxColors - colors.size(), 0);
+    const int taken = std::min(array.size(), room);
+    for (int i = 0; i < taken; ++i) {
         // A non-text element reads as empty text, which gives opaque white.
-        colors.append(colorFromHex(value.toString()));
+        colors.append(colorFromHex(array.at(i).toString()));
     }
+    logDropped("a colour group", array.size() - taken, maxColors);
 }
 
 }  // namespace setting

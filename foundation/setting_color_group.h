@@ -15,8 +15,12 @@ class ColorGroup : public Base {
 public:
     explicit ColorGroup(QObject* parent = nullptr);
 
+    // Colours a user group holds at most; the colour panel adds no more.
+    static constexpr int kMaxColors = 40;
+
     QJsonObject serialize() override;
-    // Only from a non-empty object; colours are appended to those held.
+    // Only from a non-empty object; colours are appended to those held, up
+    // to `maxColors` in all.
     void deserialize(const QJsonObject& obj) override;
 
     QString id;            // new at every start, never saved
@@ -24,6 +28,7 @@ public:
     QString name;
     bool isChecked = false;
     QList<QColor> colors;
+    int maxColors = kMaxColors;
 
 Q_SIGNALS:
     // Emitted by the colour panel after it changed the colours or the name.

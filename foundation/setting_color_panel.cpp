@@ -1,6 +1,7 @@
 #include "foundation/setting_color_panel.h"
 
 #include <QJsonArray>
+#include <algorithm>
 
 #include "foundation/color_utils.h"
 
@@ -25,6 +26,7 @@ QList<QColor> ColorPanel::builtinColors() {
 ColorPanel::ColorPanel(QObject* parent) : Base(parent) {
     historyGroup = new ColorGroup(this);
     historyGroup->name = QStringLiteral("记忆色");
+    historyGroup->maxColors = kMaxHistoryColors;
 
     auto* builtin = new ColorGroup(this);
     builtin->builtin = true;
@@ -66,11 +68,13 @@ void ColorPanel::deserialize(const QJsonObject& obj) {
     color2 = colorFromHex(obj.value(QStringLiteral("color2")).toString());
     historyGroup->deserialize(obj.value(QStringLiteral("historyColors")).toObject());
     const QJsonArray selfGroups = obj.value(QStringLiteral("selfColorsGroups")).toArray();
-    for (const QJsonValue& value : selfGroups) {
+    const int taken = std::min(selfGroups.size(), kMaxUserGroups);
+    for (int i = 0; i < taken; ++i) {
         auto* group = new ColorGroup(this);
-        group->deserialize(value.toObject());
+        group->deserialize(selfGroups.at(i).toObject());
         groups.append(group);
     }
+    logDropped("the colour groups", selfGroups.size() - taken, kMaxUserGroups);
     buildinGroupChecked = obj.value(QStringLiteral("buildinGroupChecked")).toBool(false);
     if (!groups.isEmpty()) {
         groups.first()->isChecked = buildinGroupChecked;

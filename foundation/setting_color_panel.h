@@ -17,6 +17,11 @@ class ColorPanel : public Base {
 public:
     explicit ColorPanel(QObject* parent = nullptr);
 
+    // User colour groups read from the file at most (the built-in group
+    // comes on top), and memory colours kept.
+    static constexpr int kMaxUserGroups = 1000;
+    static constexpr int kMaxHistoryColors = 10;
+
     QJsonObject serialize() override;
     void deserialize(const QJsonObject& obj) override;
 

@@ -45,9 +45,14 @@ void Menu::deserialize(const QJsonObject& obj) {
     lastBuildCanvasHeight = obj.value(QStringLiteral("lastBuildCanvasHeight")).toInt(0);
 
     // A well-formed file is already newest first and bounded; entries are
-    // taken as they stand.
+    // taken as they stand, up to the bound.
     const QJsonArray recent = obj.value(QStringLiteral("recentOpens")).toArray();
-    for (const QJsonValue& value : recent) {
+    for (int i = 0; i < recent.size(); ++i) {
+        if (recentOpens.size() >= kMaxRecentOpens) {
+            logDropped("the recent works", recent.size() - i, kMaxRecentOpens);
+            break;
+        }
+        const QJsonValue value = recent.at(i);
         RecentOpen entry;
         if (value.isString()) {
             entry.path = value.toString();  // the older form: a bare path

@@ -1,6 +1,8 @@
 #include "foundation/setting_pen_panel.h"
 
+#include <QDebug>
 #include <QJsonArray>
+#include <algorithm>
 
 namespace setting {
 
@@ -22,10 +24,18 @@ void PenPanel::deserialize(const QJsonObject& obj) {
         return;
     }
     const QJsonArray ids = obj.value(QStringLiteral("openedGroupIds")).toArray();
-    for (const QJsonValue& value : ids) {
-        openedGroupIds.insert(value.toString());
+    const int taken = std::min(ids.size(), kMaxOpenedGroupIds);
+    for (int i = 0; i < taken; ++i) {
+        openedGroupIds.insert(ids.at(i).toString());
     }
-    smoothValue = obj.value(QStringLiteral("smoothValue")).toInt(0);
+    logDropped("the open brush groups", ids.size() - taken, kMaxOpenedGroupIds);
+    // The brush bar offers levels 0 to 15; anything else in the file is
+    // damage and would reach the stroke stabiliser as it stands.
+    const int stored = obj.value(QStringLiteral("smoothValue")).toInt(0);
+    smoothValue = std::clamp(stored, 0, kMaxSmoothValue);
+    if (smoothValue != stored) {
+        qWarning() << "settings: smoothing level" << stored << "out of range, using" << smoothValue;
+    }
 }
 
 }  // namespace setting

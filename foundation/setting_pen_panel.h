@@ -18,6 +18,11 @@ public:
     // Only from a non-empty object; ids are added to those held.
     void deserialize(const QJsonObject& obj) override;
 
+    // Highest smoothing level the brush bar offers.
+    static constexpr int kMaxSmoothValue = 15;
+    // Ids of open brush groups read from the file at most.
+    static constexpr int kMaxOpenedGroupIds = 1000;
+
     QSet<QString> openedGroupIds;
     int smoothValue = 0;
 };

@@ -24,8 +24,12 @@ void Publish::deserialize(const QJsonObject& obj) {
         return;
     }
     const QJsonArray topics = obj.value(QStringLiteral("historyTopics")).toArray();
-    for (const QJsonValue& value : topics) {
-        const QJsonObject item = value.toObject();
+    for (int i = 0; i < topics.size(); ++i) {
+        if (historyTopics.size() >= kMaxHistoryTopics) {
+            logDropped("the publish topics", topics.size() - i, kMaxHistoryTopics);
+            break;
+        }
+        const QJsonObject item = topics.at(i).toObject();
         Topic topic;
         topic.id = item.value(QStringLiteral("id")).toInt(0);
         topic.name = item.value(QStringLiteral("name")).toString();

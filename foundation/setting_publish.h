@@ -21,8 +21,12 @@ class Publish : public Base {
 public:
     explicit Publish(QObject* parent = nullptr);
 
+    // Topics the publish dialog keeps.
+    static constexpr int kMaxHistoryTopics = 5;
+
     QJsonObject serialize() override;
-    // Only from a non-empty object; topics are appended to those held.
+    // Only from a non-empty object; topics are appended to those held, up to
+    // kMaxHistoryTopics in all.
     void deserialize(const QJsonObject& obj) override;
 
     QList<Topic> historyTopics;

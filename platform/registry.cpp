@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
 #include <QMutex>
 #include <QSaveFile>
@@ -27,6 +28,11 @@ struct Value {
 struct Key {
     QString path;  // hive name, then the key's parts, joined by backslashes
     QList<Value> values;
+    // Lines of the section this reader does not take in (comments, damaged
+    // lines, lines of a newer writer), as they were: they are written back
+    // after the values, so a change never deletes them.
+    QList<QByteArray> kept;
+    bool header = true;  // false only for the lines before the first section
 };
 
 // Changes within this process are serialised here; the lock file covers the
@@ -69,6 +75,10 @@ QString quote(const QString& text) {
             case '\r':
                 out += QLatin1String("\\r");
                 break;
+            case 0:
+                // Raw, it would cut the line for readers of C strings.
+                out += QLatin1String("\\0");
+                break;
             default:
                 out += c;
         }
@@ -96,7 +106,15 @@ bool unquote(const QString& line, int& pos, QString* out) {
                 return false;
             }
             const QChar e = line.at(i);
-            text += e == QLatin1Char('n') ? QChar('\n') : e == QLatin1Char('r') ? QChar('\r') : e;
+            if (e == QLatin1Char('n')) {
+                text += QChar('\n');
+            } else if (e == QLatin1Char('r')) {
+                text += QChar('\r');
+            } else if (e == QLatin1Char('0')) {
+                text += QChar(0);
+            } else {
+                text += e;
+            }
         } else {
             text += c;
         }
@@ -132,36 +150,58 @@ bool parseValueLine(const QString& line, Value* value) {
     return pos == line.size();
 }
 
+// One pass over the lines; values are matched by a hash of their folded
+// names, so a key with many values costs no more per value than one with few.
+// Lines before the first section are kept in a leading key without a path.
 QList<Key> parse(const QByteArray& bytes) {
     QList<Key> keys;
-    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    QHash<QString, int> valueIndex;  // folded name -> index in the last key
     int lineNumber = 0;
-    for (QString line : lines) {
-        ++lineNumber;
-        if (line.endsWith(QLatin1Char('\r'))) {
-            line.chop(1);
+    int from = 0;
+    while (from < bytes.size()) {
+        int to = bytes.indexOf('\n', from);
+        if (to < 0) {
+            to = bytes.size();
         }
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';'))) {
+        QByteArray raw = bytes.mid(from, to - from);
+        from = to + 1;
+        ++lineNumber;
+        if (raw.endsWith('\r')) {
+            raw.chop(1);
+        }
+        // The explicit size keeps everything after a NUL byte.
+        const QString trimmed = QString::fromUtf8(raw.constData(), raw.size()).trimmed();
+        if (trimmed.isEmpty()) {
             continue;
         }
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
             Key key;
             key.path = trimmed.mid(1, trimmed.size() - 2);
             keys.append(key);
+            valueIndex.clear();
             continue;
         }
         Value value;
-        if (keys.isEmpty() || !parseValueLine(trimmed, &value)) {
-            qDebug() << "registry: skipping line" << lineNumber;
+        if (keys.isEmpty() || !keys.last().header || trimmed.startsWith(QLatin1Char(';')) ||
+            !parseValueLine(trimmed, &value)) {
+            if (!trimmed.startsWith(QLatin1Char(';'))) {
+                qDebug() << "registry: keeping a line it does not read, line" << lineNumber;
+            }
+            if (keys.isEmpty()) {
+                Key preamble;  // the lines before the first section
+                preamble.header = false;
+                keys.append(preamble);
+            }
+            keys.last().kept.append(raw);
             continue;
         }
         QList<Value>& values = keys.last().values;
-        auto it = std::find_if(values.begin(), values.end(),
-                               [&](const Value& v) { return sameName(v.name, value.name); });
-        if (it != values.end()) {
-            *it = value;
+        const QString folded = value.name.toCaseFolded();
+        const auto it = valueIndex.constFind(folded);
+        if (it != valueIndex.constEnd()) {
+            values[it.value()] = value;
         } else {
+            valueIndex.insert(folded, values.size());
             values.append(value);
         }
     }
@@ -169,22 +209,27 @@ QList<Key> parse(const QByteArray& bytes) {
 }
 
 QByteArray serialize(const QList<Key>& keys) {
-    QString text;
+    QByteArray out;
     for (const Key& key : keys) {
-        text += QLatin1Char('[') + key.path + QLatin1String("]\n");
-        for (const Value& value : key.values) {
-            text += value.name.isEmpty() ? QStringLiteral("@") : quote(value.name);
-            text += QLatin1Char('=');
-            if (value.dword) {
-                text += QStringLiteral("dword:%1").arg(value.number, 8, 16, QLatin1Char('0'));
-            } else {
-                text += quote(value.text);
-            }
-            text += QLatin1Char('\n');
+        if (key.header) {
+            out += '[' + key.path.toUtf8() + "]\n";
         }
-        text += QLatin1Char('\n');
+        for (const Value& value : key.values) {
+            QString line = value.name.isEmpty() ? QStringLiteral("@") : quote(value.name);
+            line += QLatin1Char('=');
+            if (value.dword) {
+                line += QStringLiteral("dword:%1").arg(value.number, 8, 16, QLatin1Char('0'));
+            } else {
+                line += quote(value.text);
+            }
+            out += line.toUtf8() + '\n';
+        }
+        for (const QByteArray& raw : key.kept) {
+            out += raw + '\n';
+        }
+        out += '\n';
     }
-    return text.toUtf8();
+    return out;
 }
 
 // A missing file is an empty registry. A file that cannot be read gives

@@ -14,10 +14,11 @@
 //   "Path"="/opt/korvanest"
 //   "NoModify"=dword:00000001
 //
-// "@" is the unnamed default value. String data is quoted, with \\, \", \n
-// and \r escaped; DWORD data is eight hexadecimal digits. Key and value names
-// compare without regard to letter case and keep the spelling first written.
-// Lines that do not parse are skipped, so a damaged file loses only them.
+// "@" is the unnamed default value. String data is quoted, with \\, \", \n,
+// \r and U+0000 (\0) escaped; DWORD data is eight hexadecimal digits. Key and
+// value names compare without regard to letter case and keep the spelling
+// first written. Lines that do not parse (and comments, ";") are ignored when
+// reading but kept: the next write puts them back in their section.
 //
 // Every change is written at once under a lock file, to a temporary name that
 // is flushed and renamed over the old file: a reader in another process never

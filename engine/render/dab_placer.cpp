@@ -115,8 +115,9 @@ DabPlacer::Result DabPlacer::place(const Params& brush, const Mirror& mirror, fl
         return result;
     }
     const double spacing = stroke.spacing > 0 ? stroke.spacing : 1.0;
-    const qint64 q = qint64((last - first) / spacing + 1);
-    const qint64 maxCopies = std::min<qint64>(q * n, (1 << 30) / 18);
+    // Dabs fall on samples, so the samples bound them; the batch bounds both.
+    const double bound = ((last - first) / spacing + 1.0) * n;
+    const qint64 maxCopies = bound < kBatchCopies ? qint64(bound) : kBatchCopies;
     pool->reservePositions(int(maxCopies * 18));
     pool->reserveTexCoords(int(maxCopies * 12));
     pool->reserveTexOffsets(int(maxCopies * 6));
@@ -130,7 +131,13 @@ DabPlacer::Result DabPlacer::place(const Params& brush, const Mirror& mirror, fl
     double d = stroke.distanceSinceDab;
     for (int i = first; i < last; ++i) {
         const bool dab = (i == 0 && !stroke.hasDab) || d >= stroke.nextDabDistance;
-        if (dab && written + n <= maxCopies) {
+        if (dab && written + n > maxCopies) {
+            // The cursor stays at the last dab written; the next call walks
+            // on from there and reaches this dab again.
+            result.more = true;
+            break;
+        }
+        if (dab) {
             const Sample s = sampleAt(i);
             const float p = s.pressure;
 

@@ -84,12 +84,22 @@ public:
     using NextRandom = std::function<float()>;
 
     struct Result {
-        int copies = 0;  // dab copies written (6 vertices each)
-        IntRect rect;    // area of copy 0 of every dab; the caller mirrors it
+        int copies = 0;     // dab copies written (6 vertices each)
+        IntRect rect;       // area of copy 0 of every dab; the caller mirrors it
+        bool more = false;  // the batch is full: call again to place the rest
     };
+
+    // Dab copies one call writes at most. A stroke with more is placed in
+    // batches of this size, so the vertex arrays stay the same size however
+    // long the stroke (a damaged record can ask for hundreds of millions).
+    static constexpr int kBatchCopies = 1 << 15;
 
     // Walks the samples from stroke.dabCursor to stroke.end - 1 and writes six
     // vertices per dab copy into the pool, starting at its first element.
+    // When the next dab's copies would not fit in the batch the walk stops
+    // before it and sets `more`: the caller draws what was written and calls
+    // again with the same stroke, which goes on from its cursor and gives the
+    // same dabs as one walk would.
     static Result place(const Params& brush, const Mirror& mirror, float scale, Stroke& stroke,
                         const SampleAt& sampleAt, const NextRandom& nextRandom,
                         VertexArrayPool* pool);

@@ -1,6 +1,7 @@
 #include "engine/render/flood_fill.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -35,6 +36,10 @@ FloodFill::FloodFill(quint32 seedColor, quint32 fillColor, int width, int height
 }
 
 void FloodFill::setTolerance(int tolerance) {
+    // Channels and their alpha-weighted values lie in 0..255, so 255 already
+    // lets every pixel pass and -1 none; beyond that the bounds in passes()
+    // would only overflow.
+    tolerance = std::clamp(tolerance, -1, 255);
     std::fill(tolerance_, tolerance_ + 4, tolerance);
     // Below zero not even the seed colour itself passes the test.
     exactPasses_ = tolerance >= 0;
@@ -70,10 +75,12 @@ quint32 FloodFill::blendColor(quint32 pixel, quint32 fillColor) {
 }
 
 bool FloodFill::clampSeed(int* x, int* y, int minX, int minY, int maxX, int maxY) {
-    if (*x == maxX) {
+    // At the lowest int there is no pixel before the edge; the seed is then
+    // refused below without computing one.
+    if (*x == maxX && maxX > std::numeric_limits<int>::min()) {
         *x = maxX - 1;
     }
-    if (*y == maxY) {
+    if (*y == maxY && maxY > std::numeric_limits<int>::min()) {
         *y = maxY - 1;
     }
     return *x >= minX && *x < maxX && *y >= minY && *y < maxY;

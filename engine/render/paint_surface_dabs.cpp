@@ -88,23 +88,28 @@ IntRect* PaintSurface::drawStroke(StrokeSampler* sampler, const Brush* brush,
     stroke.distanceSinceDab = cursor.distanceSinceDab;
     stroke.hasDab = cursor.hasDab;
 
-    const DabPlacer::Result placed = DabPlacer::place(
-        params, dabMirror(mirror), scale, stroke,
-        [sampler](int i) {
-            const SamplePoint* p = sampler->pointAt(i);
-            return p ? DabPlacer::Sample{p->x, p->y, p->pressure} : DabPlacer::Sample{};
-        },
-        [sampler] { return sampler->nextRandom(); }, pool_);
+    // Placed and drawn batch by batch, so the vertex arrays do not grow
+    // with the stroke.
+    const DabPlacer::Mirror copies = dabMirror(mirror);
+    DabPlacer::Result placed;
+    do {
+        placed = DabPlacer::place(
+            params, copies, scale, stroke,
+            [sampler](int i) {
+                const SamplePoint* p = sampler->pointAt(i);
+                return p ? DabPlacer::Sample{p->x, p->y, p->pressure} : DabPlacer::Sample{};
+            },
+            [sampler] { return sampler->nextRandom(); }, pool_);
+        strokeRect_.unite(placed.rect);
+        if (placed.copies >= 1) {
+            setupBrush(placed.copies, brush, sampler, params.isPixelPen(), textureFolder);
+        }
+    } while (placed.more);
 
     cursor.dabCursor = stroke.dabCursor;
     cursor.nextDabDistance = stroke.nextDabDistance;
     cursor.distanceSinceDab = stroke.distanceSinceDab;
     cursor.hasDab = stroke.hasDab;
-
-    strokeRect_ = placed.rect;
-    if (placed.copies >= 1) {
-        setupBrush(placed.copies, brush, sampler, params.isPixelPen(), textureFolder);
-    }
     if (texture_) {
         texture_->unionDirtyRect(&strokeRect_, true);
     }

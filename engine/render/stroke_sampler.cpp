@@ -146,6 +146,7 @@ void StrokeSampler::setCanvasBounds(int width, int height) {
     // A path inside the grown canvas crosses it at most twice around its
     // perimeter of 6 (w + h): nothing that can be seen is ever cut.
     maxSegmentSamples_ = std::max(kMinSegmentSamples, 12 * (w + h));
+    maxStrokeSamples_ = std::min(kStrokeSegmentBudgets * maxSegmentSamples_, kMaxStrokeSamples);
 }
 
 SamplePoint* StrokeSampler::pointAt(int index) {
@@ -160,7 +161,7 @@ const SamplePoint* StrokeSampler::pointAt(int index) const {
 }
 
 void StrokeSampler::reserve(int n) {
-    n = std::min(n, kMaxStrokeSamples);
+    n = std::min(n, maxStrokeSamples_);
     if (n > int(points_.size())) {
         points_.resize(size_t(n));
     }
@@ -172,7 +173,7 @@ int StrokeSampler::appendPoint(float x, float y, float pressure) {
 }
 
 void StrokeSampler::appendSample(double x, double y, double pressure) {
-    if (count_ >= kMaxStrokeSamples) {
+    if (full()) {
         return;
     }
     reserve(count_ + 1);
@@ -186,8 +187,16 @@ void StrokeSampler::appendSample(double x, double y, double pressure) {
 
 bool StrokeSampler::reserveSegment(double length) {
     const double n = length / spacing_ + count_ + 1;
-    reserve(int(std::min(n, double(kMaxStrokeSamples))));
+    reserve(int(std::min(n, double(maxStrokeSamples_))));
     return true;
+}
+
+// A full stroke takes no more samples; its path still moves on, so that the
+// shape tools see where it went.
+void StrokeSampler::skipTo(float x, float y, float pressure) {
+    lastX_ = x;
+    lastY_ = y;
+    lastPressure_ = pressure;
 }
 
 void StrokeSampler::moveTo(float x, float y, float pressure, int phase) {
@@ -213,6 +222,10 @@ void StrokeSampler::lineTo(float x, float y, float pressure) {
         return;
     }
     const float p = clampPressure(pressure);
+    if (full()) {
+        skipTo(x, y, p);
+        return;
+    }
     const double dx = double(x) - lastX_;
     const double dy = double(y) - lastY_;
     const double length = std::sqrt(dx * dx + dy * dy);
@@ -222,7 +235,7 @@ void StrokeSampler::lineTo(float x, float y, float pressure) {
     }
     reserveSegment(length);
     double s = spacing_ - carried_;
-    while (s <= length) {
+    while (s <= length && !full()) {
         const double q = s / length;
         appendSample((1.0 - q) * lastX_ + q * x, (1.0 - q) * lastY_ + q * y,
                      (1.0 - q) * lastPressure_ + q * p);
@@ -315,6 +328,10 @@ void StrokeSampler::quadTo(float cx, float cy, float ex, float ey, float endPres
     const double y0 = lastY_;
     const double length = quadLength(lastX_, cx, ex, lastY_, cy, ey);
     const float pEnd = clampPressure(endPressure);
+    if (full()) {
+        skipTo(ex, ey, pEnd);
+        return;
+    }
     if (!(length / spacing_ <= maxSegmentSamples_)) {
         quadToFarAway(cx, cy, ex, ey, pEnd, length);
         return;
@@ -333,7 +350,7 @@ void StrokeSampler::quadTo(float cx, float cy, float ex, float ey, float endPres
     double prev = 0.0;
     double t = 0.0;
     bool done = false;
-    while (s <= length) {
+    while (s <= length && !full()) {
         if (!done) {
             if (version <= 1) {
                 t = s / length;
@@ -467,7 +484,7 @@ void StrokeSampler::ellipseTo(int brushVersion, float x, float y) {
     // fit in the sampling area comes only from a damaged record: refused.
     const double rx = std::fabs(double(x) - ax) * 0.5;
     const double ry = std::fabs(double(y) - ay) * 0.5;
-    if (!(4.0 * (rx + ry + 3.0) <= maxSegmentSamples_)) {
+    if (!(4.0 * (rx + ry + 3.0) <= maxSegmentSamples_) || full()) {
         return;
     }
     if (brushVersion > 2) {

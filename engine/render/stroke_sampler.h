@@ -33,7 +33,10 @@ public:
     static constexpr int kDefaultBoundsSide = 16384;
     // Samples per segment that are always allowed, whatever the canvas size.
     static constexpr int kMinSegmentSamples = 1 << 16;
-    // Samples one stroke may hold at most; later samples are dropped.
+    // Segment budgets one whole stroke may use (see setCanvasBounds).
+    static constexpr int kStrokeSegmentBudgets = 4;
+    // Samples one stroke may hold at most whatever the canvas; later samples
+    // are dropped.
     static constexpr int kMaxStrokeSamples = 1 << 25;
 
     // The generator starts clock-seeded; strokes call setRandomSeed.
@@ -48,9 +51,13 @@ public:
     // put points anywhere. A segment longer than any path that fits in the
     // canvas grown by one canvas on each side is sampled only inside that
     // area (at the positions the whole walk would give), so memory and time
-    // stay bounded.
+    // stay bounded. The whole stroke is bounded too: many segments, each
+    // inside its budget, could otherwise cover the canvas thousands of times
+    // over, which no painter's stroke does. Samples beyond
+    // maxStrokeSamples() (kStrokeSegmentBudgets segment budgets) are dropped.
     void setCanvasBounds(int width, int height);
     int maxSegmentSamples() const { return maxSegmentSamples_; }
+    int maxStrokeSamples() const { return maxStrokeSamples_; }
 
     // The point at index, or null beyond the allocated list. The pointer is
     // valid until the next append.
@@ -88,6 +95,8 @@ public:
 
 private:
     void appendSample(double x, double y, double pressure);
+    bool full() const { return count_ >= maxStrokeSamples_; }
+    void skipTo(float x, float y, float pressure);
     bool reserveSegment(double length);
     void lineToFarAway(float x, float y, float pressure, double length);
     void quadToFarAway(float cx, float cy, float ex, float ey, float pEnd, double length);
@@ -119,4 +128,5 @@ private:
     double regionRight_ = 0.0;
     double regionBottom_ = 0.0;
     int maxSegmentSamples_ = kMinSegmentSamples;
+    int maxStrokeSamples_ = kStrokeSegmentBudgets * kMinSegmentSamples;
 };

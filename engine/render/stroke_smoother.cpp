@@ -1,6 +1,7 @@
 #include "engine/render/stroke_smoother.h"
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -121,10 +122,12 @@ std::vector<double> StrokeSmoother::fitPolynomial(const std::vector<double>& val
     if (degree < 0) {
         return std::vector<double>(size_t(m), 0.0);
     }
-    const int p = degree + 1;
-    if (p > m) {
+    // More coefficients than points (degree + 1 > m, written so that it
+    // cannot overflow).
+    if (degree >= m) {
         return values;
     }
+    const int p = degree + 1;
     // Design matrix X[i][k] = u_i^k and the normal equations X^T X b = X^T v.
     // The positions i enter as u = (i - centre) / half width, in -1..1: the
     // same polynomials, so the same fitted values, but with raw powers up to
@@ -191,7 +194,7 @@ std::vector<double> StrokeSmoother::filterWindow(const std::vector<double>& valu
                                                  int degree) {
     const int m = int(values.size());
     std::vector<double> result(size_t(m), 0.0);
-    if (h <= 0 || degree < 0 || m < 2 * h + 1) {
+    if (h <= 0 || degree < 0 || std::int64_t(m) < 2 * std::int64_t(h) + 1) {
         return result;
     }
     const int size = 2 * h + 1;

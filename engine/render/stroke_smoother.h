@@ -9,12 +9,16 @@
 // window and the polynomial's degree (at most 10).
 class StrokeSmoother {
 public:
+    // Levels above this are refused: the brush bar offers far fewer, and a
+    // larger value can only come from damaged settings.
+    static constexpr int kMaxLevel = 64;
+
     // Smooths point c = n - level - 1 of `line` from the raw points (n = the
     // raw point count) and returns c; with `final` the last `level` points
     // take the fitted values of the last window too. Answers -1 and changes
-    // nothing when the level is 0 or below, when there are not 2 * level + 1
-    // raw points, or when `line` holds fewer points than `raw`. Pressures are
-    // never touched.
+    // nothing when the level is 0 or below or above kMaxLevel, when there are
+    // not 2 * level + 1 raw points, or when `line` holds fewer points than
+    // `raw`. Pressures are never touched.
     //
     // `Line` is the stroke record (points_size, points(i).x()/y(),
     // mutable_points(i)->set_x/set_y).
@@ -39,7 +43,7 @@ int StrokeSmoother::smooth(bool final, int level, Line* line, const Line* raw) {
         return -1;
     }
     const int n = raw->points_size();
-    if (level <= 0 || 2 * level >= n || line->points_size() < n) {
+    if (level <= 0 || level > kMaxLevel || 2 * level >= n || line->points_size() < n) {
         return -1;
     }
     const int c = n - level - 1;

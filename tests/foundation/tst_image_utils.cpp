@@ -176,6 +176,43 @@ private Q_SLOTS:
         QCOMPARE(s_refused, refused);
     }
 
+    // Stored pictures are decoded only as the formats the program writes,
+    // picked by their signature: an SVG "photo" whose <image> pulls in a
+    // local file never reaches the canvas.
+    void storedFormatsOnly() {
+        QFile svgPhoto(
+            QStringLiteral(ZOV_FUZZ_CORPUS_DIR "/image_data/photo-svg-external-image.inverted"));
+        QVERIFY(svgPhoto.open(QIODevice::ReadOnly));
+        QByteArray data = svgPhoto.readAll();
+        const std::unique_ptr<QImage> photo(newImageFromData(data.data(), data.size()));
+        QVERIFY(photo && photo->isNull());
+        // Inverted in place, the bytes are the SVG itself.
+        QVERIFY(data.startsWith("<svg"));
+        QVERIFY(decodeStoredImage(data, StoredPng | StoredJpeg).isNull());
+
+        const QImage image = sample(8, 6, QImage::Format_RGB32, false);
+        auto encode = [&image](const char* format) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, format);
+            return bytes;
+        };
+        const QByteArray png = encode("PNG");
+        const QByteArray jpeg = encode("JPEG");
+        const QByteArray bmp = encode("BMP");
+        QCOMPARE(decodeStoredImage(png, StoredPng).size(), QSize(8, 6));
+        QCOMPARE(decodeStoredImage(jpeg, StoredJpeg).size(), QSize(8, 6));
+        QVERIFY(decodeStoredImage(jpeg, StoredPng).isNull());
+        QVERIFY(decodeStoredImage(png, StoredJpeg).isNull());
+        QVERIFY(decodeStoredImage(bmp, StoredPng | StoredJpeg).isNull());
+        // A placed photo stored as JPEG is not one the program wrote.
+        QByteArray invertedJpeg = inverted(jpeg);
+        const std::unique_ptr<QImage> fromJpeg(
+            newImageFromData(invertedJpeg.data(), invertedJpeg.size()));
+        QVERIFY(fromJpeg && fromJpeg->isNull());
+    }
+
     void textLabel() {
         QVERIFY(!renderTextLabel(QString()));
         setScreenLogicalDpi(96);

@@ -317,6 +317,85 @@ private Q_SLOTS:
         group.deserialize({});
         QCOMPARE(group.name, QStringLiteral("g"));  // an empty object changes nothing
     }
+
+    // A 61 KB file once made 21 million colour groups (6.5 GB) at every start.
+    void colourGroupsFromFuzzingStopAtTheLimit() {
+        QVERIFY(QDir().mkpath(dir_));
+        QVERIFY(QFile::copy(
+            QStringLiteral(ZOV_FUZZ_CORPUS_DIR "/settings_file/sdat-21M-colour-groups.dat"),
+            QDir(dir_).filePath("s.dat")));
+        Setting s;
+        start(s);
+        QCOMPARE(s.colorPanel.groups.size(), 1 + setting::ColorPanel::kMaxUserGroups);
+        QVERIFY(s.colorPanel.groups.first()->builtin);
+        QCOMPARE(s.colorPanel.groups.last()->parent(), &s.colorPanel);
+        s.stop();
+    }
+
+    // Every list is bounded where it is read; the first entries survive.
+    void listsAreBoundedAtLoad() {
+        QJsonArray recent, topics, ids, colors, groups;
+        for (int i = 0; i < 150; ++i) {
+            recent.append(QJsonObject{{"path", QString("/w/%1.zov").arg(i)}, {"time", 1000 - i}});
+            topics.append(QJsonObject{{"id", i}, {"name", QString::number(i)}});
+            colors.append(colorToHex(QColor(i, 0, 0)));
+        }
+        for (int i = 0; i < 1200; ++i) {
+            ids.append(QString("g%1").arg(i));
+            groups.append(QJsonObject{{"name", QString::number(i)}, {"colors", colors}});
+        }
+        writeStored(dir_, {{"setting.Menu", QJsonObject{{"recentOpens", recent}}},
+                           {"setting.Publish", QJsonObject{{"historyTopics", topics}}},
+                           {"setting.PenPanel", QJsonObject{{"openedGroupIds", ids}}},
+                           {"setting.ColorPanel",
+                            QJsonObject{{"historyColors", QJsonObject{{"colors", colors}}},
+                                        {"selfColorsGroups", groups}}}});
+        Setting s;
+        start(s);
+        QCOMPARE(s.menu.recentOpens.size(), setting::Menu::kMaxRecentOpens);
+        QCOMPARE(s.menu.recentOpens.last().path, QStringLiteral("/w/99.zov"));
+        QCOMPARE(s.publish.historyTopics.size(), setting::Publish::kMaxHistoryTopics);
+        QCOMPARE(s.publish.historyTopics.last().id, 4);
+        QCOMPARE(s.penPanel.openedGroupIds.size(), setting::PenPanel::kMaxOpenedGroupIds);
+        QVERIFY(s.penPanel.openedGroupIds.contains("g999"));
+        QCOMPARE(s.colorPanel.historyGroup->colors.size(), setting::ColorPanel::kMaxHistoryColors);
+        QCOMPARE(s.colorPanel.groups.size(), 1 + setting::ColorPanel::kMaxUserGroups);
+        const setting::ColorGroup* last = s.colorPanel.groups.last();
+        QCOMPARE(last->name, QStringLiteral("999"));
+        QCOMPARE(last->colors.size(), setting::ColorGroup::kMaxColors);
+        QCOMPARE(last->colors.last(), QColor(39, 0, 0));
+        // The built-in group is not a user group: its 20 colours stay.
+        QCOMPARE(s.colorPanel.groups.first()->colors.size(), 20);
+        s.stop();
+    }
+
+    // The smoothing level reaches the stroke stabiliser as it is read: a level
+    // of 2^30 once crashed every smoothed stroke.
+    void smoothingLevelIsClamped_data() {
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<int>("level");
+        QTest::newRow("in range") << QJsonValue(7) << 7;
+        QTest::newRow("top of range") << QJsonValue(15) << 15;
+        QTest::newRow("above") << QJsonValue(20) << 15;
+        QTest::newRow("negative") << QJsonValue(-3) << 0;
+        QTest::newRow("2^30 from fuzzing") << QJsonValue() << 15;
+    }
+    void smoothingLevelIsClamped() {
+        QFETCH(QJsonValue, stored);
+        QFETCH(int, level);
+        if (stored.isNull()) {
+            QVERIFY(QDir().mkpath(dir_));
+            QVERIFY(QFile::copy(
+                QStringLiteral(ZOV_FUZZ_CORPUS_DIR "/settings_file/sdat-smooth-level-2pow30.dat"),
+                QDir(dir_).filePath("s.dat")));
+        } else {
+            writeStored(dir_, {{"setting.PenPanel", QJsonObject{{"smoothValue", stored}}}});
+        }
+        Setting s;
+        start(s);
+        QCOMPARE(s.penPanel.smoothValue, level);
+        s.stop();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSettingGroups)

@@ -143,6 +143,85 @@ private Q_SLOTS:
         QCOMPARE(reg.stringValue(Registry::LocalMachine, "SOFTWARE\\K", "Good"), QString("yes"));
     }
 
+    // A NUL byte used to end the text for the reader: every later line was
+    // hidden, and the next write deleted them.
+    void nulByteHidesNothing() {
+        QVERIFY(QDir().mkpath(QFileInfo(file_).absolutePath()));
+        QVERIFY(QFile::copy(
+            QStringLiteral(ZOV_FUZZ_CORPUS_DIR "/registry_file/registry-nul-byte.ini"), file_));
+        QFile::setPermissions(file_, QFile::ReadOwner | QFile::WriteOwner);
+        Registry reg(file_);
+        const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+        QCOMPARE(reg.stringValue(Registry::CurrentUser, "A", "x"), withNul);
+        QCOMPARE(reg.stringValue(Registry::CurrentUser, "B", "y"), QString("kept?"));
+        QCOMPARE(reg.value(Registry::CurrentUser, "B", "z").toUInt(), 7u);
+
+        QVERIFY(reg.setString(Registry::CurrentUser, "C", "w", "new"));
+        QCOMPARE(reg.stringValue(Registry::CurrentUser, "A", "x"), withNul);
+        QCOMPARE(reg.stringValue(Registry::CurrentUser, "B", "y"), QString("kept?"));
+        QCOMPARE(reg.value(Registry::CurrentUser, "B", "z").toUInt(), 7u);
+        // Written back escaped, never as a raw NUL.
+        QVERIFY(!readAll(file_).contains('\0'));
+
+        const QString odd = QChar(0) + QStringLiteral("\\0") + QChar(0);
+        QVERIFY(reg.setString(Registry::CurrentUser, "A", "odd", odd));
+        QCOMPARE(Registry(file_).stringValue(Registry::CurrentUser, "A", "odd"), odd);
+    }
+
+    // Lines the reader does not take in stay where they were across writes.
+    void unreadLinesSurviveWrites() {
+        QVERIFY(QDir().mkpath(QFileInfo(file_).absolutePath()));
+        QFile f(file_);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(
+            "\"orphan\"=\"no key yet\"\n"
+            "[HKEY_CURRENT_USER\\K]\n"
+            "\"Good\"=\"yes\"\n"
+            "; a comment\n"
+            "\"Trailing\"=\"x\" junk\n"
+            "\xff\xfe garbage\n"
+            "[HKEY_CURRENT_USER\\L]\n"
+            "\"Other\"=dword:00000002\n");
+        f.close();
+        Registry reg(file_);
+        QVERIFY(reg.setString(Registry::CurrentUser, "K", "New", "n"));
+        QVERIFY(reg.removeValue(Registry::CurrentUser, "L", "Other"));
+        const QByteArray after = readAll(file_);
+        QVERIFY(after.startsWith("\"orphan\"=\"no key yet\"\n"));
+        const int k = after.indexOf("[HKEY_CURRENT_USER\\K]");
+        const int l = after.indexOf("[HKEY_CURRENT_USER\\L]");
+        QVERIFY(k > 0 && l > k);
+        for (const char* line :
+             {"; a comment\n", "\"Trailing\"=\"x\" junk\n", "\xff\xfe garbage\n"}) {
+            const int at = after.indexOf(line);
+            QVERIFY2(at > k && at < l, line);
+        }
+        QCOMPARE(reg.stringValue(Registry::CurrentUser, "K", "New"), QString("n"));
+        QCOMPARE(reg.stringValue(Registry::CurrentUser, "K", "Good"), QString("yes"));
+    }
+
+    // One key with 80,000 values took half a minute per read when each line
+    // searched the values before it.
+    void manyValuesInOneKey() {
+        QVERIFY(QDir().mkpath(QFileInfo(file_).absolutePath()));
+        QByteArray text = "[HKEY_CURRENT_USER\\Many]\n";
+        constexpr int kValues = 80000;
+        for (int i = 0; i < kValues; ++i) {
+            text += "\"v" + QByteArray::number(i) +
+                    "\"=dword:" + QByteArray::number(i, 16).rightJustified(8, '0') + '\n';
+        }
+        text += "\"V0\"=\"again\"\n";  // the same name in other letters replaces it
+        QFile f(file_);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        Registry reg(file_);
+        QCOMPARE(reg.value(Registry::CurrentUser, "Many", "v79999").toUInt(), 79999u);
+        QCOMPARE(reg.stringValue(Registry::CurrentUser, "Many", "v0"), QString("again"));
+        QVERIFY(reg.setDword(Registry::CurrentUser, "Many", "last", 1));
+        QCOMPARE(reg.value(Registry::CurrentUser, "Many", "v12345").toUInt(), 12345u);
+    }
+
     void oversizedFileIsNotOverwritten() {
         QVERIFY(QDir().mkpath(QFileInfo(file_).absolutePath()));
         QFile f(file_);

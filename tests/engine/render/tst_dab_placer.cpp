@@ -36,6 +36,7 @@ struct Run {
     DabPlacer::Result result;
     std::vector<float> positions, texCoords, texOffsets, halfWidths;
     DabPlacer::Stroke stroke;
+    int batches = 0;
 };
 
 // Places dabs over `samples`, in pieces ending at each of `ends` (one piece when
@@ -53,19 +54,23 @@ Run place(const DabPlacer::Params& brush, const std::vector<DabPlacer::Sample>& 
     }
     for (int end : ends) {
         run.stroke.end = end;
-        const DabPlacer::Result r = DabPlacer::place(
-            brush, mirror, scale, run.stroke, [&](int i) { return samples[size_t(i)]; },
-            [&] { return random.nextFloat(); }, &pool);
-        run.positions.insert(run.positions.end(), pool.positions(),
-                             pool.positions() + r.copies * 18);
-        run.texCoords.insert(run.texCoords.end(), pool.texCoords(),
-                             pool.texCoords() + r.copies * 12);
-        run.texOffsets.insert(run.texOffsets.end(), pool.texOffsets(),
-                              pool.texOffsets() + r.copies * 6);
-        run.halfWidths.insert(run.halfWidths.end(), pool.halfLineWidths(),
-                              pool.halfLineWidths() + r.copies * 6);
-        run.result.copies += r.copies;
-        run.result.rect.unite(r.rect);
+        DabPlacer::Result r;
+        do {  // batch by batch, as the surface draws them
+            r = DabPlacer::place(
+                brush, mirror, scale, run.stroke, [&](int i) { return samples[size_t(i)]; },
+                [&] { return random.nextFloat(); }, &pool);
+            run.positions.insert(run.positions.end(), pool.positions(),
+                                 pool.positions() + r.copies * 18);
+            run.texCoords.insert(run.texCoords.end(), pool.texCoords(),
+                                 pool.texCoords() + r.copies * 12);
+            run.texOffsets.insert(run.texOffsets.end(), pool.texOffsets(),
+                                  pool.texOffsets() + r.copies * 6);
+            run.halfWidths.insert(run.halfWidths.end(), pool.halfLineWidths(),
+                                  pool.halfLineWidths() + r.copies * 6);
+            run.result.copies += r.copies;
+            run.result.rect.unite(r.rect);
+            ++run.batches;
+        } while (r.more);
     }
     return run;
 }
@@ -97,6 +102,7 @@ private Q_SLOTS:
     void followsStrokeDirection();
     void sameStreamsTwiceAndInPieces();
     void secondCallWithoutSamplesDrawsNothing();
+    void batchesGiveTheStreamOfPieces();
     void quadLayout();
 };
 
@@ -353,6 +359,38 @@ void TestDabPlacer::quadLayout() {
     QCOMPARE(run.positions, expectedPos);
     QCOMPARE(run.texCoords, expectedTex);
     QCOMPARE(run.halfWidths, std::vector<float>(6, 5.f));
+}
+
+// A stroke with more dab copies than one batch holds is placed in several
+// calls; the dabs are those of the same stroke drawn in small pieces.
+void TestDabPlacer::batchesGiveTheStreamOfPieces() {
+    DabPlacer::Params b = plainBrush(6);
+    b.spacing = 0.2f;
+    b.dynamicSpa = 0.15f;
+    b.dynamicWidth = 0.3f;
+    b.smallWidth = 2;
+    b.supportPressure = true;
+    DabPlacer::Mirror m;
+    m.type = 3;  // four copies
+    const int samples = DabPlacer::kBatchCopies / 2 + 777;
+    std::vector<DabPlacer::Sample> s;
+    for (int i = 0; i < samples; ++i) {
+        s.push_back({float(i % 3000), float(i / 3000) * 7.0f, float(i % 101)});
+    }
+    std::vector<int> ends;
+    for (int e = 500; e < samples; e += 500) {
+        ends.push_back(e);
+    }
+    ends.push_back(samples);
+    const Run whole = place(b, s, 99, m);
+    const Run pieces = place(b, s, 99, m, 1, ends);
+    QVERIFY(whole.result.copies > DabPlacer::kBatchCopies);
+    QVERIFY(whole.batches > 1);
+    QCOMPARE(whole.result.copies, pieces.result.copies);
+    QCOMPARE(whole.positions, pieces.positions);
+    QCOMPARE(whole.halfWidths, pieces.halfWidths);
+    QCOMPARE(whole.texOffsets, pieces.texOffsets);
+    QVERIFY(whole.result.rect == pieces.result.rect);
 }
 
 QTEST_GUILESS_MAIN(TestDabPlacer)

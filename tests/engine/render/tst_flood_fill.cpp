@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <limits>
 #include <queue>
 #include <random>
 
@@ -89,6 +90,55 @@ private Q_SLOTS:
         QVERIFY(f.withinTolerance(&seed, 0));
         f.setTolerance(-1);
         QVERIFY(!f.withinTolerance(&seed, 0));
+    }
+
+    // Tolerances near the int limits once overflowed the channel bounds: a
+    // huge tolerance filled a few pixels instead of everything.
+    void extremeTolerances_data() {
+        QTest::addColumn<int>("tolerance");
+        QTest::addColumn<bool>("everything");
+        QTest::newRow("255") << 255 << true;
+        QTest::newRow("int max") << std::numeric_limits<int>::max() << true;
+        QTest::newRow("int max - 100") << std::numeric_limits<int>::max() - 100 << true;
+        QTest::newRow("int min") << std::numeric_limits<int>::min() << false;
+        QTest::newRow("int min + 100") << std::numeric_limits<int>::min() + 100 << false;
+    }
+    void extremeTolerances() {
+        QFETCH(int, tolerance);
+        QFETCH(bool, everything);
+        Image img(4, 3, rgba(0, 0, 0, 0));
+        img.at(1, 1) = rgba(255, 255, 255, 255);
+        img.at(2, 2) = rgba(7, 200, 30, 128);
+        img.at(3, 0) = rgba(255, 0, 255, 255);
+        const quint32 seed = img.at(0, 0);
+        FloodFill f(seed, kFill, img.w, img.h, 0, 0, img.w, img.h, 3);
+        f.setTolerance(tolerance);
+        for (int i = 0; i < img.w * img.h; ++i) {
+            QCOMPARE(f.withinTolerance(img.px.data(), i), everything);
+        }
+        runFill(img, 0, 0, tolerance);
+        if (everything) {
+            for (quint32 v : img.px) {
+                QCOMPARE(v, kFill);
+            }
+        }
+    }
+
+    // The far-edge correction at the lowest int would compute INT_MIN - 1.
+    void seedAtTheIntLimits() {
+        const int lowest = std::numeric_limits<int>::min();
+        int x = lowest;
+        int y = lowest;
+        QVERIFY(!FloodFill::clampSeed(&x, &y, lowest, lowest, lowest, lowest));
+        QCOMPARE(x, lowest);
+        x = 0;
+        y = lowest;
+        QVERIFY(!FloodFill::clampSeed(&x, &y, 0, 0, 5, lowest));
+        x = 5;
+        y = 3;
+        QVERIFY(FloodFill::clampSeed(&x, &y, 0, 0, 5, 3));
+        QCOMPARE(x, 4);
+        QCOMPARE(y, 2);
     }
 
     void transparentMatchesTransparent() {

@@ -1,8 +1,13 @@
+#include <QFile>
 #include <QtTest>
 #include <cmath>
 #include <cstring>
 
+#include "engine/protobuf/LayerAction.pb.h"
+#include "engine/render/dab_placer.h"
+#include "engine/render/paint_surface.h"
 #include "engine/render/stroke_sampler.h"
+#include "engine/render/vertex_array_pool.h"
 
 namespace {
 
@@ -354,6 +359,67 @@ private Q_SLOTS:
         QVector<float> randomsC;
         QCOMPARE(drawStroke(first, 1234567, &randomsC), a);
         QCOMPARE(randomsC, randomsA);
+    }
+
+    // A 4 KB record whose segments each stay inside their budget once held
+    // 33.5 million samples, and placed as one stroke asked for 6.7 GB in one
+    // vertex array. The stroke is bounded as a whole and its dabs come in
+    // batches of fixed size.
+    void strokeFromFuzzingStaysBounded() {
+        QFile file(QStringLiteral(ZOV_FUZZ_CORPUS_DIR
+                                  "/stroke_record/stroke-234-points-radial8.LineAndBrush"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        LineAndBrush record;
+        QVERIFY(record.ParseFromArray(bytes.constData(), bytes.size()));
+        const DrawLine& line = record.line();
+        QCOMPARE(line.points_size(), 234);
+
+        StrokeSampler sampler;
+        sampler.setCanvasBounds(6000, 6000);
+        sampler.reset();
+        sampler.setRandomSeed(line.randomseed(), record.brush().usetexoffset());
+        sampler.moveTo(line.points(0).x(), line.points(0).y(), line.points(0).pressure(), 1);
+        for (int i = 1; i < line.points_size(); ++i) {
+            sampler.lineTo(line.points(i).x(), line.points(i).y(), line.points(i).pressure());
+        }
+        // Four segment budgets of 12 (w + h) samples.
+        QCOMPARE(sampler.maxStrokeSamples(), 4 * 12 * 12000);
+        QCOMPARE(sampler.count(), sampler.maxStrokeSamples());
+        QVERIFY(sampler.allocated() <= sampler.maxStrokeSamples());
+        // The path still ends where the record does.
+        QCOMPARE(sampler.lastX(), line.points(233).x());
+        QCOMPARE(sampler.lastY(), line.points(233).y());
+
+        VertexArrayPool pool;
+        DabPlacer::Stroke stroke;
+        stroke.end = sampler.end();
+        stroke.count = sampler.count();
+        stroke.spacing = sampler.spacing();
+        const DabPlacer::Params params = PaintSurface::dabParams(record.brush());
+        const DabPlacer::Mirror mirror = PaintSurface::dabMirror(&line.mirror());
+        QCOMPARE(mirror.copies(), 8);
+        qint64 copies = 0;
+        int batches = 0;
+        DabPlacer::Result placed;
+        do {
+            placed = DabPlacer::place(
+                params, mirror, 1, stroke,
+                [&sampler](int i) {
+                    const SamplePoint* p = sampler.pointAt(i);
+                    return DabPlacer::Sample{p->x, p->y, p->pressure};
+                },
+                [&sampler] { return sampler.nextRandom(); }, &pool);
+            QVERIFY(placed.copies > 0 && placed.copies <= DabPlacer::kBatchCopies);
+            QCOMPARE(placed.copies % 8, 0);
+            copies += placed.copies;
+            ++batches;
+        } while (placed.more);
+        // Spacing 0: a dab on every sample, eight copies each.
+        QCOMPARE(copies, qint64(sampler.count()) * 8);
+        QVERIFY(batches > 1);
+        QVERIFY(pool.positionsCapacity() <= 2 * DabPlacer::kBatchCopies * 18);
+        QVERIFY(pool.texCoordsCapacity() <= 2 * DabPlacer::kBatchCopies * 12);
     }
 
     // Points of a damaged record lying far outside the canvas: the segment is

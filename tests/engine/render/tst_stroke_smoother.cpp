@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <cmath>
+#include <limits>
 
 #include "engine/render/stroke_smoother.h"
 
@@ -131,6 +132,34 @@ private Q_SLOTS:
         Line shortLine = raw;
         shortLine.pts.pop_back();
         QCOMPARE(StrokeSmoother::smooth(false, level, &shortLine, &raw), -1);
+    }
+
+    // Levels from damaged settings: 2 * level once overflowed, passed the
+    // point-count check and ended the program.
+    void outOfRangeLevelsAreRefused_data() {
+        QTest::addColumn<int>("level");
+        QTest::newRow("above the limit") << StrokeSmoother::kMaxLevel + 1;
+        QTest::newRow("2^30") << (1 << 30);
+        QTest::newRow("int max") << std::numeric_limits<int>::max();
+        QTest::newRow("int min") << std::numeric_limits<int>::min();
+    }
+    void outOfRangeLevelsAreRefused() {
+        QFETCH(int, level);
+        const Line raw = makeLine(wiggly(2 * StrokeSmoother::kMaxLevel + 3));
+        Line line = raw;
+        QCOMPARE(StrokeSmoother::smooth(true, level, &line, &raw), -1);
+        for (size_t i = 0; i < raw.pts.size(); ++i) {
+            QCOMPARE(line.pts[i].x_, raw.pts[i].x_);
+        }
+        const std::vector<double> v{1, 2, 4, 8, 16};
+        QCOMPARE(StrokeSmoother::filterWindow(v, level, 3), std::vector<double>(v.size(), 0.0));
+        // As a degree: more coefficients than points give the points back.
+        const std::vector<double> asDegree = level < 0 ? std::vector<double>(5, 0.0) : v;
+        QCOMPARE(StrokeSmoother::filterWindow(v, 2, level), asDegree);
+        QCOMPARE(StrokeSmoother::fitPolynomial(v, level), asDegree);
+        // The highest level still smooths.
+        QCOMPARE(StrokeSmoother::smooth(true, StrokeSmoother::kMaxLevel, &line, &raw),
+                 int(raw.pts.size()) - StrokeSmoother::kMaxLevel - 1);
     }
 
     void levelOneIsThreePointMean() {
