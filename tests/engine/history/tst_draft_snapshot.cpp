@@ -195,9 +195,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("step");
         QTest::addColumn<bool>("helperTrue");
         for (int step : {1, 2, 4, 6, 7, 8, 9, 12, 14})
-            QTest::addRow("full %d", step) << false << step << (step > 7 && step < 14);
+            QTest::addRow("full %d", step) << false << step << (step > 7);
         for (int step : {1, 3, 5, 6, 7, 10, 11, 12, 14})
-            QTest::addRow("auto %d", step) << true << step << (step > 7 && step < 14);
+            QTest::addRow("auto %d", step) << true << step << (step > 7);
     }
     void failureCodes() {
         QFETCH(bool, autosave);
@@ -208,7 +208,7 @@ private Q_SLOTS:
         // A first complete save of the same kind to compare against.
         QCOMPARE(d->saveSnapshot(*snap(*d, autosave)), 0);
         const QString paint = autosave ? d->paintAsPath() : d->paintPath();
-        const int beforeSize = readRecord<DrawData>(paint).ByteSize();
+        const size_t beforeSize = readRecord<DrawData>(paint).ByteSizeLong();
         addEntries(2);
         setSnapshotFaultStepForTest(step);
         QCOMPARE(d->saveSnapshot(*snap(*d, autosave)), step);
@@ -216,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(DraftHelpInfo::readTmpValid(d->helperPath()), helperTrue);
         // Before the renames the real record is untouched.
         if (step < 8 || (autosave && step < 10))
-            QCOMPARE(readRecord<DrawData>(paint).ByteSize(), beforeSize);
+            QCOMPARE(readRecord<DrawData>(paint).ByteSizeLong(), beforeSize);
 
         // Opening finishes a save whose temporary files were complete.
         bool loaded = false;

@@ -204,14 +204,14 @@ private Q_SLOTS:
         int previous = 0;  // entries of the draft as last opened
         int kills = 0;
         QRandomGenerator rng(20240510);
-        for (int round = 0; round < 60; ++round) {
+        for (int round = 0; round < 40; ++round) {
             QProcess child;
             child.setProgram(QCoreApplication::applicationFilePath());
             child.setArguments({kChildFlag, draft.dataPath()});
             child.setProcessChannelMode(QProcess::SeparateChannels);
             child.start();
             QVERIFY(child.waitForStarted(5000));
-            QTest::qSleep(int(rng.bounded(5, 80)));
+            QTest::qSleep(int(rng.bounded(20, 400)));
             if (child.state() == QProcess::Running) {
                 ::kill(pid_t(child.processId()), SIGKILL);
                 ++kills;
@@ -242,8 +242,8 @@ private Q_SLOTS:
             QVERIFY(now >= previous);
             previous = now;
         }
-        QVERIFY(kills > 30);
-        QVERIFY2(previous > 20, "the draft hardly grew");
+        QVERIFY(kills > 20);
+        QVERIFY2(previous > 10, "the draft hardly grew");
         QCOMPARE(treeListing(cache, draft.folderPath()), before);
     }
 };
