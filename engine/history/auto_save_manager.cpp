@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
+#include <vector>
 
 #include "engine/history/auto_save_snapshot.h"
 
@@ -15,6 +16,9 @@ struct AutoSaveManager::Mailbox {
     bool pending = false;
     bool stopping = false;
     std::unique_ptr<AutoSaveSnapshot> slot;
+    // Snapshots replaced before they were written: freed by the worker, so
+    // the GUI thread does not pay for freeing large records.
+    std::vector<std::unique_ptr<AutoSaveSnapshot>> replaced;
     Writer writer;
 };
 
@@ -23,15 +27,18 @@ namespace {
 void runWorker(const std::shared_ptr<AutoSaveManager::Mailbox>& box) {
     for (;;) {
         std::unique_ptr<AutoSaveSnapshot> snapshot;
+        std::vector<std::unique_ptr<AutoSaveSnapshot>> replaced;
         {
             QMutexLocker lock(&box->lock);
             while (!box->pending && !box->stopping)
                 box->wake.wait(&box->lock);
+            replaced.swap(box->replaced);
             if (box->stopping)
                 return;
             snapshot = std::move(box->slot);
             box->pending = false;
         }
+        replaced.clear();
         // Written outside the lock: posting never waits for a save. The step
         // code is not reported; the next snapshot is written as usual.
         if (snapshot)
@@ -71,22 +78,21 @@ void AutoSaveManager::start() {
 }
 
 void AutoSaveManager::postSnapshot(std::unique_ptr<AutoSaveSnapshot> snapshot) {
-    std::unique_ptr<AutoSaveSnapshot> replaced;
-    {
-        QMutexLocker lock(&mailbox_->lock);
-        if (mailbox_->stopping)
-            return;
-        replaced = std::move(mailbox_->slot);
-        mailbox_->slot = std::move(snapshot);
-        mailbox_->pending = true;
-        mailbox_->wake.wakeOne();
-    }
-    // `replaced` (and a refused snapshot) is freed here, outside the lock.
+    QMutexLocker lock(&mailbox_->lock);
+    if (mailbox_->stopping)
+        return;  // the refused snapshot is freed on return
+    if (mailbox_->slot)
+        mailbox_->replaced.push_back(std::move(mailbox_->slot));
+    mailbox_->slot = std::move(snapshot);
+    mailbox_->pending = true;
+    mailbox_->wake.wakeOne();
 }
 
 void AutoSaveManager::stop() {
     std::unique_ptr<AutoSaveSnapshot> dropped;
+    std::vector<std::unique_ptr<AutoSaveSnapshot>> replaced;
     QMutexLocker lock(&mailbox_->lock);
+    replaced.swap(mailbox_->replaced);
     mailbox_->stopping = true;
     mailbox_->pending = false;
     dropped = std::move(mailbox_->slot);

@@ -65,8 +65,7 @@ void foldWorkInto(const DrawData& w, const GifAllFrameData* frames, DrawData& t)
 }
 
 // Layers, active layer, history and transfer state from the canvas.
-void takeCanvasState(int localKey, const QList<ActionFragment*>* recordList,
-                     const QList<ActionFragment*>* historyList,
+void takeCanvasState(int localKey, const QList<ActionFragment*>* historyList,
                      const std::deque<ActionFragment*>* transferQueue,
                      const SnapshotLayerSource* layers, bool autosave, DrawData& t) {
     t.clear_layers();
@@ -87,14 +86,10 @@ void takeCanvasState(int localKey, const QList<ActionFragment*>* recordList,
         }
     }
 
+    // An autosave's record list goes straight into the snapshot (see
+    // makeSnapshot); only a full save's history list lands here.
     t.clear_redoundoactions();
-    if (autosave && recordList) {
-        t.mutable_redoundoactions()->Reserve(recordList->size());
-        for (const ActionFragment* entry : *recordList) {
-            if (entry && entry->action())
-                *t.add_redoundoactions() = *entry->action();
-        }
-    } else if (!autosave && historyList) {
+    if (!autosave && historyList) {
         for (const ActionFragment* entry : *historyList) {
             if (entry && entry->action())
                 *t.add_allactions() = *entry->action();
@@ -135,13 +130,24 @@ std::unique_ptr<AutoSaveSnapshot> DraftData::makeSnapshot(
         if (frames && frames->framerate() > 0 &&
             frames->framerate() != t.gifallframedata().framerate())
             t.mutable_gifallframedata()->set_framerate(frames->framerate());
-        takeCanvasState(localKey, recordList, historyList, transferQueue, layers, true, t);
+        takeCanvasState(localKey, nullptr, transferQueue, layers, true, t);
         // The live record follows every autosave; a full save changes it
         // only once written (commitFullSave).
         info_->set_isautosave(true);
         info_->set_modifytime(s->info->modifytime());
         info_->set_paintver(kRecordVersion);
+        // The record list is copied once, into the snapshot only: it is
+        // there to be written, and copying it twice on the GUI thread would
+        // double the pause of every autosave.
         s->drawData.reset(new DrawData(t));
+        if (recordList) {
+            auto* records = s->drawData->mutable_redoundoactions();
+            records->Reserve(recordList->size());
+            for (const ActionFragment* entry : *recordList) {
+                if (entry && entry->action())
+                    *records->Add() = *entry->action();
+            }
+        }
         s->brushData.reset(new BrushData(*workBrushData_));
         return s;
     }
@@ -152,7 +158,7 @@ std::unique_ptr<AutoSaveSnapshot> DraftData::makeSnapshot(
     DrawData& t = *s->drawData;
     foldWorkInto(*workDrawData_, frames, t);
     s->foldedWorkActions = workDrawData_->allactions_size();
-    takeCanvasState(localKey, recordList, historyList, transferQueue, layers, false, t);
+    takeCanvasState(localKey, historyList, transferQueue, layers, false, t);
 
     s->brushData.reset(new BrushData(*savedBrushData_));
     auto* saved = s->brushData->mutable_brushinfos();
