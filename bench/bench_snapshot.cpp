@@ -90,6 +90,18 @@ void BM_GuiThreadHandOver(benchmark::State& state) {
     state.SetLabel(std::to_string(state.range(0)) + " strokes");
 }
 
+// Making the snapshot alone (freed outside the timing).
+void BM_MakeSnapshot(benchmark::State& state) {
+    Fixture f(int(state.range(0)));
+    for (auto _ : state) {
+        std::unique_ptr<AutoSaveSnapshot> s = f.snapshot();
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " strokes");
+}
+
 void BM_WorkerWrite(benchmark::State& state) {
     Fixture f(int(state.range(0)));
     const std::unique_ptr<AutoSaveSnapshot> s = f.snapshot();
@@ -106,6 +118,7 @@ void BM_WorkerWrite(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_GuiThreadHandOver)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MakeSnapshot)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkerWrite)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
