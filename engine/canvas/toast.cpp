@@ -21,13 +21,14 @@ Toast::Toast(QWidget* parent) : QWidget(parent) {
     grid->setContentsMargins(0, 0, 0, 0);
     label_ = new QLabel(this);
     label_->setObjectName(QStringLiteral("label"));
-    label_->setStyleSheet(QStringLiteral("background-color: rgba(0,0,0,0.80);\n"
-                                         "border-radius: 26px;\n"
-                                         "color: #FFFFFF;\n"
-                                         "font-family: microsoft yahei;\n"
-                                         "font-size: 16px;\n"
-                                         "padding-left:25px;\n"
-                                         "padding-right:25px;"));
+    label_->setStyleSheet(
+        QStringLiteral("background-color: rgba(0,0,0,0.80);\n"
+                       "border-radius: 26px;\n"
+                       "color: #FFFFFF;\n"
+                       "font-family: microsoft yahei;\n"
+                       "font-size: 16px;\n"
+                       "padding-left:25px;\n"
+                       "padding-right:25px;"));
     label_->setAlignment(Qt::AlignCenter);
     label_->setIndent(-1);
     grid->addWidget(label_, 0, 0, 1, 1);

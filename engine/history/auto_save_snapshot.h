@@ -53,8 +53,8 @@ struct AutoSaveSnapshot {
 namespace snapshot_code {
 constexpr int kOk = 0;
 constexpr int kHelperBegin = 1;
-constexpr int kPaintTmp = 2;    // kPaintTmpAs = 3
-constexpr int kBrushTmp = 4;    // kBrushTmpAs = 5
+constexpr int kPaintTmp = 2;  // kPaintTmpAs = 3
+constexpr int kBrushTmp = 4;  // kBrushTmpAs = 5
 constexpr int kTmpInfo = 6;
 constexpr int kHelperValid = 7;
 constexpr int kRenamePaint = 8;  // 10 for the "_as" file

@@ -130,12 +130,10 @@ public:
     //   saveSnapshot has written the snapshot.
     // `layers` may be null (no layer stacks); `frames` must be given for a
     // full save. Each snapshot carries its own copy of the info record.
-    std::unique_ptr<AutoSaveSnapshot> makeSnapshot(int localKey,
-                                                   const QList<ActionFragment*>* recordList,
-                                                   const QList<ActionFragment*>* historyList,
-                                                   const std::deque<ActionFragment*>* transferQueue,
-                                                   const GifAllFrameData* frames,
-                                                   const SnapshotLayerSource* layers, bool autosave);
+    std::unique_ptr<AutoSaveSnapshot> makeSnapshot(
+        int localKey, const QList<ActionFragment*>* recordList,
+        const QList<ActionFragment*>* historyList, const std::deque<ActionFragment*>* transferQueue,
+        const GifAllFrameData* frames, const SnapshotLayerSource* layers, bool autosave);
     // Writes the snapshot (writeDraftSnapshot) and, once a full save's files
     // are in place, commits its fold: the saved pair becomes what was
     // written and the folded actions and brushes leave the working pair.

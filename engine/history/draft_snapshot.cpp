@@ -173,8 +173,7 @@ std::unique_ptr<AutoSaveSnapshot> DraftData::makeSnapshot(
 int DraftData::saveSnapshot(const AutoSaveSnapshot& snapshot) {
     const int code = writeDraftSnapshot(snapshot);
     // The renames are done from code 14 on: the saved files are the new ones.
-    if (!snapshot.isAutoSave &&
-        (code == snapshot_code::kOk || code == snapshot_code::kHelperEnd))
+    if (!snapshot.isAutoSave && (code == snapshot_code::kOk || code == snapshot_code::kHelperEnd))
         commitFullSave(snapshot);
     return code;
 }

@@ -195,8 +195,9 @@ void EngineDraft::addLogPair(const QString& key, const QString& value) {
 void EngineDraft::writeEventLog() {
     if (broken_)
         return;
-    QString line = QStringLiteral("[time=%1]").arg(
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    QString line =
+        QStringLiteral("[time=%1]")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     for (int i = 0; i + 1 < pendingPairs_.size(); i += 2)
         line += QStringLiteral("[%1=%2]").arg(pendingPairs_.at(i), pendingPairs_.at(i + 1));
     line += QLatin1Char('\n');

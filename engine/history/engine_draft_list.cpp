@@ -99,8 +99,8 @@ void EngineDraft::loadAllDrafts() {
     if (dataDir.isEmpty())
         dataDir = setting::RunTime::computeDataDir();
     const QString dataRoot = draftsRootOf(dataDir);
-    if (!dataRoot.isEmpty() && QFileInfo(dataRoot).canonicalFilePath() !=
-                                   QFileInfo(cacheRoot).canonicalFilePath())
+    if (!dataRoot.isEmpty() &&
+        QFileInfo(dataRoot).canonicalFilePath() != QFileInfo(cacheRoot).canonicalFilePath())
         listFolder(dataRoot, false);
 }
 

@@ -28,9 +28,7 @@ bool ImageDraftParams::fitPictureSize(int w, int h, int* outWidth, int* outHeigh
     const double minSide = kMinSide;
     const double maxSide = kMaxSide;
     // Products are truncated toward zero; the double range holds them all.
-    auto trunc = [](double v) {
-        return v >= 2147483647.0 ? 2147483647 : static_cast<int>(v);
-    };
+    auto trunc = [](double v) { return v >= 2147483647.0 ? 2147483647 : static_cast<int>(v); };
     int nw = w;
     int nh = h;
     bool fits;

@@ -2,9 +2,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <deque>
+#include <thread>
 
 #include "engine/history/action_fragment.h"
+#include "engine/history/auto_save_manager.h"
 #include "engine/history/auto_save_snapshot.h"
 #include "engine/history/draft_data.h"
 #include "engine/history/draft_help_info.h"
@@ -129,8 +132,10 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(d->tmpInfoPath()));
         QVERIFY(!DraftHelpInfo::readTmpValid(d->helperPath()));
         QVERIFY(QFile::exists(d->helperPath()));
-        // The working record itself follows the autosave.
-        QCOMPARE(d->workDrawData()->redoundoactions_size(), 3);
+        // The working record follows the autosave's layers; the record list
+        // is copied into the snapshot only.
+        QCOMPARE(d->workDrawData()->activelayer(), std::string("L2"));
+        QCOMPARE(d->workDrawData()->redoundoactions_size(), 0);
     }
 
     void fullSaveFoldsAfterWrite() {
@@ -225,8 +230,8 @@ private Q_SLOTS:
         QVERIFY(!DraftHelpInfo::readTmpValid(d->helperPath()));
         const DrawData& opened = autosave ? *back->workDrawData() : *back->savedDrawData();
         const int count = autosave ? opened.redoundoactions_size() : opened.allactions_size();
-        const int expected = autosave ? (helperTrue || step == 14 ? 3 : 1)
-                                      : (helperTrue || step == 14 ? 1 + 3 : 1);
+        const int expected =
+            autosave ? (helperTrue || step == 14 ? 3 : 1) : (helperTrue || step == 14 ? 1 + 3 : 1);
         QCOMPARE(count, expected);
     }
 
@@ -250,6 +255,31 @@ private Q_SLOTS:
         // One made afterwards is written.
         QCOMPARE(d->saveSnapshot(*snap(*d, true)), 0);
         QVERIFY(QFile::exists(d->paintAsPath()));
+    }
+
+    void workerWritesAndSavesWaitAtTheGate() {
+        auto d = freshDraft();
+        addEntries(2);
+        {
+            AutoSaveManager worker;
+            worker.start();
+            worker.postSnapshot(snap(*d, true));
+            QTRY_VERIFY(QFile::exists(d->paintAsPath()));
+        }
+        QCOMPARE(readRecord<DrawData>(d->paintAsPath()).redoundoactions_size(), 2);
+
+        // While an autosave holds the gate, a full save waits for it.
+        d->saveGate()->mutex.lock();
+        std::atomic<int> code{-1};
+        auto full = snap(*d, false);
+        std::thread saver([&] { code = writeDraftSnapshot(*full); });
+        QTest::qWait(200);
+        QCOMPARE(code.load(), -1);
+        QVERIFY(!QFile::exists(d->paintPath()));
+        d->saveGate()->mutex.unlock();
+        saver.join();
+        QCOMPARE(code.load(), 0);
+        QVERIFY(QFile::exists(d->paintPath()));
     }
 
     void snapshotCarriesItsOwnInfo() {

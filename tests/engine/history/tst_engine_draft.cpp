@@ -196,10 +196,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("expired");
         const QDate today(2024, 5, 10);
         QTest::newRow("yesterday 23:59, today 00:01")
-            << QDateTime(today.addDays(-1), QTime(23, 59)) << QDateTime(today, QTime(0, 1))
-            << true;
-        QTest::newRow("same day") << QDateTime(today, QTime(0, 0)) << QDateTime(today, QTime(23, 59))
-                                  << false;
+            << QDateTime(today.addDays(-1), QTime(23, 59)) << QDateTime(today, QTime(0, 1)) << true;
+        QTest::newRow("same day") << QDateTime(today, QTime(0, 0))
+                                  << QDateTime(today, QTime(23, 59)) << false;
         QTest::newRow("clock went back") << QDateTime(today, QTime(12, 0))
                                          << QDateTime(today.addDays(-1), QTime(12, 0)) << false;
         QTest::newRow("unknown") << QDateTime() << QDateTime(today, QTime(1, 0)) << false;
@@ -218,9 +217,9 @@ private Q_SLOTS:
         writeFile(root + "/g1/data/x", "x");
         writeFile(root + "/g1/deep/inner/y", "y");
 
-        QVERIFY(!removeDraftFolder(root, root));                   // the root itself
-        QVERIFY(!removeDraftFolder(root + "/g1/deep", root));      // not a direct child
-        QVERIFY(!removeDraftFolder(outside, root));                // elsewhere
+        QVERIFY(!removeDraftFolder(root, root));               // the root itself
+        QVERIFY(!removeDraftFolder(root + "/g1/deep", root));  // not a direct child
+        QVERIFY(!removeDraftFolder(outside, root));            // elsewhere
         QVERIFY(!removeDraftFolder(root + "/g1/../../outside", root));
         QVERIFY(!removeDraftFolder("g1", root));  // relative to somewhere else
         QVERIFY(QFile::exists(root + "/g1/deep/inner/y"));
