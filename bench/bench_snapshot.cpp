@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <memory>
 
 #include "engine/history/action_fragment.h"
@@ -80,10 +81,15 @@ struct Fixture {
     }
 };
 
-// Make and post, with a worker that frees what it takes without writing.
+// Make and post while the worker is busy, as when painting goes on during a
+// save: the worker stands in for a 20 ms write, so most posts replace a
+// waiting snapshot.
 void BM_GuiThreadHandOver(benchmark::State& state) {
     Fixture f(int(state.range(0)));
-    AutoSaveManager worker(nullptr, [](const AutoSaveSnapshot&) { return 0; });
+    AutoSaveManager worker(nullptr, [](const AutoSaveSnapshot&) {
+        QThread::msleep(20);
+        return 0;
+    });
     worker.start();
     for (auto _ : state)
         worker.postSnapshot(f.snapshot());

@@ -4,7 +4,6 @@
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
-#include <vector>
 
 #include "engine/history/auto_save_snapshot.h"
 
@@ -16,9 +15,6 @@ struct AutoSaveManager::Mailbox {
     bool pending = false;
     bool stopping = false;
     std::unique_ptr<AutoSaveSnapshot> slot;
-    // Snapshots replaced before they were written: freed by the worker, so
-    // the GUI thread does not pay for freeing large records.
-    std::vector<std::unique_ptr<AutoSaveSnapshot>> replaced;
     Writer writer;
 };
 
@@ -27,18 +23,15 @@ namespace {
 void runWorker(const std::shared_ptr<AutoSaveManager::Mailbox>& box) {
     for (;;) {
         std::unique_ptr<AutoSaveSnapshot> snapshot;
-        std::vector<std::unique_ptr<AutoSaveSnapshot>> replaced;
         {
             QMutexLocker lock(&box->lock);
             while (!box->pending && !box->stopping)
                 box->wake.wait(&box->lock);
-            replaced.swap(box->replaced);
             if (box->stopping)
                 return;
             snapshot = std::move(box->slot);
             box->pending = false;
         }
-        replaced.clear();
         // Written outside the lock: posting never waits for a save. The step
         // code is not reported; the next snapshot is written as usual.
         if (snapshot)
@@ -78,21 +71,23 @@ void AutoSaveManager::start() {
 }
 
 void AutoSaveManager::postSnapshot(std::unique_ptr<AutoSaveSnapshot> snapshot) {
+    std::unique_ptr<AutoSaveSnapshot> replaced;
     QMutexLocker lock(&mailbox_->lock);
     if (mailbox_->stopping)
         return;  // the refused snapshot is freed on return
-    if (mailbox_->slot)
-        mailbox_->replaced.push_back(std::move(mailbox_->slot));
+    replaced = std::move(mailbox_->slot);
     mailbox_->slot = std::move(snapshot);
     mailbox_->pending = true;
     mailbox_->wake.wakeOne();
+    lock.unlock();
+    // `replaced` is freed here, outside the lock. Freeing it on this thread
+    // is cheaper than handing it to the worker: memory freed on another
+    // thread made the next snapshot's allocations several times slower.
 }
 
 void AutoSaveManager::stop() {
     std::unique_ptr<AutoSaveSnapshot> dropped;
-    std::vector<std::unique_ptr<AutoSaveSnapshot>> replaced;
     QMutexLocker lock(&mailbox_->lock);
-    replaced.swap(mailbox_->replaced);
     mailbox_->stopping = true;
     mailbox_->pending = false;
     dropped = std::move(mailbox_->slot);
