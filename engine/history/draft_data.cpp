@@ -7,6 +7,7 @@
 #include <QUuid>
 #include <climits>
 
+#include "engine/history/auto_save_snapshot.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/protobuf/ExportDraftInfoModel.pb.h"
@@ -69,7 +70,8 @@ DraftData::DraftData()
       savedDrawData_(new DrawData),
       savedBrushData_(new BrushData),
       workDrawData_(new DrawData),
-      workBrushData_(new BrushData) {}
+      workBrushData_(new BrushData),
+      gate_(std::make_shared<DraftSaveGate>()) {}
 
 DraftData::~DraftData() = default;
 
@@ -133,7 +135,11 @@ QString DraftData::folderName() const {
 }
 
 QString DraftData::file(const char* name) const {
-    return dataPath_ + QDir::separator() + QLatin1String(name);
+    return dataFile(dataPath_, name);
+}
+
+QString DraftData::dataFile(const QString& dataPath, const char* name) {
+    return dataPath + QDir::separator() + QLatin1String(name);
 }
 
 QString DraftData::infoPath() const {
@@ -201,6 +207,13 @@ QString DraftData::coverPath(bool forWrite) const {
 }
 
 bool DraftData::load() {
+    // A save cut off after its temporary files were complete is finished
+    // first, so the draft opens as that save wrote it.
+    if (finishPendingSnapshot(dataPath_)) {
+        ExportDraftInfo stored;
+        if (readMessageFile(infoPath(), stored))
+            copyInfoFrom(stored);
+    }
     const bool savedExist = QFileInfo::exists(paintPath()) && QFileInfo::exists(brushPath());
     const bool autoSave = info_->isautosave();
     if (savedExist) {

@@ -1,9 +1,17 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <QString>
+#include <deque>
 #include <memory>
 #include <string>
+
+class ActionFragment;
+class GifAllFrameData;
+class SnapshotLayerSource;
+struct AutoSaveSnapshot;
+struct DraftSaveGate;
 
 class BrushData;
 class Brush;
@@ -110,9 +118,46 @@ public:
     // wrapped with a user id.
     int groupActionsByUser(QMap<int, int>* counts) const;
 
+    // ---- Snapshots and saves (draft_snapshot.cpp) ----
+
+    // Brings a record pair up to date from the canvas and returns deep
+    // copies to write. GUI thread.
+    // - autosave: the working pair, updated in place (layers, active layer,
+    //   recordList as redoUndoActions, transfer queue, frame rate);
+    // - full save: a copy of the saved pair with the working pair folded in
+    //   (working allActions, then historyList; working brushes it lacks) and
+    //   updated likewise. The draft's own records are left alone until
+    //   saveSnapshot has written the snapshot.
+    // `layers` may be null (no layer stacks); `frames` must be given for a
+    // full save. Each snapshot carries its own copy of the info record.
+    std::unique_ptr<AutoSaveSnapshot> makeSnapshot(
+        int localKey, const QList<ActionFragment*>* recordList,
+        const QList<ActionFragment*>* historyList, const std::deque<ActionFragment*>* transferQueue,
+        const GifAllFrameData* frames, const SnapshotLayerSource* layers, bool autosave);
+    // Writes the snapshot (writeDraftSnapshot) and, once a full save's files
+    // are in place, commits its fold: the saved pair becomes what was
+    // written and the folded actions and brushes leave the working pair.
+    // 0 or the failure code. A full save is saved on the GUI thread.
+    int saveSnapshot(const AutoSaveSnapshot& snapshot);
+    // Writes the info record to "tmp_info" and renames it over "info".
+    bool saveInfo();
+    // Shared with every snapshot of this draft.
+    std::shared_ptr<DraftSaveGate> saveGate() const { return gate_; }
+
+    // A save that stopped after its temporary files were complete ("helper"
+    // true) is finished: the temporary files of its kind (told by the
+    // pending "tmp_info", else "info") are renamed over the real ones and
+    // "helper" is set false. True when "info" was replaced. load() does this
+    // first; readers of "info" call it before they read.
+    static bool finishPendingSnapshot(const QString& dataPath);
+
+    // `name` inside a data folder.
+    static QString dataFile(const QString& dataPath, const char* name);
+
 private:
     DraftData();
     QString file(const char* name) const;
+    void commitFullSave(const AutoSaveSnapshot& snapshot);
 
     std::unique_ptr<ExportDraftInfo> info_;
     std::unique_ptr<DrawData> savedDrawData_;
@@ -121,6 +166,7 @@ private:
     std::unique_ptr<BrushData> workBrushData_;
     QString texturesPath_;
     QString dataPath_;
+    std::shared_ptr<DraftSaveGate> gate_;
 };
 
 // "info" inside any folder.

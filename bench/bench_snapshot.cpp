@@ -1,0 +1,140 @@
+// The autosave's cost on the GUI thread (making a snapshot of the draft and
+// handing it to the worker) and on the worker (writing it), for drafts with
+// 100, 1,000 and 10,000 recorded strokes. Goal: under 5 ms on the GUI thread
+// at 10,000.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <memory>
+
+#include "engine/history/action_fragment.h"
+#include "engine/history/auto_save_manager.h"
+#include "engine/history/auto_save_snapshot.h"
+#include "engine/history/draft_data.h"
+#include "engine/history/snapshot_layer_source.h"
+#include "engine/protobuf/BrushModel.pb.h"
+#include "engine/protobuf/DrawModel.pb.h"
+
+namespace {
+
+class Layers : public SnapshotLayerSource {
+public:
+    Layers() {
+        for (int i = 0; i < 20; ++i) {
+            infos_.append(LayerInfo());
+            infos_.last().set_id("layer-" + std::to_string(i));
+        }
+    }
+    QList<int> memberKeys() const override { return {0}; }
+    QList<const LayerInfo*> layerInfos(int) const override {
+        QList<const LayerInfo*> out;
+        for (const LayerInfo& i : infos_)
+            out.append(&i);
+        return out;
+    }
+    bool hasStack(int key) const override { return key == 0; }
+    std::string currentLayerId(int) const override { return "layer-3"; }
+
+private:
+    QList<LayerInfo> infos_;
+};
+
+// A stroke of 60 points, about the size of a short brush stroke.
+google::protobuf::Any* stroke(int n) {
+    DrawLine line;
+    line.set_layerid("layer-3");
+    line.set_penid("pen-" + std::to_string(n % 8));
+    for (int i = 0; i < 60; ++i) {
+        DrawPoint* p = line.add_points();
+        p->set_x(float(i + n));
+        p->set_y(float(i));
+        p->set_pressure(50);
+    }
+    auto* any = new google::protobuf::Any;
+    any->PackFrom(line);
+    return any;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<DraftData> draft = DraftData::create();
+    QList<ActionFragment*> entries;
+    Layers layers;
+    GifAllFrameData frames;
+
+    explicit Fixture(int count) {
+        const QString data = dir.filePath("data");
+        QDir().mkpath(data);
+        draft->setDataPath(data);
+        for (int i = 0; i < count; ++i)
+            entries.append(new ActionFragment(i + 1, stroke(i)));
+        for (int i = 0; i < 8; ++i)
+            draft->addBrushInfo("pen-" + std::to_string(i), Brush());
+    }
+    ~Fixture() { qDeleteAll(entries); }
+    std::unique_ptr<AutoSaveSnapshot> snapshot() {
+        return draft->makeSnapshot(0, &entries, &entries, nullptr, &frames, &layers, true);
+    }
+};
+
+// Make and post while the worker is busy, as when painting goes on during a
+// save: the worker stands in for a 20 ms write, so most posts replace a
+// waiting snapshot.
+void BM_GuiThreadHandOver(benchmark::State& state) {
+    Fixture f(int(state.range(0)));
+    AutoSaveManager worker(nullptr, [](const AutoSaveSnapshot&) {
+        QThread::msleep(20);
+        return 0;
+    });
+    worker.start();
+    for (auto _ : state)
+        worker.postSnapshot(f.snapshot());
+    state.SetLabel(std::to_string(state.range(0)) + " strokes");
+}
+
+// Making the snapshot alone (freed outside the timing).
+void BM_MakeSnapshot(benchmark::State& state) {
+    Fixture f(int(state.range(0)));
+    for (auto _ : state) {
+        std::unique_ptr<AutoSaveSnapshot> s = f.snapshot();
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " strokes");
+}
+
+void BM_WorkerWrite(benchmark::State& state) {
+    Fixture f(int(state.range(0)));
+    const std::unique_ptr<AutoSaveSnapshot> s = f.snapshot();
+    const double bytes = double(s->drawData->ByteSizeLong() + s->brushData->ByteSizeLong());
+    for (auto _ : state) {
+        if (writeDraftSnapshot(*s) != 0)
+            state.SkipWithError("write failed");
+    }
+    state.counters["MB/s"] =
+        benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel(std::to_string(state.range(0)) + " strokes");
+}
+
+}  // namespace
+
+BENCHMARK(BM_GuiThreadHandOver)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MakeSnapshot)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkerWrite)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    // New drafts read the signed-in user from the settings: keep them away
+    // from the real home.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath("cache")));
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

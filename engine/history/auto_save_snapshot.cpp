@@ -1,0 +1,97 @@
+#include "engine/history/auto_save_snapshot.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/history/draft_data.h"
+#include "engine/history/draft_help_info.h"
+#include "engine/protobuf/BrushModel.pb.h"
+#include "engine/protobuf/DrawModel.pb.h"
+#include "engine/protobuf/ExportDraftInfoModel.pb.h"
+#include "foundation/file_utils.h"
+
+namespace {
+
+std::atomic<int> faultStep{0};
+
+bool failsAt(int step) {
+    return faultStep.load() == step;
+}
+
+void syncFolder(const QString& folder) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+AutoSaveSnapshot::AutoSaveSnapshot() = default;
+AutoSaveSnapshot::~AutoSaveSnapshot() = default;
+
+void setSnapshotFaultStepForTest(int step) {
+    faultStep.store(step);
+}
+
+bool renameOver(const QString& from, const QString& to) {
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        qDebug() << "rename failed:" << from << "->" << to << std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+int writeDraftSnapshot(const AutoSaveSnapshot& s) {
+    namespace code = snapshot_code;
+    if (!s.drawData || !s.brushData || !s.info || !s.gate)
+        return code::kHelperBegin;
+    QMutexLocker lock(&s.gate->mutex);
+    if (s.isAutoSave && s.epoch != s.gate->epoch.load())
+        return code::kOk;
+
+    const bool as = s.isAutoSave;
+    const QString dir = s.dataPath;
+    const QString helper = DraftData::dataFile(dir, "helper");
+    const QString paintTmp = DraftData::dataFile(dir, as ? "paintTmp_as.dat" : "paintTmp.dat");
+    const QString brushTmp = DraftData::dataFile(dir, as ? "brushTmp_as.dat" : "brushTmp.dat");
+    const QString paint = DraftData::dataFile(dir, as ? "paint_as.dat" : "paint.dat");
+    const QString brush = DraftData::dataFile(dir, as ? "brush_as.dat" : "brush.dat");
+    const QString tmpInfo = DraftData::dataFile(dir, "tmp_info");
+    const QString info = DraftData::dataFile(dir, "info");
+
+    // No folder, no save: the record writer would otherwise create it.
+    if (dir.isEmpty() || !QFileInfo(dir).isDir() || failsAt(1) ||
+        !writeDraftHelpInfo(helper, DraftHelpInfo(false)))
+        return code::kHelperBegin;
+    if (failsAt(as ? 3 : 2) || !writeMessageToFile(paintTmp, s.drawData.get()))
+        return as ? 3 : code::kPaintTmp;
+    if (failsAt(as ? 5 : 4) || !writeMessageToFile(brushTmp, s.brushData.get()))
+        return as ? 5 : code::kBrushTmp;
+    if (failsAt(6) || !writeMessageToFile(tmpInfo, s.info.get()))
+        return code::kTmpInfo;
+    if (failsAt(7) || !writeDraftHelpInfo(helper, DraftHelpInfo(true)))
+        return code::kHelperValid;
+    if (failsAt(as ? 10 : 8) || !renameOver(paintTmp, paint))
+        return as ? 10 : code::kRenamePaint;
+    if (failsAt(as ? 11 : 9) || !renameOver(brushTmp, brush))
+        return as ? 11 : code::kRenameBrush;
+    if (failsAt(12) || !renameOver(tmpInfo, info))
+        return code::kRenameInfo;
+    syncFolder(dir);
+    // From here the full save is on disk: older autosaves must not follow it.
+    if (!as)
+        ++s.gate->epoch;
+    if (failsAt(14) || !writeDraftHelpInfo(helper, DraftHelpInfo(false)))
+        return code::kHelperEnd;
+    return code::kOk;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+class BrushData;
+class DrawData;
+class ExportDraftInfo;
+
+// Keeps the saves of one draft apart: the autosave worker and a full save on
+// the GUI thread share "tmp_info", "info" and "helper", so each save holds
+// the mutex while it writes. `epoch` counts the full saves that were
+// written: an autosave made before the newest of them is older than what
+// that full save holds, and is dropped instead of written over it.
+struct DraftSaveGate {
+    QMutex mutex;
+    std::atomic<quint64> epoch{0};
+};
+
+// Deep copies of one record pair, taken on the GUI thread (DraftData::
+// makeSnapshot), with everything needed to write them: the destination
+// folder, the information record as of this snapshot, and the draft's save
+// gate. Writing needs nothing else of the draft, so the autosave worker never
+// reaches into the canvas or the DraftData.
+struct AutoSaveSnapshot {
+    AutoSaveSnapshot();
+    ~AutoSaveSnapshot();
+    AutoSaveSnapshot(const AutoSaveSnapshot&) = delete;
+    AutoSaveSnapshot& operator=(const AutoSaveSnapshot&) = delete;
+
+    // true: the working pair, written to the "_as" files; false: the saved
+    // pair of a full save, written to "paint.dat" and "brush.dat".
+    bool isAutoSave = true;
+    std::unique_ptr<DrawData> drawData;
+    std::unique_ptr<BrushData> brushData;
+    std::unique_ptr<ExportDraftInfo> info;
+    QString dataPath;
+    std::shared_ptr<DraftSaveGate> gate;
+    quint64 epoch = 0;
+
+    // A full save: how many leading working actions and which working pen
+    // ids were folded into the saved pair. They leave the working pair only
+    // once the snapshot has been written.
+    int foldedWorkActions = 0;
+    std::vector<std::string> foldedPenIds;
+};
+
+// Failure codes of writing a snapshot: the step that failed. 0 is success.
+namespace snapshot_code {
+constexpr int kOk = 0;
+constexpr int kHelperBegin = 1;
+constexpr int kPaintTmp = 2;  // kPaintTmpAs = 3
+constexpr int kBrushTmp = 4;  // kBrushTmpAs = 5
+constexpr int kTmpInfo = 6;
+constexpr int kHelperValid = 7;
+constexpr int kRenamePaint = 8;  // 10 for the "_as" file
+constexpr int kRenameBrush = 9;  // 11 for the "_as" file
+constexpr int kRenameInfo = 12;
+constexpr int kHelperEnd = 14;
+}  // namespace snapshot_code
+
+// Writes the snapshot into its data folder: "helper" false, the record and
+// info files under their temporary names, "helper" true, the renames over
+// the real files (never deleting them first), "helper" false. Holds the
+// snapshot's gate throughout. Returns 0 or the code of the step that failed;
+// every file is left as it was at that step. An autosave made before the
+// last written full save is dropped: 0, nothing written. Any thread.
+int writeDraftSnapshot(const AutoSaveSnapshot& snapshot);
+
+// Renames `from` over `to` in one step (the old `to` stays until then).
+bool renameOver(const QString& from, const QString& to);
+
+// Test seam: the next writes fail at the given step as if the disk had
+// refused it (0 turns it off).
+void setSnapshotFaultStepForTest(int step);
