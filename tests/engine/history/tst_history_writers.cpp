@@ -12,6 +12,7 @@
 #include "engine/history/action_manager.h"
 #include "engine/history/history_record_packing.h"
 #include "engine/history/member_history.h"
+#include "engine/history/paint_cache_manager.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/protobuf/LayerAction.pb.h"
 #include "engine/protobuf/history_entry.h"
@@ -61,6 +62,21 @@ DeformationParams* params() {
     p->set_type(Free);
     return p;
 }
+
+// A table row that takes text literals for its QString columns.
+struct Row {
+    QTestData& data;
+    template <typename T>
+    Row& operator<<(const T& value) {
+        data << value;
+        return *this;
+    }
+    template <int N>
+    Row& operator<<(const char (&text)[N]) {
+        data << QString::fromUtf8(text);
+        return *this;
+    }
+};
 
 }  // namespace
 
@@ -130,7 +146,7 @@ private Q_SLOTS:
         const QString lowId = QStringLiteral("\"bbbbbbbb-0000-0000-0000-000000000002\"");
         const IntRect r(1, 2, 5, 6);
         const IntRect none;
-        const auto row = [](const char* name) { return QTest::newRow(name); };
+        const auto row = [](const char* name) { return Row{QTest::newRow(name)}; };
 
         DrawLine line;
         line.set_layerid("L");
@@ -254,9 +270,9 @@ private Q_SLOTS:
             return m.recordFilter(kKey, kUser, kFrame, d, low, FilterAction::MOSAIC, p, true);
         }) << "FilterAction" << true
                             << "layerId: " + lowId +
-                                   " type: MOSAIC params { type_url: "
-                                   "\"type.googleapis.com/FilterAction.MosaicParams\" value: "
-                                   "\"\\010\\006\" }"
+                                   " type: MOSAIC params { "
+                                   "[type.googleapis.com/FilterAction.MosaicParams] { size: 6 "
+                                   "} }"
                             << IntRect(0, 0, 16, 8) << true << false << true;
         row("recordLayerName") << Writer([](ActionManager& m, DraftData* d) {
             return m.recordLayerName(kKey, kUser, kFrame, d, "N", "名字");
