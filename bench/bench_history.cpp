@@ -75,6 +75,16 @@ std::unique_ptr<unsigned char[]> entryPixels() {
     return data;
 }
 
+// One round's buffers, each fresh, as the canvas hands over a new one per
+// entry.
+std::vector<std::unique_ptr<unsigned char[]>> roundPixels() {
+    std::vector<std::unique_ptr<unsigned char[]>> buffers;
+    for (int i = 0; i < kFilesPerRound; ++i) {
+        buffers.push_back(entryPixels());
+    }
+    return buffers;
+}
+
 void removeRound(const QString& dir, int round) {
     for (int i = 0; i < kFilesPerRound; ++i) {
         removeCacheFile(QDir(dir).filePath(QStringLiteral("%1-%2.dat").arg(round).arg(i)));
@@ -90,10 +100,7 @@ void BM_WriterThread(benchmark::State& st) {
     int round = 0;
     for (auto _ : st) {
         st.PauseTiming();
-        std::vector<std::unique_ptr<unsigned char[]>> buffers;
-        for (int i = 0; i < kFilesPerRound; ++i) {
-            buffers.push_back(entryPixels());
-        }
+        auto buffers = roundPixels();
         ++round;
         st.ResumeTiming();
         for (int i = 0; i < kFilesPerRound; ++i) {
@@ -117,10 +124,7 @@ void BM_PlainWriteRename(benchmark::State& st) {
     int round = 0;
     for (auto _ : st) {
         st.PauseTiming();
-        std::vector<std::unique_ptr<unsigned char[]>> buffers;
-        for (int i = 0; i < kFilesPerRound; ++i) {
-            buffers.push_back(entryPixels());
-        }
+        auto buffers = roundPixels();
         ++round;
         st.ResumeTiming();
         for (int i = 0; i < kFilesPerRound; ++i) {

@@ -2,7 +2,6 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/dynamic_message.h>
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,6 +20,7 @@
 #include "engine/render/layer.h"
 #include "engine/render/vertex_array_pool.h"
 #include "history_fixture.h"
+#include "support/protoc_decode.h"
 
 namespace {
 
@@ -437,20 +437,7 @@ private Q_SLOTS:
         ActionFragment* e = m.recordPaintPot(4, 77, 2, draft_.get(), *lower_, IntRect(0, 0, 3, 3),
                                              1.5f, 2, 0, 0, 3, 3, -1, false, 1, false);
         const auto decode = [&protoc](const char* type, const std::string& bytes) {
-            QProcess process;
-            process.start(protoc,
-                          {QStringLiteral("--decode=") + QLatin1String(type), QStringLiteral("-I"),
-                           QStringLiteral(ZOV_SCHEMA_DIR), QStringLiteral("LayerAction.proto")});
-            if (!process.waitForStarted()) {
-                return QStringLiteral("<not started>");
-            }
-            process.write(bytes.data(), qint64(bytes.size()));
-            process.closeWriteChannel();
-            if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-                return QStringLiteral("<failed> ") +
-                       QString::fromUtf8(process.readAllStandardError());
-            }
-            return QString::fromUtf8(process.readAllStandardOutput());
+            return protocDecode(protoc, QStringLiteral(ZOV_SCHEMA_DIR), type, bytes);
         };
         const QString outer = decode("google.protobuf.Any", e->action()->SerializeAsString());
         QVERIFY2(outer.startsWith(QStringLiteral("type_url: \"type.googleapis.com/PaintMsg\"\n")),
