@@ -15,13 +15,13 @@
 #include "engine/history/auto_save_manager.h"
 #include "engine/history/auto_save_snapshot.h"
 #include "engine/history/draft_data.h"
-#include "engine/history/snapshot_layer_source.h"
+#include "engine/history/layer_stack_source.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/protobuf/DrawModel.pb.h"
 
 namespace {
 
-class Layers : public SnapshotLayerSource {
+class Layers : public LayerStackSource {
 public:
     Layers() {
         for (int i = 0; i < 20; ++i) {

@@ -81,7 +81,7 @@ bool ReplaceFile::commit() {
         discard();
         return false;
     }
-    if (::fsync(fd_) != 0) {
+    if (durable_ && ::fsync(fd_) != 0) {
         qDebug() << "flush failed:" << QFile::decodeName(temp_) << std::strerror(errno);
         discard();
         return false;
@@ -98,6 +98,9 @@ bool ReplaceFile::commit() {
         return false;
     }
     temp_.clear();
+    if (!durable_) {
+        return true;
+    }
     // Make the rename itself durable.
     const int dir = ::open(folderOf(target_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

@@ -25,6 +25,10 @@ public:
     bool commit();
     // Marks the contents as bad, so commit() refuses them.
     void fail() { failed_ = true; }
+    // Files that need not survive a crash (caches cleared at the next start)
+    // skip the flushes to the disk; the rename still makes the whole file
+    // appear at once.
+    void setDurable(bool durable) { durable_ = durable; }
 
 private:
     void discard();
@@ -33,4 +37,5 @@ private:
     QByteArray temp_;
     int fd_ = -1;
     bool failed_ = false;
+    bool durable_ = true;
 };

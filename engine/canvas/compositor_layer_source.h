@@ -1,12 +1,12 @@
 #pragma once
 
-#include "engine/history/snapshot_layer_source.h"
+#include "engine/history/layer_stack_source.h"
 
 class LayerCompositor;
 
 // The layers of a canvas's compositor, as a snapshot reads them. Reads only
 // the compositor's tables (no GL). GUI thread.
-class CompositorLayerSource : public SnapshotLayerSource {
+class CompositorLayerSource : public LayerStackSource {
 public:
     explicit CompositorLayerSource(const LayerCompositor* compositor) : compositor_(compositor) {}
 

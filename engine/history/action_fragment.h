@@ -43,6 +43,8 @@ public:
     // A new UUID (without braces) on first call, the same one afterwards: names
     // a placed or transformed picture in the draft's photos folder.
     QString photoId();
+    // The photo id when one was made, else empty; never makes one.
+    const QString& existingPhotoId() const { return photoId_; }
 
     // Per-layer files: "<n>-<i>.dat" before, "<n>-<i>_0.dat" after.
     int dataFileCount() const { return dataFileNames_.size(); }
@@ -63,8 +65,11 @@ public:
     qint32 undoRedoMarker = 0;
     // Room transfer number; 0 when the entry is not sent.
     qint32 transferNumber = 0;
-    // Bytes of this entry's files written by the history writer.
-    std::atomic<qint64> cachedBytes{0};
+    // Bytes of this entry's files written by the history writer. The writer
+    // task holds the counter, not the entry, so the entry may be destroyed
+    // while a write for it is still queued.
+    qint64 cachedBytes() const { return cachedBytes_->load(std::memory_order_acquire); }
+    const std::shared_ptr<std::atomic<qint64>>& cachedBytesCounter() const { return cachedBytes_; }
 
 private:
     std::unique_ptr<google::protobuf::Any> action_;
@@ -75,4 +80,5 @@ private:
     QStringList oldDataFileNames_;
     QList<IntRect> dataRects_;
     QList<IntRect> oldDataRects_;
+    std::shared_ptr<std::atomic<qint64>> cachedBytes_ = std::make_shared<std::atomic<qint64>>(0);
 };

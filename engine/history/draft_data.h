@@ -9,7 +9,7 @@
 
 class ActionFragment;
 class GifAllFrameData;
-class SnapshotLayerSource;
+class LayerStackSource;
 struct AutoSaveSnapshot;
 struct DraftSaveGate;
 
@@ -133,7 +133,7 @@ public:
     std::unique_ptr<AutoSaveSnapshot> makeSnapshot(
         int localKey, const QList<ActionFragment*>* recordList,
         const QList<ActionFragment*>* historyList, const std::deque<ActionFragment*>* transferQueue,
-        const GifAllFrameData* frames, const SnapshotLayerSource* layers, bool autosave);
+        const GifAllFrameData* frames, const LayerStackSource* layers, bool autosave);
     // Writes the snapshot (writeDraftSnapshot) and, once a full save's files
     // are in place, commits its fold: the saved pair becomes what was
     // written and the folded actions and brushes leave the working pair.

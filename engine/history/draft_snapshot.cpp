@@ -7,7 +7,7 @@
 #include "engine/history/auto_save_snapshot.h"
 #include "engine/history/draft_data.h"
 #include "engine/history/draft_help_info.h"
-#include "engine/history/snapshot_layer_source.h"
+#include "engine/history/layer_stack_source.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/protobuf/ExportDraftInfoModel.pb.h"
@@ -67,7 +67,7 @@ void foldWorkInto(const DrawData& w, const GifAllFrameData* frames, DrawData& t)
 // Layers, active layer, history and transfer state from the canvas.
 void takeCanvasState(int localKey, const QList<ActionFragment*>* historyList,
                      const std::deque<ActionFragment*>* transferQueue,
-                     const SnapshotLayerSource* layers, bool autosave, DrawData& t) {
+                     const LayerStackSource* layers, bool autosave, DrawData& t) {
     t.clear_layers();
     t.clear_mplayers();
     if (layers) {
@@ -114,7 +114,7 @@ void takeCanvasState(int localKey, const QList<ActionFragment*>* historyList,
 std::unique_ptr<AutoSaveSnapshot> DraftData::makeSnapshot(
     int localKey, const QList<ActionFragment*>* recordList,
     const QList<ActionFragment*>* historyList, const std::deque<ActionFragment*>* transferQueue,
-    const GifAllFrameData* frames, const SnapshotLayerSource* layers, bool autosave) {
+    const GifAllFrameData* frames, const LayerStackSource* layers, bool autosave) {
     std::unique_ptr<AutoSaveSnapshot> s(new AutoSaveSnapshot);
     s->isAutoSave = autosave;
     s->dataPath = dataPath_;

@@ -3,17 +3,18 @@
 #include <QMap>
 #include <string>
 
-#include "engine/history/snapshot_layer_source.h"
+#include "engine/history/layer_stack_source.h"
 #include "engine/protobuf/DrawModel.pb.h"
 
 // Layer stacks as plain lists, in place of a canvas's compositor.
-class FakeLayerSource : public SnapshotLayerSource {
+class FakeLayerSource : public LayerStackSource {
 public:
-    void addLayer(int key, const std::string& id) {
+    void addLayer(int key, const std::string& id, bool visible = false, float opacity = 1.0f) {
         LayerInfo info;
         info.set_id(id);
         info.set_name("layer " + id);
-        info.set_opacity(1.0f);
+        info.set_visible(visible);
+        info.set_opacity(opacity);
         stacks_[key].append(info);
     }
     void addEmptyStack(int key) { stacks_[key]; }

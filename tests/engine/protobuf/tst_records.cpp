@@ -3,7 +3,6 @@
 #include <google/protobuf/stubs/logging.h>
 #include <google/protobuf/util/message_differencer.h>
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "engine/protobuf/ExportDraftInfoModel.pb.h"
 #include "engine/protobuf/LayerAction.pb.h"
 #include "engine/protobuf/history_entry.h"
+#include "support/protoc_decode.h"
 
 using google::protobuf::Descriptor;
 using google::protobuf::FieldDescriptor;
@@ -475,20 +475,7 @@ private Q_SLOTS:
         const google::protobuf::Any entry = wrapRecord(line, 77, 3, 2);
 
         const auto decode = [&protoc](const char* type, const std::string& bytes) {
-            QProcess process;
-            process.start(protoc,
-                          {QStringLiteral("--decode=") + QLatin1String(type), QStringLiteral("-I"),
-                           QStringLiteral(ZOV_SCHEMA_DIR), QStringLiteral("LayerAction.proto")});
-            if (!process.waitForStarted()) {
-                return QStringLiteral("<not started>");
-            }
-            process.write(bytes.data(), qint64(bytes.size()));
-            process.closeWriteChannel();
-            if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-                return QStringLiteral("<failed> ") +
-                       QString::fromUtf8(process.readAllStandardError());
-            }
-            return QString::fromUtf8(process.readAllStandardOutput());
+            return protocDecode(protoc, QStringLiteral(ZOV_SCHEMA_DIR), type, bytes);
         };
 
         const QString outer = decode("google.protobuf.Any", entry.SerializeAsString());

@@ -5,13 +5,13 @@
 
 class LayerInfo;
 
-// What a draft snapshot reads of the canvas's layers: the member keys that
-// have a layer stack, each stack's layer records in order, and each key's
-// current layer. The canvas's compositor provides it (CompositorLayerSource);
+// What the history reads of the canvas's layers (draft snapshots, the frame
+// list): the member keys that have a layer stack, each stack's layer records
+// in order, and each key's current layer. The canvas's compositor provides it (CompositorLayerSource);
 // tests provide plain lists.
-class SnapshotLayerSource {
+class LayerStackSource {
 public:
-    virtual ~SnapshotLayerSource() = default;
+    virtual ~LayerStackSource() = default;
     // Keys that have a stack (possibly empty), ascending.
     virtual QList<int> memberKeys() const = 0;
     // The key's layer records, lowest first; empty when the key has no stack.
