@@ -2,42 +2,52 @@
 
 #include <QMatrix4x4>
 
-BrushProgram::BrushProgram() {
+BrushProgram::BrushProgram(Variant variant) : variant_(variant) {
     createBuffers(4);
     setShaderPaths();
     build();
     resolveLocations();
 }
 
+bool BrushProgram::plainCovers(bool useShape, bool useTex, float hollowVal) {
+    // brush.fsh takes its hollow branch only for a value above 0.
+    return !useShape && !useTex && !(hollowVal > 0.0f);
+}
+
 void BrushProgram::setShaderPaths() {
-    setPaths(QStringLiteral("brush.vsh"), QStringLiteral("brush.fsh"));
+    setPaths(QStringLiteral("brush.vsh"), variant_ == Variant::Plain
+                                              ? QStringLiteral("brushplain.fsh")
+                                              : QStringLiteral("brush.fsh"));
 }
 
 void BrushProgram::resolveLocations() {
+    // The plain shader reads no grain, shape or hollow inputs: they are not
+    // looked up (location -1), so their setters have nothing to set.
+    const bool full = variant_ == Variant::Full;
     inPositionLocation_ = attributeLocation("inPosition");
     inTexcoordLocation_ = attributeLocation("inTexcoord");
-    inTexOffsetLocation_ = attributeLocation("inTexOffset");
+    inTexOffsetLocation_ = full ? attributeLocation("inTexOffset") : -1;
     halfLineWidthLocation_ = attributeLocation("halfLineWidth");
     mvpMatrixLocation_ = uniformLocation("mvpMatrix");
-    baseImageLocation_ = uniformLocation("baseImage");
+    baseImageLocation_ = full ? uniformLocation("baseImage") : -1;
     roundnessLocation_ = uniformLocation("roundness");
-    texWidthLocation_ = uniformLocation("texWidth");
+    texWidthLocation_ = full ? uniformLocation("texWidth") : -1;
     hardnessLocation_ = uniformLocation("hardness");
-    texScaleLocation_ = uniformLocation("texScale");
-    useTexLocation_ = uniformLocation("useTex");
-    reverseTexLocation_ = uniformLocation("reverseTex");
-    useShapeLocation_ = uniformLocation("useShape");
-    shapeTexLocation_ = uniformLocation("shapeTex");
-    reverseShapeLocation_ = uniformLocation("reverseShape");
-    contrastLocation_ = uniformLocation("contrast");
-    depthLocation_ = uniformLocation("depth");
-    verLocation_ = uniformLocation("ver");
+    texScaleLocation_ = full ? uniformLocation("texScale") : -1;
+    useTexLocation_ = full ? uniformLocation("useTex") : -1;
+    reverseTexLocation_ = full ? uniformLocation("reverseTex") : -1;
+    useShapeLocation_ = full ? uniformLocation("useShape") : -1;
+    shapeTexLocation_ = full ? uniformLocation("shapeTex") : -1;
+    reverseShapeLocation_ = full ? uniformLocation("reverseShape") : -1;
+    contrastLocation_ = full ? uniformLocation("contrast") : -1;
+    depthLocation_ = full ? uniformLocation("depth") : -1;
+    verLocation_ = full ? uniformLocation("ver") : -1;
     pixelPenLocation_ = uniformLocation("pixelPen");
-    shapeColorLocation_ = uniformLocation("shapeColor");
+    shapeColorLocation_ = full ? uniformLocation("shapeColor") : -1;
     isSquareLocation_ = uniformLocation("isSquare");
-    rgbToAlphaLocation_ = uniformLocation("rgbToAlpha");
+    rgbToAlphaLocation_ = full ? uniformLocation("rgbToAlpha") : -1;
     brushColorLocation_ = uniformLocation("brushColor");
-    hollowValLocation_ = uniformLocation("hollowVal");
+    hollowValLocation_ = full ? uniformLocation("hollowVal") : -1;
 }
 
 void BrushProgram::release() {

@@ -5,9 +5,21 @@
 class QMatrix4x4;
 
 // Renders the dabs of a stroke into a stroke buffer.
+//
+// The plain variant is for the common dab: no shape image, no grain and no
+// hollow core. It takes the same inputs (the setters of the ones its shader
+// does not read have nothing to set) and gives the same pixels for fewer
+// instructions per fragment.
 class BrushProgram : public Program {
 public:
-    BrushProgram();
+    enum class Variant { Full, Plain };
+
+    explicit BrushProgram(Variant variant = Variant::Full);
+
+    // True when the plain variant draws a dab of these inputs (as given to the
+    // program) exactly as the full one does.
+    static bool plainCovers(bool useShape, bool useTex, float hollowVal);
+    Variant variant() const { return variant_; }
 
     void release() override;
     void resolveLocations() override;
@@ -39,6 +51,7 @@ public:
     BrushProgram* setHollowVal(float value);
 
 private:
+    Variant variant_;
     int inPositionLocation_ = -1;
     int inTexcoordLocation_ = -1;
     int inTexOffsetLocation_ = -1;

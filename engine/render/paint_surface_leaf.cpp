@@ -57,6 +57,11 @@ IntRect* PaintSurface::drawSalixLeafStroke(int lineType, const Brush* brush, Str
     const DabPlacer::Mirror m = dabMirror(mirror);
     // At most eight copies: there are eight outline lists.
     const int n = std::min(m.copies(), VertexArrayPool::kOutlineLists);
+    if (n < 1) {
+        // A radial symmetry without sections: nothing is filled or stamped.
+        leafRect_.setEmpty();
+        return &leafRect_;
+    }
     const int end = sampler->end();
     const int i0 = std::max(
         brush->ver() > 2 ? sampler->dabState().dabCursor : sampler->dabState().dabCursor - 1, 0);

@@ -1,7 +1,9 @@
 #include "engine/render/program.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QMatrix4x4>
+#include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVertexArrayObject>
 
@@ -9,6 +11,43 @@
 
 namespace {
 const char kShaderRoot[] = ":/engine/resource/shader/";
+
+// The program each context has kept bound after its last pass (GUI thread).
+QHash<QOpenGLContext*, Program*>& keptPrograms() {
+    static QHash<QOpenGLContext*, Program*> kept;
+    return kept;
+}
+}  // namespace
+
+void Program::keepBound() {
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (context && linked_) {
+        keptPrograms().insert(context, this);
+    } else {
+        release();
+    }
+}
+
+bool Program::isKeptBound() {
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context || keptPrograms().value(context) != this) {
+        return false;
+    }
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    return GLuint(current) == programId_;
+}
+
+void Program::releaseKept() {
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context) {
+        return;
+    }
+    Program* kept = keptPrograms().take(context);
+    if (!kept) {
+        return;
+    }
+    kept->release();
 }
 
 Program::Program() {
@@ -16,6 +55,13 @@ Program::Program() {
 }
 
 Program::~Program() {
+    for (auto it = keptPrograms().begin(); it != keptPrograms().end();) {
+        if (it.value() == this) {
+            it = keptPrograms().erase(it);
+        } else {
+            ++it;
+        }
+    }
     if (shaderProgram_) {
         shaderProgram_->removeAllShaders();
         delete shaderProgram_;
@@ -31,6 +77,10 @@ Program::~Program() {
 }
 
 void Program::release() {
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (context && keptPrograms().value(context) == this) {
+        keptPrograms().remove(context);
+    }
     if (shaderProgram_) {
         shaderProgram_->release();
     }
@@ -87,6 +137,17 @@ void Program::build() {
 }
 
 void Program::bind(QOpenGLVertexArrayObject* vertexArray) {
+    // A program kept bound by an earlier pass is released first, so this pass
+    // finds the state every pass starts from. Binding the kept program itself
+    // sets it up again in full, and its pass decides again whether to keep it.
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (context && keptPrograms().contains(context)) {
+        if (keptPrograms().value(context) == this) {
+            keptPrograms().remove(context);
+        } else {
+            releaseKept();
+        }
+    }
     if (vertexArray) {
         vertexArray->bind();  // never created, so this issues no GL call
     }

@@ -38,6 +38,21 @@ public:
 
     // Resets every attribute array, texture unit and the current program.
     virtual void release();
+
+    // Leaves this program bound after a pass, with its uniforms and attribute
+    // arrays, so that the next pass that draws the same way (the dab pass of
+    // the next input event) can draw without binding and setting it up again:
+    // on Mesa's software rasterizer every change of program or uniforms stores
+    // a new copy of its large rasterizer state. The release is only put off:
+    // the next bind() of any other program, and
+    // FramebufferBinding::bindDefault(), perform it first. Only for programs
+    // that read no texture units.
+    void keepBound();
+    // True when this program was kept bound by the last pass of the current
+    // context and is still current there.
+    bool isKeptBound();
+    // Performs a put-off release of the current context, if any.
+    static void releaseKept();
     virtual void resolveLocations() = 0;
     virtual void setShaderPaths() = 0;
 

@@ -37,6 +37,12 @@ ProgramCache* ProgramCache::instance() {
 BrushProgram* ProgramCache::brushProgram() {
     return slot(brush_);
 }
+BrushProgram* ProgramCache::brushPlainProgram() {
+    if (!brushPlain_) {
+        brushPlain_ = new BrushProgram(BrushProgram::Variant::Plain);
+    }
+    return brushPlain_;
+}
 BgShader* ProgramCache::bgShader() {
     return slot(bg_);
 }

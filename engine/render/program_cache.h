@@ -31,6 +31,8 @@ public:
     // Each accessor builds its program on first use and returns the same
     // object to every later caller.
     BrushProgram* brushProgram();
+    // The brush program's plain variant (BrushProgram::Variant::Plain).
+    BrushProgram* brushPlainProgram();
     BgShader* bgShader();
     BlitProgram* blitProgram();
     ControllerProgram* controllerProgram();
@@ -63,6 +65,7 @@ private:
     ProgramCache& operator=(const ProgramCache&) = delete;
 
     BrushProgram* brush_ = nullptr;
+    BrushProgram* brushPlain_ = nullptr;
     BgShader* bg_ = nullptr;
     BlitProgram* blit_ = nullptr;
     ControllerProgram* controller_ = nullptr;

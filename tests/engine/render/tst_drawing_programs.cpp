@@ -513,6 +513,124 @@ private Q_SLOTS:
         QVERIFY(rim < 10);
     }
 
+    // The plain brush program draws the common dab byte for byte as the full
+    // one does: overlapping dabs of every tip kind, size, flow and colour.
+    void plainBrushMatchesFullBrush_data() {
+        QTest::addColumn<float>("hardness");
+        QTest::addColumn<float>("roundness");
+        QTest::addColumn<bool>("square");
+        QTest::addColumn<bool>("pixel");
+        QTest::addColumn<float>("half");
+        QTest::addColumn<float>("angle");
+        QTest::addColumn<quint32>("argb");
+        QTest::addColumn<float>("hollow");
+        QTest::newRow("hard 0.8") << 0.8f << 0.5f << false << false << 9.3f << 0.f << 0xff3060c0u
+                                  << 0.f;
+        QTest::newRow("soft") << 0.f << 0.5f << false << false << 17.f << 0.f << 0xff102030u << 0.f;
+        QTest::newRow("hard 1, tiny")
+            << 1.f << 0.5f << false << false << 1.f << 0.f << 0xffffffffu << 0.f;
+        QTest::newRow("narrow roundness")
+            << 0.6f << 0.2f << false << false << 12.f << 0.f << 0xff00ff00u << 0.f;
+        QTest::newRow("square, turned")
+            << 0.5f << 0.5f << true << false << 11.f << 0.7f << 0xff804020u << 0.f;
+        QTest::newRow("pixel pen")
+            << 1.f << 0.5f << false << true << 4.f << 0.f << 0xff000000u << 0.f;
+        QTest::newRow("translucent colour")
+            << 0.8f << 0.5f << false << false << 8.f << 0.3f << 0x80ff8040u << 0.f;
+        QTest::newRow("negative hollow value")
+            << 0.8f << 0.5f << false << false << 8.f << 0.f << 0xff3060c0u << -0.2f;
+    }
+    void plainBrushMatchesFullBrush() {
+        QFETCH(float, hardness);
+        QFETCH(float, roundness);
+        QFETCH(bool, square);
+        QFETCH(bool, pixel);
+        QFETCH(float, half);
+        QFETCH(float, angle);
+        QFETCH(quint32, argb);
+        QFETCH(float, hollow);
+        QVERIFY(BrushProgram::plainCovers(false, false, hollow));
+        QVERIFY(!BrushProgram::plainCovers(true, false, 0));
+        QVERIFY(!BrushProgram::plainCovers(false, true, 0));
+        QVERIFY(!BrushProgram::plainCovers(false, false, 0.1f));
+
+        // A row of overlapping dabs with varying flow, turned about their centres.
+        const int size = 96;
+        QVector<float> positions, coords, offsets, halves;
+        const float corner[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+        const float uv[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+        const int order[6] = {0, 1, 2, 2, 1, 3};
+        for (int d = 0; d < 12; ++d) {
+            const float cx = 10.37f + d * 6.61f, cy = 40.2f + 15 * std::sin(d * 0.7f);
+            const float flow = 0.15f + 0.07f * d;
+            for (int v : order) {
+                const float ox = corner[v][0] * half, oy = corner[v][1] * half;
+                positions << cx + ox * std::cos(angle) - oy * std::sin(angle)
+                          << cy + oy * std::cos(angle) + ox * std::sin(angle) << flow;
+                coords << uv[v][0] << uv[v][1];
+                offsets << 0.25f;
+                halves << half;
+            }
+        }
+        const int vertices = positions.size() / 3;
+        const float color[4] = {float((argb >> 16) & 0xff) / 255 * float(argb >> 24) / 255,
+                                float((argb >> 8) & 0xff) / 255 * float(argb >> 24) / 255,
+                                float(argb & 0xff) / 255 * float(argb >> 24) / 255,
+                                float(argb >> 24) / 255};
+        const PixelGrid grid{size, size};
+        auto draw = [&](BrushProgram* p) {
+            RenderTarget target(this, size, size);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            p->bind(nullptr);
+            p->setMvpMatrix(grid.matrix())
+                ->setInPosition(positions.constData(), positions.size())
+                ->setInTexcoord(coords.constData(), coords.size())
+                ->setInTexOffset(offsets.constData(), offsets.size())
+                ->setHalfLineWidth(halves.constData(), halves.size())
+                ->setBaseImage(0)
+                ->setShapeTex(0)
+                ->setRoundness(roundness)
+                ->setTexWidth(512)
+                ->setHardness(hardness)
+                ->setTexScale(1)
+                ->setHollowVal(hollow)
+                ->setContrast(0)
+                ->setDepth(0)
+                ->setUseTex(false)
+                ->setReverseTex(false)
+                ->setUseShape(false)
+                ->setReverseShape(false)
+                ->setShapeColor(false)
+                ->setIsSquare(square)
+                ->setRgbToAlpha(false)
+                ->setVer(6)
+                ->setPixelPen(pixel)
+                ->setBrushColor(color);
+            glDrawArrays(GL_TRIANGLES, 0, vertices);
+            p->release();
+            glDisable(GL_BLEND);
+            return target.read();
+        };
+        BrushProgram* plain = ProgramCache::instance()->brushPlainProgram();
+        QVERIFY(plain->isLinked());
+        QCOMPARE(plain->variant(), BrushProgram::Variant::Plain);
+        QCOMPARE(plain->fragmentShaderPath(),
+                 QStringLiteral(":/engine/resource/shader/brushplain.fsh"));
+        QCOMPARE(plain->bufferCount(), 4);
+        for (const Program::Location& location : plain->locations()) {
+            QVERIFY2(location.location >= 0, location.name.constData());
+        }
+        const Bytes full = draw(ProgramCache::instance()->brushProgram());
+        const Bytes fast = draw(plain);
+        int covered = 0;
+        for (int i = 3; i < full.size(); i += 4) {
+            covered += full[i] > 0;
+        }
+        QVERIFY(covered > 20);
+        QVERIFY(full == fast);
+    }
+
     void eyedropperLoupe() {
         const int size = 160;
         RenderTarget target(this, size, size);
