@@ -2,7 +2,7 @@
 
 #include <QOpenGLContext>
 
-#include "engine/render/program.h"
+#include "engine/render/programs/program.h"
 
 GLuint FramebufferBinding::defaultFramebuffer() {
     QOpenGLContext* ctx = QOpenGLContext::currentContext();
