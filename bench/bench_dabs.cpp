@@ -1,11 +1,16 @@
 // Dab throughput of the brush pass: one fixed curved stroke of about 20,000
 // dabs (spacing a quarter of the radius, hardness 0.8, flow 0.5, no texture)
-// into a 2048 x 2048 stroke buffer, fed point by point as a live stroke is,
-// for dab radii 4, 16, 64 and 256 pixels. Each stroke ends with glFinish.
+// into a 2048 x 2048 stroke buffer, fed one input event (about 6 pixels of
+// path) at a time as a live stroke is, for dab radii 4, 16, 64 and 256 pixels.
+// Each stroke ends with glFinish. Where libmypaint was found, it draws the same
+// curve with the same hardness, opacity and spacing in the same iteration, one
+// begin/end of its surface per event, and each line prints both figures and
+// zov's figure divided by libmypaint's ("ratio").
 // Needs a display with OpenGL: run it under xvfb-run.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -17,6 +22,10 @@
 #include "engine/render/vertex_array_pool.h"
 #include "tests/engine/render/canvas_view_fixture.h"
 #include "tests/engine/render/gl_fixture.h"
+
+#ifdef ZOV_HAVE_MYPAINT
+#include "bench/mypaint_peer.h"
+#endif
 
 namespace {
 
@@ -96,6 +105,10 @@ int countDabs(const Brush& brush, const std::vector<QPointF>& pts) {
         .copies;
 }
 
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_StrokeDabs(benchmark::State& st) {
     const int radius = int(st.range(0));
     const Brush brush = benchBrush(radius);
@@ -106,19 +119,41 @@ void BM_StrokeDabs(benchmark::State& st) {
     surface.setSize(kSide, kSide);
     StrokeSampler sampler;
     QOpenGLFunctions* f = gl->gl();
+#ifdef ZOV_HAVE_MYPAINT
+    MyPaintPeer peer(kSide, float(radius), brush.hardness(), brush.brushflow());
+    double peerSeconds = 0;
+    long peerDabs = 0;
+#endif
+    double zovSeconds = 0;
     for (auto _ : st) {
         surface.clear(nullptr, true, true);
+        f->glFinish();
+        const auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < pts.size(); ++i) {
             feed(&sampler, pts, i);
             surface.drawStroke(&sampler, &brush, QString(), 1, nullptr);
         }
         f->glFinish();
+        zovSeconds += secondsSince(start);
+#ifdef ZOV_HAVE_MYPAINT
+        const auto peerStart = std::chrono::steady_clock::now();
+        peerDabs += peer.drawStroke(pts);
+        peerSeconds += secondsSince(peerStart);
+#endif
     }
+    const double zovRate = double(dabs) * double(st.iterations()) / zovSeconds;
     st.counters["dabs"] = dabs;
-    // Printed as "dabs/s": dabs rendered per second of wall time.
-    st.counters["dabs/s"] =
-        benchmark::Counter(double(dabs) * double(st.iterations()), benchmark::Counter::kIsRate);
-    st.SetLabel("time = ms per stroke");
+    // Dabs rendered per second of wall time, each side timed on its own.
+    st.counters["dabs/s"] = zovRate;
+#ifdef ZOV_HAVE_MYPAINT
+    const double peerRate = double(peerDabs) / peerSeconds;
+    st.counters["mypaint_dabs"] = double(peerDabs) / double(st.iterations());
+    st.counters["mypaint_dabs/s"] = peerRate;
+    st.counters["ratio"] = zovRate / peerRate;
+    st.SetLabel("time = ms per iteration (both strokes)");
+#else
+    st.SetLabel("time = ms per stroke; libmypaint not found, no peer figures");
+#endif
 }
 BENCHMARK(BM_StrokeDabs)
     ->ArgName("radius")

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "engine/protobuf/LayerAction.pb.h"
-#include "engine/render/filter_math.h"
-#include "engine/render/filter_renderer.h"
+#include "engine/render/filters/filter_math.h"
+#include "engine/render/filters/filter_renderer.h"
 #include "engine/render/paint_surface.h"
 #include "engine/render/vertex_array_pool.h"
 #include "tests/engine/render/canvas_view_fixture.h"

@@ -15,6 +15,8 @@ PACKAGES=(
   # tests: virtual display, software OpenGL, CJK glyphs, outside checkers
   xvfb xauth libgl1-mesa-dri fonts-wqy-zenhei imagemagick desktop-file-utils shared-mime-info
   libgtest-dev libbenchmark-dev
+  # benchmark peer of bench_dabs
+  libmypaint-dev
 )
 
 missing=()

@@ -6,10 +6,10 @@
 
 #include "engine/canvas/canvas_view.h"
 #include "engine/canvas/img_deformation.h"
-#include "engine/render/blit_program.h"
-#include "engine/render/controller_program.h"
-#include "engine/render/dot_line_program.h"
-#include "engine/render/program_cache.h"
+#include "engine/render/programs/blit_program.h"
+#include "engine/render/programs/controller_program.h"
+#include "engine/render/programs/dot_line_program.h"
+#include "engine/render/programs/program_cache.h"
 #include "engine/render/render_texture.h"
 #include "foundation/screen_dpi.h"
 

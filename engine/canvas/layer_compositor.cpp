@@ -6,10 +6,10 @@
 #include "engine/canvas/canvas_view.h"
 #include "engine/canvas/clip_group_rules.h"
 #include "engine/protobuf/DrawModel.pb.h"
-#include "engine/render/blit_program.h"
 #include "engine/render/layer.h"
 #include "engine/render/paint_surface.h"
-#include "engine/render/program_cache.h"
+#include "engine/render/programs/blit_program.h"
+#include "engine/render/programs/program_cache.h"
 #include "foundation/color_utils.h"
 
 LayerCompositor::LayerCompositor(CanvasView* view, int backgroundArgb,

@@ -8,9 +8,9 @@
 #include "engine/canvas/img_deformation.h"
 #include "engine/canvas/mirror_controller.h"
 #include "engine/protobuf/DrawModel.pb.h"
-#include "engine/render/controller_program.h"
-#include "engine/render/mirror_program.h"
-#include "engine/render/program_cache.h"
+#include "engine/render/programs/controller_program.h"
+#include "engine/render/programs/mirror_program.h"
+#include "engine/render/programs/program_cache.h"
 #include "engine/render/render_texture.h"
 
 void MirrorController::draw(QOpenGLVertexArrayObject* vao) {

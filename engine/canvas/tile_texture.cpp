@@ -4,7 +4,7 @@
 #include <QRect>
 
 #include "engine/canvas/canvas_view.h"
-#include "engine/render/blit_program.h"
+#include "engine/render/programs/blit_program.h"
 #include "engine/render/render_texture.h"
 
 namespace {

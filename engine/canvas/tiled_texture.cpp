@@ -5,8 +5,8 @@
 
 #include "engine/canvas/canvas_view.h"
 #include "engine/canvas/tile_texture.h"
-#include "engine/render/blit_program.h"
-#include "engine/render/program_cache.h"
+#include "engine/render/programs/blit_program.h"
+#include "engine/render/programs/program_cache.h"
 
 QVector<IntRect> TiledTexture::tileRects(int width, int height) {
     QVector<IntRect> rects;

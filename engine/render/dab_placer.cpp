@@ -40,7 +40,7 @@ bool DabPlacer::Params::isPixelPen() const {
 }
 
 int DabPlacer::Mirror::clampSections(int count) {
-    return std::min(std::max(count, 1), kMaxSections);
+    return std::min(std::max(count, 0), kMaxSections);
 }
 
 int DabPlacer::Mirror::copies() const {

@@ -44,8 +44,9 @@ public:
         bool isPixelPen() const;
     };
 
-    // Symmetry of a stroke. The section count is clamped to 1..8: more copies
-    // than that do not fit the fixed per-section arrays downstream.
+    // Symmetry of a stroke. A radial count below 1 gives no copies at all (the
+    // stroke draws nothing); above 8 it is clamped to 8, as more copies do not
+    // fit the fixed per-section arrays downstream.
     struct Mirror {
         int type = 0;  // 0 off, 1 horizontal axis, 2 vertical axis, 3 both, 4 radial
         int sectionCount = 1;
@@ -54,7 +55,8 @@ public:
 
         static constexpr int kMaxSections = 8;
         static int clampSections(int count);
-        // Number of copies of every dab (1 when off).
+        // Number of copies of every dab (1 when off, 0 for a radial count
+        // below 1).
         int copies() const;
         // Copy k of the point (x, y); copy 0 is the point itself.
         void transform(int k, int n, float* x, float* y) const;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/render/framebuffer_binding.h"
 #include "engine/render/paint_surface.h"
 #include "engine/render/render_texture.h"
 #include "foundation/color_utils.h"
@@ -32,28 +33,18 @@ PaintSurface::~PaintSurface() {
 }
 
 GLuint PaintSurface::defaultFramebuffer() const {
-    QOpenGLContext* ctx = QOpenGLContext::currentContext();
-    return ctx ? ctx->defaultFramebufferObject() : 0;
+    return FramebufferBinding::defaultFramebuffer();
 }
 
 bool PaintSurface::bindOwnTarget() {
     if (!texture_) {
         return false;
     }
-    const GLuint fbo = texture_->framebuffer();
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo ? fbo : defaultFramebuffer());
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_->texture(),
-                           0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        unbindTarget();
-        return false;
-    }
-    return true;
+    return FramebufferBinding::bind(this, texture_->framebuffer(), texture_->texture());
 }
 
 void PaintSurface::unbindTarget() {
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebuffer());
+    FramebufferBinding::bindDefault(this);
 }
 
 void PaintSurface::setSize(int width, int height) {

@@ -25,7 +25,11 @@ struct PassGeometry;
 // packed RGBA rows in GL order (bottom row first). x, y, w, h arguments are GL
 // coordinates; IntRect arguments are top-down, (l, t, r, b) being the GL region
 // (l, height - b, r - l, b - t). Every operation needs the canvas's (or the
-// preview's) context current and leaves the default framebuffer bound.
+// preview's) context current and leaves the default framebuffer bound, except
+// the dab pass (drawStroke, setupBrush), which leaves its target bound for the
+// next dab pass into it: code that relies on the default framebuffer after it
+// calls FramebufferBinding::bindDefault. Targets are bound through
+// FramebufferBinding.
 //
 // The sources are split by concern: storage and pixels (paint_surface.cpp),
 // brush dabs (paint_surface_dabs.cpp), the leaf pen (paint_surface_leaf.cpp)
@@ -112,7 +116,7 @@ public:
                     const QString& textureFolder);
 
     // The brush values the dab walk reads, and the symmetry of a stroke record
-    // (section count clamped to 1..8).
+    // (section count clamped to 0..8; 0 draws nothing).
     static DabPlacer::Params dabParams(const Brush& brush);
     static DabPlacer::Mirror dabMirror(const MirrorInfo* mirror);
 
@@ -164,10 +168,15 @@ public:
 
 private:
     GLuint defaultFramebuffer() const;
-    // Binds the texture's framebuffer with the texture attached; false (and
-    // the default framebuffer bound again) when it is not complete.
+    // Binds the texture's framebuffer with the texture attached (no GL call
+    // when it is bound already); false (and the default framebuffer bound
+    // again) when it is not complete.
     bool bindOwnTarget();
+    // Detaches and binds the default framebuffer.
     void unbindTarget();
+    // Blending off, equation add, function one / one-minus-source-alpha: the
+    // state every pass leaves behind.
+    void restBlending();
     bool regionInside(int x, int y, int w, int h) const;
     // Draws `source` at `positions` into this surface (cleared first unless
     // blending), the common part of the texture draws.

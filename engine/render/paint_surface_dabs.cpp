@@ -1,16 +1,18 @@
 // Brush dabs: the walk over the sampler's samples (pure, in DabPlacer) and the
 // batch draw of all dab copies of one call with the brush program.
+#include <QMatrix4x4>
 #include <QOpenGLContext>
+#include <array>
 #include <cmath>
 
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/render/brush_image_paths.h"
-#include "engine/render/brush_program.h"
 #include "engine/render/brush_texture_cache.h"
 #include "engine/render/dab_placer.h"
 #include "engine/render/paint_surface.h"
-#include "engine/render/program_cache.h"
+#include "engine/render/programs/brush_program.h"
+#include "engine/render/programs/program_cache.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/render_view.h"
 #include "engine/render/stroke_sampler.h"
@@ -56,7 +58,38 @@ GLuint brushImage(const std::string& name, bool shape, const QString& textureFol
     return BrushTextureCache::instance()->textureFor(r.path, false, r.enciphered);
 }
 
+// The uniforms of a plain dab pass and its blending: a pass with an equal key
+// needs nothing set up again while the program stays kept bound.
+struct PlainPassKey {
+    bool valid = false;
+    QMatrix4x4 matrix;
+    float roundness = 0;
+    float hardness = 0;
+    bool pixelPen = false;
+    bool square = false;
+    std::array<float, 4> color{};
+    bool transmit = false;
+    bool solidCore = true;
+
+    bool operator==(const PlainPassKey& o) const {
+        return valid && o.valid && matrix == o.matrix && roundness == o.roundness &&
+               hardness == o.hardness && pixelPen == o.pixelPen && square == o.square &&
+               color == o.color && transmit == o.transmit && solidCore == o.solidCore;
+    }
+};
+
+PlainPassKey& lastPlainPass() {
+    static PlainPassKey key;
+    return key;
+}
+
 }  // namespace
+
+void PaintSurface::restBlending() {
+    glBlendEquation(GL_FUNC_ADD);
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
 
 DabPlacer::Mirror PaintSurface::dabMirror(const MirrorInfo* mirror) {
     DabPlacer::Mirror m;
@@ -121,7 +154,6 @@ void PaintSurface::setupBrush(int quadCount, const Brush* brush, StrokeSampler* 
     if (quadCount < 1 || !brush || !texture_) {
         return;
     }
-    BrushProgram* program = ProgramCache::instance()->brushProgram();
     const GLuint shape = brush->useshape() && !brush->masktexpath().empty()
                              ? brushImage(brush->masktexpath(), true, textureFolder)
                              : BrushTextureCache::kNoTexture;
@@ -130,56 +162,95 @@ void PaintSurface::setupBrush(int quadCount, const Brush* brush, StrokeSampler* 
                              : BrushTextureCache::kNoTexture;
     const bool hasShape = shape != BrushTextureCache::kNoTexture;
     const bool hasGrain = grain != BrushTextureCache::kNoTexture;
+    const bool useShape = brush->useshape() && hasShape;
+    const bool useGrain = brush->usetex() && hasGrain;
+    // The common dab (no shape image, no grain, no hollow core) goes through
+    // the plain program, which gives the same pixels for less work.
+    BrushProgram* program = BrushProgram::plainCovers(useShape, useGrain, brush->hollowval())
+                                ? ProgramCache::instance()->brushPlainProgram()
+                                : ProgramCache::instance()->brushProgram();
 
+    const bool plain = program->variant() == BrushProgram::Variant::Plain;
+    const QMatrix4x4& matrix =
+        targetProjection_ ? view_->previewProjection() : view_->projectionMatrix();
+    const float* color = toGlColor(quint32(brush->color()));
+    // What the plain pass sets up; a pass equal to the one before it draws
+    // with the program kept bound (see Program::keepBound).
+    const PlainPassKey key{true,
+                           matrix,
+                           brush->roundness() * 0.5f,
+                           brush->hardness(),
+                           pixelPen,
+                           brush->square(),
+                           {color[0], color[1], color[2], color[3]},
+                           brush->transmit(),
+                           std::fabs(brush->hollowval()) <= 0.00001f};
     if (!bindOwnTarget()) {
         return;
     }
     glViewport(0, 0, width(), height());
-    program->bind(vao_);
+    const bool kept = plain && key == lastPlainPass() && program->isKeptBound();
+    if (!kept) {
+        program->bind(vao_);
+    }
 
     glEnable(GL_BLEND);
-    if (brush->transmit()) {
+    if (key.transmit) {
         glBlendEquationSeparate(GL_FUNC_ADD, GL_MAX);
     } else {
         glBlendEquation(GL_FUNC_ADD);
     }
-    if (std::fabs(brush->hollowval()) <= 0.00001f) {
+    if (key.solidCore) {
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     } else {
         glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     }
 
+    if (kept) {
+        program->setInPosition(pool_->positions(), quadCount * 18)
+            ->setInTexcoord(pool_->texCoords(), quadCount * 12)
+            ->setHalfLineWidth(pool_->halfLineWidths(), quadCount * 6);
+        glDrawArrays(GL_TRIANGLES, 0, 6 * quadCount);
+        restBlending();
+        return;
+    }
     // An image that is not there (no name, an unsafe name or an unreadable
     // file) draws the dab without it rather than sampling nothing.
-    program
-        ->setMvpMatrix(targetProjection_ ? view_->previewProjection() : view_->projectionMatrix())
+    program->setMvpMatrix(matrix)
         ->setInPosition(pool_->positions(), quadCount * 18)
         ->setInTexcoord(pool_->texCoords(), quadCount * 12)
         ->setInTexOffset(pool_->texOffsets(), quadCount * 6)
         ->setHalfLineWidth(pool_->halfLineWidths(), quadCount * 6)
         ->setBaseImage(hasGrain ? grain : 0)
         ->setShapeTex(hasShape ? shape : 0)
-        ->setRoundness(brush->roundness() * 0.5f)
+        ->setRoundness(key.roundness)
         ->setTexWidth(512.0f)
-        ->setHardness(brush->hardness())
+        ->setHardness(key.hardness)
         ->setTexScale(brush->texscale())
         ->setHollowVal(brush->hollowval())
         ->setContrast(float(brush->contrast()))
         ->setDepth(float(brush->depth()))
-        ->setUseTex(brush->usetex() && hasGrain)
+        ->setUseTex(useGrain)
         ->setReverseTex(brush->reversetex())
-        ->setUseShape(brush->useshape() && hasShape)
+        ->setUseShape(useShape)
         ->setReverseShape(brush->reverseshape())
         ->setShapeColor(brush->shapecolor())
-        ->setIsSquare(brush->square())
+        ->setIsSquare(key.square)
         ->setRgbToAlpha(brush->has_rgbtoalpha() && brush->rgbtoalpha().value())
         ->setVer(brush->ver())
         ->setPixelPen(pixelPen)
-        ->setBrushColor(toGlColor(quint32(brush->color())));
+        ->setBrushColor(key.color.data());
     glDrawArrays(GL_TRIANGLES, 0, 6 * quadCount);
-    program->release();
-    glBlendEquation(GL_FUNC_ADD);
-    glDisable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    unbindTarget();
+    if (plain) {
+        // The program stays bound with its inputs for the next dab pass (the
+        // next input event); any other program's bind releases it first.
+        lastPlainPass() = key;
+        program->keepBound();
+    } else {
+        lastPlainPass() = PlainPassKey{};
+        program->release();
+    }
+    restBlending();
+    // The target stays bound: the next dab pass of the stroke draws into it
+    // without a switch. See FramebufferBinding.
 }

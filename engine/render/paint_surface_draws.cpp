@@ -6,17 +6,17 @@
 #include <cmath>
 
 #include "engine/protobuf/BrushModel.pb.h"
-#include "engine/render/blend_program.h"
-#include "engine/render/blit_program.h"
-#include "engine/render/blit_with_canvas_program.h"
-#include "engine/render/blit_with_eraser_canvas_program.h"
 #include "engine/render/layer.h"
 #include "engine/render/paint_surface.h"
 #include "engine/render/pass_geometry.h"
-#include "engine/render/program_cache.h"
+#include "engine/render/programs/blend_program.h"
+#include "engine/render/programs/blit_program.h"
+#include "engine/render/programs/blit_with_canvas_program.h"
+#include "engine/render/programs/blit_with_eraser_canvas_program.h"
+#include "engine/render/programs/program_cache.h"
+#include "engine/render/programs/selection_program.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/render_view.h"
-#include "engine/render/selection_program.h"
 #include "foundation/color_utils.h"
 
 namespace {

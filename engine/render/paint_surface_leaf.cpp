@@ -7,13 +7,13 @@
 
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/protobuf/DrawModel.pb.h"
-#include "engine/render/color_program.h"
 #include "engine/render/float_list.h"
 #include "engine/render/paint_surface.h"
-#include "engine/render/program_cache.h"
+#include "engine/render/programs/color_program.h"
+#include "engine/render/programs/program_cache.h"
+#include "engine/render/programs/stencil_program.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/render_view.h"
-#include "engine/render/stencil_program.h"
 #include "engine/render/stroke_sampler.h"
 #include "engine/render/vertex_array_pool.h"
 #include "foundation/color_utils.h"
@@ -57,6 +57,11 @@ IntRect* PaintSurface::drawSalixLeafStroke(int lineType, const Brush* brush, Str
     const DabPlacer::Mirror m = dabMirror(mirror);
     // At most eight copies: there are eight outline lists.
     const int n = std::min(m.copies(), VertexArrayPool::kOutlineLists);
+    if (n < 1) {
+        // A radial symmetry without sections: nothing is filled or stamped.
+        leafRect_.setEmpty();
+        return &leafRect_;
+    }
     const int end = sampler->end();
     const int i0 = std::max(
         brush->ver() > 2 ? sampler->dabState().dabCursor : sampler->dabState().dabCursor - 1, 0);

@@ -89,6 +89,8 @@ private Q_SLOTS:
     void leafMirrorCopies();
     void leafClosingSegment_data();
     void leafClosingSegment();
+    void radialWithoutSectionsDrawsNothing_data();
+    void radialWithoutSectionsDrawsNothing();
 
 private:
     std::unique_ptr<PaintSurface> make() {
@@ -100,9 +102,17 @@ private:
     // per point), drawing after each point when `piecewise`.
     IntRect drawLine(PaintSurface* s, const DrawLine& line, const Brush& brush, bool piecewise,
                      const MirrorInfo* mirror = nullptr);
-    // Draws a leaf-pen path, filling after each point and closing at the end.
+    // Draws a leaf-pen path, filling after each point and, with `close`, closing
+    // it at the last one.
     IntRect drawLeaf(int lineType, const QVector<QPointF>& pts, const MirrorInfo* mirror = nullptr,
-                     int ver = 6);
+                     int ver = 6, bool close = true);
+    // The bytes of a surface, for comparing whole pictures.
+    static QByteArray bytesOf(PaintSurface* s) {
+        uchar* p = s->readPixels();
+        QByteArray bytes(reinterpret_cast<const char*>(p), kW * kH * 4);
+        delete[] p;
+        return bytes;
+    }
 
     GlFixture gl_;
     std::unique_ptr<CanvasView> view_;
@@ -151,7 +161,7 @@ IntRect TestBrushStrokes::drawLine(PaintSurface* s, const DrawLine& line, const 
 }
 
 IntRect TestBrushStrokes::drawLeaf(int lineType, const QVector<QPointF>& pts,
-                                   const MirrorInfo* mirror, int ver) {
+                                   const MirrorInfo* mirror, int ver, bool close) {
     Brush leaf = roundBrush(3);
     leaf.set_ver(ver);
     Brush edgeBrush = roundBrush(3);
@@ -164,7 +174,8 @@ IntRect TestBrushStrokes::drawLeaf(int lineType, const QVector<QPointF>& pts,
     for (int i = 1; i < pts.size(); ++i) {
         sampler.lineTo(float(pts[i].x()), float(pts[i].y()), 100);
         area.unite(*stroke_->drawSalixLeafStroke(lineType, &leaf, &sampler, &edgeBrush, edge_.get(),
-                                                 i + 1 == pts.size(), cover_.get(), mirror));
+                                                 close && i + 1 == pts.size(), cover_.get(),
+                                                 mirror));
     }
     return area;
 }
@@ -362,10 +373,58 @@ void TestBrushStrokes::leafClosingSegment() {
     QVERIFY(alphaAt(edge_.get(), 25, 25) > 0);  // on the diagonal back to (10, 10)
     QCOMPARE(alphaAt(edge_.get(), 15, 35), 0);
 
-    // A single sample draws no closing segment.
+    // A tap (one sample) encloses nothing: no fill, no edge, no closing
+    // segment, closed or not.
     init();
-    drawLeaf(4, {QPointF(20, 20), QPointF(21, 20)}, nullptr, ver);
-    QCOMPARE(edge_->alphaBounds(true).width() <= 6, true);
+    drawLeaf(4, {QPointF(20, 20), QPointF(20, 20)}, nullptr, ver);
+    QVERIFY(edge_->alphaBounds(true).isEmpty());
+    QVERIFY(stroke_->alphaBounds(true).isEmpty());
+
+    // Two samples: closing the path draws the segment back to the start over
+    // the edge, so the closed edge differs from the open one.
+    const QVector<QPointF> two{QPointF(20, 20), QPointF(22, 20)};  // samples at x 21, 22
+    init();
+    drawLeaf(4, two, nullptr, ver, false);
+    const QByteArray open = bytesOf(edge_.get());
+    QVERIFY(!edge_->alphaBounds(true).isEmpty());
+    init();
+    drawLeaf(4, two, nullptr, ver, true);
+    QVERIFY(bytesOf(edge_.get()) != open);
+    if (ver < 3) {
+        // Below version 3 the closing segment is drawn 5 pixels wide: four
+        // rows of pixels, where the 3-pixel edge covers two.
+        QVERIFY(edge_->alphaBounds(true).height() >= 4);
+    }
+}
+
+void TestBrushStrokes::radialWithoutSectionsDrawsNothing_data() {
+    QTest::addColumn<int>("sections");
+    QTest::newRow("0 sections") << 0;
+    QTest::newRow("-2 sections") << -2;
+}
+
+void TestBrushStrokes::radialWithoutSectionsDrawsNothing() {
+    QFETCH(int, sections);
+    MirrorInfo mirror;
+    mirror.set_mirrortype(4);
+    mirror.set_sectioncount(sections);
+    mirror.set_centerx(60);
+    mirror.set_centery(40);
+    drawLine(stroke_.get(), recordedLine(3), roundBrush(6), true, &mirror);
+    QVERIFY(stroke_->alphaBounds(true).isEmpty());
+
+    init();
+    drawLeaf(4, circle(40, 40, 12, 1), &mirror);
+    QVERIFY(stroke_->alphaBounds(true).isEmpty());
+    QVERIFY(edge_->alphaBounds(true).isEmpty());
+
+    // One section is the stroke alone.
+    mirror.set_sectioncount(1);
+    init();
+    drawLine(stroke_.get(), recordedLine(3), roundBrush(6), true, &mirror);
+    auto plain = make();
+    drawLine(plain.get(), recordedLine(3), roundBrush(6), true);
+    QCOMPARE(bytesOf(stroke_.get()), bytesOf(plain.get()));
 }
 
 QTEST_MAIN(TestBrushStrokes)

@@ -247,7 +247,9 @@ void TestDabPlacer::mirrorCopies_data() {
     QTest::newRow("both axes") << 3 << 0 << 4;
     QTest::newRow("radial 6") << 4 << 6 << 6;
     QTest::newRow("radial 20 clamped") << 4 << 20 << 8;
-    QTest::newRow("radial 0 clamped") << 4 << 0 << 1;
+    QTest::newRow("radial 1: the stroke alone") << 4 << 1 << 1;
+    QTest::newRow("radial 0 draws nothing") << 4 << 0 << 0;
+    QTest::newRow("radial -3 draws nothing") << 4 << -3 << 0;
     QTest::newRow("unknown type") << 9 << 3 << 1;
 }
 
@@ -264,7 +266,7 @@ void TestDabPlacer::mirrorCopies() {
     const Run run = place(b, {{80, 30, 100}}, 7, m);
     QCOMPARE(run.result.copies, copies);
     // Only the first copy's area is reported: the caller mirrors the rectangle.
-    QCOMPARE(run.result.rect, IntRect(75, 25, 85, 35));
+    QCOMPARE(run.result.rect, copies > 0 ? IntRect(75, 25, 85, 35) : IntRect());
     // Each copy is centred on the transformed sample.
     for (int k = 0; k < copies; ++k) {
         const float* p = &run.positions[size_t(k) * 18];

@@ -6,7 +6,7 @@
 #include "engine/protobuf/LayerAction.pb.h"
 #include "engine/render/layer.h"
 #include "engine/render/paint_surface.h"
-#include "engine/render/program_cache.h"
+#include "engine/render/programs/program_cache.h"
 #include "engine/render/vertex_array_pool.h"
 #include "gl_fixture.h"
 

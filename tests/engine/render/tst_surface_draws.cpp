@@ -2,10 +2,10 @@
 
 #include "canvas_view_fixture.h"
 #include "engine/protobuf/BrushModel.pb.h"
-#include "engine/render/blend_program.h"
 #include "engine/render/paint_surface.h"
 #include "engine/render/pass_geometry.h"
-#include "engine/render/program_cache.h"
+#include "engine/render/programs/blend_program.h"
+#include "engine/render/programs/program_cache.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/vertex_array_pool.h"
 #include "gl_fixture.h"

@@ -1,0 +1,254 @@
+#include "engine/render/filters/filter_renderer.h"
+
+#include <QOpenGLContext>
+#include <array>
+#include <vector>
+
+#include "engine/protobuf/LayerAction.pb.h"
+#include "engine/render/filters/bright_to_trans_shader.h"
+#include "engine/render/filters/color_balance_shader.h"
+#include "engine/render/filters/color_elements_shader.h"
+#include "engine/render/filters/dispersion_shader.h"
+#include "engine/render/filters/emboss_shader.h"
+#include "engine/render/filters/filter_math.h"
+#include "engine/render/filters/filter_programs.h"
+#include "engine/render/filters/gaussian_shader.h"
+#include "engine/render/filters/grain_shader.h"
+#include "engine/render/filters/grid_shader.h"
+#include "engine/render/filters/luminance_shader.h"
+#include "engine/render/filters/mosaic_shader.h"
+#include "engine/render/filters/oil_shader.h"
+#include "engine/render/filters/opposition_shader.h"
+#include "engine/render/filters/sharpen_shader.h"
+#include "engine/render/paint_surface.h"
+#include "engine/render/programs/blit_program.h"
+#include "engine/render/programs/program_cache.h"
+#include "engine/render/render_texture.h"
+#include "engine/render/render_view.h"
+
+FilterRenderer::FilterRenderer(RenderView* view, QOpenGLVertexArrayObject* vao)
+    : view_(view), vao_(vao) {
+    initializeOpenGLFunctions();
+}
+
+bool FilterRenderer::attachTarget(PaintSurface* target) {
+    // The target's own framebuffer object (which holds no attachment between
+    // passes) serves as well as a shared one: the pass attaches, draws and
+    // detaches the same way.
+    glBindFramebuffer(GL_FRAMEBUFFER, target->renderTexture()->framebuffer());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->textureId(),
+                           0);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void FilterRenderer::detachTarget() {
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, QOpenGLContext::currentContext()->defaultFramebufferObject());
+}
+
+template <typename Shader>
+void FilterRenderer::setCommonInputs(Shader* shader, GLuint source) {
+    shader->setMvpMatrix(view_->projectionMatrix());
+    shader->setInPosition(view_->quadVertices(), 18);
+    shader->setInTexcoord(view_->quadTexCoords(), 12);
+    shader->setSrcTex(source);
+}
+
+template <typename Shader>
+void FilterRenderer::singlePass(PaintSurface* s, PaintSurface* t, Shader* shader,
+                                const std::function<void(Shader*)>& setUniforms) {
+    glViewport(0, 0, s->width(), s->height());
+    if (attachTarget(t)) {
+        glDisable(GL_BLEND);
+        shader->bind(vao_);
+        setCommonInputs(shader, s->textureId());
+        if (setUniforms) {
+            setUniforms(shader);
+        }
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        shader->release();
+    }
+    detachTarget();
+    // Even when nothing could be drawn the temporary surface replaces S, as
+    // the canvas expects of every single pass.
+    copyOver(s, t);
+}
+
+void FilterRenderer::copyOver(PaintSurface* target, PaintSurface* source) {
+    view_->setTargetSize(float(target->width()), float(target->height()), true);
+    target->drawTexture(source->renderTexture(), 1.0f, false, 0, false);
+}
+
+void FilterRenderer::colorElements(PaintSurface* s, PaintSurface* t,
+                                   const FilterAction_ColorElementsParams& params) {
+    singlePass<ColorElementsShader>(s, t, FilterPrograms::instance()->colorElements(),
+                                    [&](ColorElementsShader* shader) {
+                                        shader->setBrightness(params.brightness())
+                                            ->setContrast(params.contrast())
+                                            ->setSaturation(params.saturation())
+                                            ->setHue(params.hue());
+                                    });
+}
+
+void FilterRenderer::gaussianBlur(PaintSurface* s, PaintSurface* t, int step, int size, bool last) {
+    size = FilterMath::clampBlurSize(size);
+    const std::vector<float> weights = FilterMath::gaussianWeights(size);
+    GaussianShader* shader = FilterPrograms::instance()->gaussian();
+    glViewport(0, 0, s->width(), s->height());
+    shader->bind(vao_);
+    if (attachTarget(t)) {
+        glDisable(GL_BLEND);
+        setCommonInputs(shader, s->textureId());
+        shader->setIsHori(true)
+            ->setBlurStep(float(step))
+            ->setBlurSize(size)
+            ->setCalw(weights.data(), int(weights.size()))
+            ->setPremul(false);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+    detachTarget();
+    if (attachTarget(s)) {
+        glDisable(GL_BLEND);
+        setCommonInputs(shader, t->textureId());
+        shader->setIsHori(false)
+            ->setBlurStep(float(step))
+            ->setBlurSize(size)
+            ->setCalw(weights.data(), int(weights.size()))
+            ->setPremul(last);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+    shader->release();
+    detachTarget();
+}
+
+void FilterRenderer::grid(PaintSurface* s, PaintSurface* t, const FilterAction_GridParams& params) {
+    singlePass<GridShader>(s, t, FilterPrograms::instance()->grid(), [&](GridShader* shader) {
+        shader->setTexSize(float(s->width()), float(s->height()))
+            ->setGetLine(params.getline())
+            ->setEdgeW(params.edgew())
+            ->setGridDist(params.griddist())
+            ->setColorGrid(params.colorgrid());
+    });
+}
+
+void FilterRenderer::grain(PaintSurface* s, PaintSurface* t,
+                           const FilterAction_GrainParams& params) {
+    const float strength = FilterMath::clampGrainStrength(params.strength());
+    singlePass<GrainShader>(s, t, FilterPrograms::instance()->grain(),
+                            [&](GrainShader* shader) { shader->setStren(strength); });
+}
+
+void FilterRenderer::bloom(PaintSurface* layer, PaintSurface* s, PaintSurface* t,
+                           const FilterAction_BloomParams& params, bool ontoLayer) {
+    const int width = layer->width();
+    const int height = layer->height();
+
+    // The bright parts of S into T.
+    glViewport(0, 0, width, height);
+    if (attachTarget(t)) {
+        glDisable(GL_BLEND);
+        LuminanceShader* shader = FilterPrograms::instance()->luminance();
+        shader->bind(vao_);
+        setCommonInputs(shader, s->textureId());
+        shader->setThresh(params.lighten());
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        shader->release();
+    }
+    detachTarget();
+
+    // Spread them: T is blurred with S as the scratch surface.
+    const int spread = FilterMath::clampBloomSpread(params.spreadten());
+    for (int i = 0; i <= spread; ++i) {
+        gaussianBlur(t, s, i, 1, i == spread);
+    }
+
+    PaintSurface* target = layer;
+    if (!ontoLayer) {
+        copyOver(s, layer);
+        target = s;
+    }
+
+    // Add the glow onto the picture.
+    if (attachTarget(target)) {
+        BlitProgram* blit = ProgramCache::instance()->blitProgram();
+        blit->bind(vao_);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glViewport(0, 0, width, height);
+        blit->setMvpMatrix(view_->projectionMatrix())
+            ->setSrcImage(t->textureId())
+            ->setOpacity(1.0f)
+            ->setBlitType(0)
+            ->setInPosition(view_->quadVertices(), 18)
+            ->setInTexcoord(view_->quadTexCoords(), 12)
+            ->setUseBotColor(false)
+            ->setNeedAA(false)
+            // Uniforms keep their last values, and the canvas's own picture
+            // draw leaves edge smoothing on; the glow must reach the edges.
+            ->setNeedBorderAA(false)
+            ->setSrcImgSize(float(t->width()), float(t->height()));
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        blit->release();
+    }
+    detachTarget();
+    glDisable(GL_BLEND);
+}
+
+void FilterRenderer::mosaic(PaintSurface* s, PaintSurface* t, float cellSize) {
+    const float cell = FilterMath::clampMosaicSize(cellSize);
+    singlePass<MosaicShader>(s, t, FilterPrograms::instance()->mosaic(), [&](MosaicShader* shader) {
+        shader->setRecSize(cell)->setTexWidth(float(s->width()))->setTexHeight(float(s->height()));
+    });
+}
+
+void FilterRenderer::opposition(PaintSurface* s, PaintSurface* t) {
+    singlePass<OppositionShader>(s, t, FilterPrograms::instance()->opposition(), nullptr);
+}
+
+void FilterRenderer::sharpen(PaintSurface* s, PaintSurface* t, float sharpness) {
+    singlePass<SharpenShader>(s, t, FilterPrograms::instance()->sharpen(),
+                              [&](SharpenShader* shader) { shader->setSharpStren(sharpness); });
+}
+
+void FilterRenderer::brightToTrans(PaintSurface* s, PaintSurface* t) {
+    singlePass<BrightToTransShader>(s, t, FilterPrograms::instance()->brightToTrans(), nullptr);
+}
+
+void FilterRenderer::dispersion(PaintSurface* s, PaintSurface* t, float strength, float centerX,
+                                float centerY, float width, float height) {
+    singlePass<DispersionShader>(
+        s, t, FilterPrograms::instance()->dispersion(), [&](DispersionShader* shader) {
+            shader->setStren(strength)->setCenterPos(centerX, centerY)->setSize(width, height);
+        });
+}
+
+void FilterRenderer::oil(PaintSurface* s, PaintSurface* t, const FilterAction_SimpleParams& params,
+                         float canvasWidth, float canvasHeight) {
+    const float strength = FilterMath::clampOilStrength(params.strength());
+    singlePass<OilShader>(s, t, FilterPrograms::instance()->oil(), [&](OilShader* shader) {
+        shader->setStren(strength)->setTexsize(1.0f / canvasWidth, 1.0f / canvasHeight);
+    });
+}
+
+void FilterRenderer::emboss(PaintSurface* s, PaintSurface* t,
+                            const FilterAction_SimpleParams& params, float canvasWidth,
+                            float canvasHeight) {
+    const std::array<float, 9> kernel = FilterMath::embossKernel(params.strength());
+    singlePass<EmbossShader>(s, t, FilterPrograms::instance()->emboss(), [&](EmbossShader* shader) {
+        shader->setUfilt(kernel.data(), int(kernel.size()))
+            ->setTexsize(1.0f / canvasWidth, 1.0f / canvasHeight);
+    });
+}
+
+void FilterRenderer::colorBalance(PaintSurface* s, PaintSurface* t,
+                                  const FilterAction_ColorBalanceParams& params) {
+    // The colour balance setters return nothing, so they are called one by one.
+    singlePass<ColorBalanceShader>(
+        s, t, FilterPrograms::instance()->colorBalance(), [&](ColorBalanceShader* shader) {
+            shader->setShadowsShift(params.shadowr(), params.shadowg(), params.shadowb());
+            shader->setMidtonesShift(params.midtonesr(), params.midtonesg(), params.midtonesb());
+            shader->setHighlightsShift(params.highlightsr(), params.highlightsg(),
+                                       params.highlightsb());
+            shader->setPreserveLuminosity(params.preserveluminosity());
+        });
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/render/programs/program.h"
+
+class QMatrix4x4;
+
+// Oil painting (filter type 10).
+// Fragment shader "filters/oil.fsh" over the shared "blit.vsh"; the source
+// image is read from texture unit 0.
+class OilShader : public Program {
+public:
+    OilShader();
+
+    void release() override;
+    void resolveLocations() override;
+    void setShaderPaths() override;
+
+    OilShader* setInPosition(const float* data, int count);  // 3 a vertex, buffer 0
+    OilShader* setInTexcoord(const float* data, int count);  // 2 a vertex, buffer 1
+    OilShader* setMvpMatrix(const QMatrix4x4& matrix);
+    OilShader* setSrcTex(GLuint texture);  // unit 0
+    OilShader* setStren(float value);
+    OilShader* setTexsize(float x, float y);
+
+private:
+    int inPositionLocation_ = -1;
+    int inTexcoordLocation_ = -1;
+    int mvpMatrixLocation_ = -1;
+    int srcTexLocation_ = -1;
+    int strenLocation_ = -1;
+    int texsizeLocation_ = -1;
+};

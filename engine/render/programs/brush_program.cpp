@@ -1,0 +1,177 @@
+#include "engine/render/programs/brush_program.h"
+
+#include <QMatrix4x4>
+
+BrushProgram::BrushProgram(Variant variant) : variant_(variant) {
+    createBuffers(4);
+    setShaderPaths();
+    build();
+    resolveLocations();
+}
+
+bool BrushProgram::plainCovers(bool useShape, bool useTex, float hollowVal) {
+    // brush.fsh takes its hollow branch only for a value above 0.
+    return !useShape && !useTex && !(hollowVal > 0.0f);
+}
+
+void BrushProgram::setShaderPaths() {
+    setPaths(QStringLiteral("brush.vsh"), variant_ == Variant::Plain
+                                              ? QStringLiteral("brushplain.fsh")
+                                              : QStringLiteral("brush.fsh"));
+}
+
+void BrushProgram::resolveLocations() {
+    // The plain shader reads no grain, shape or hollow inputs: they are not
+    // looked up (location -1), so their setters have nothing to set.
+    const bool full = variant_ == Variant::Full;
+    inPositionLocation_ = attributeLocation("inPosition");
+    inTexcoordLocation_ = attributeLocation("inTexcoord");
+    inTexOffsetLocation_ = full ? attributeLocation("inTexOffset") : -1;
+    halfLineWidthLocation_ = attributeLocation("halfLineWidth");
+    mvpMatrixLocation_ = uniformLocation("mvpMatrix");
+    baseImageLocation_ = full ? uniformLocation("baseImage") : -1;
+    roundnessLocation_ = uniformLocation("roundness");
+    texWidthLocation_ = full ? uniformLocation("texWidth") : -1;
+    hardnessLocation_ = uniformLocation("hardness");
+    texScaleLocation_ = full ? uniformLocation("texScale") : -1;
+    useTexLocation_ = full ? uniformLocation("useTex") : -1;
+    reverseTexLocation_ = full ? uniformLocation("reverseTex") : -1;
+    useShapeLocation_ = full ? uniformLocation("useShape") : -1;
+    shapeTexLocation_ = full ? uniformLocation("shapeTex") : -1;
+    reverseShapeLocation_ = full ? uniformLocation("reverseShape") : -1;
+    contrastLocation_ = full ? uniformLocation("contrast") : -1;
+    depthLocation_ = full ? uniformLocation("depth") : -1;
+    verLocation_ = full ? uniformLocation("ver") : -1;
+    pixelPenLocation_ = uniformLocation("pixelPen");
+    shapeColorLocation_ = full ? uniformLocation("shapeColor") : -1;
+    isSquareLocation_ = uniformLocation("isSquare");
+    rgbToAlphaLocation_ = full ? uniformLocation("rgbToAlpha") : -1;
+    brushColorLocation_ = uniformLocation("brushColor");
+    hollowValLocation_ = full ? uniformLocation("hollowVal") : -1;
+}
+
+void BrushProgram::release() {
+    releaseWith(
+        {inPositionLocation_, inTexcoordLocation_, inTexOffsetLocation_, halfLineWidthLocation_},
+        2);
+}
+
+BrushProgram* BrushProgram::setInPosition(const float* data, int count) {
+    setVertexAttribute(0, inPositionLocation_, 3, data, count);
+    return this;
+}
+
+BrushProgram* BrushProgram::setInTexcoord(const float* data, int count) {
+    setVertexAttribute(1, inTexcoordLocation_, 2, data, count);
+    return this;
+}
+
+BrushProgram* BrushProgram::setInTexOffset(const float* data, int count) {
+    setVertexAttribute(2, inTexOffsetLocation_, 1, data, count);
+    return this;
+}
+
+BrushProgram* BrushProgram::setHalfLineWidth(const float* data, int count) {
+    setVertexAttribute(3, halfLineWidthLocation_, 1, data, count);
+    return this;
+}
+
+BrushProgram* BrushProgram::setMvpMatrix(const QMatrix4x4& matrix) {
+    setMatrix(mvpMatrixLocation_, matrix);
+    return this;
+}
+
+BrushProgram* BrushProgram::setBaseImage(GLuint texture) {
+    setSampler(baseImageLocation_, 0, texture);
+    return this;
+}
+
+BrushProgram* BrushProgram::setRoundness(float value) {
+    glUniform1f(roundnessLocation_, value);
+    return this;
+}
+
+BrushProgram* BrushProgram::setTexWidth(float value) {
+    glUniform1f(texWidthLocation_, value);
+    return this;
+}
+
+BrushProgram* BrushProgram::setHardness(float value) {
+    glUniform1f(hardnessLocation_, value);
+    return this;
+}
+
+BrushProgram* BrushProgram::setTexScale(float value) {
+    glUniform1f(texScaleLocation_, value);
+    return this;
+}
+
+BrushProgram* BrushProgram::setUseTex(bool value) {
+    setBoolUniform(useTexLocation_, value);
+    return this;
+}
+
+BrushProgram* BrushProgram::setReverseTex(bool value) {
+    setBoolUniform(reverseTexLocation_, value);
+    return this;
+}
+
+BrushProgram* BrushProgram::setUseShape(bool value) {
+    setBoolUniform(useShapeLocation_, value);
+    return this;
+}
+
+BrushProgram* BrushProgram::setShapeTex(GLuint texture) {
+    setSampler(shapeTexLocation_, 1, texture);
+    return this;
+}
+
+BrushProgram* BrushProgram::setReverseShape(bool value) {
+    setBoolUniform(reverseShapeLocation_, value);
+    return this;
+}
+
+BrushProgram* BrushProgram::setContrast(float value) {
+    glUniform1f(contrastLocation_, value);
+    return this;
+}
+
+BrushProgram* BrushProgram::setDepth(float value) {
+    glUniform1f(depthLocation_, value);
+    return this;
+}
+
+BrushProgram* BrushProgram::setVer(int value) {
+    glUniform1i(verLocation_, value);
+    return this;
+}
+
+BrushProgram* BrushProgram::setPixelPen(bool value) {
+    setBoolUniform(pixelPenLocation_, value);
+    return this;
+}
+
+BrushProgram* BrushProgram::setShapeColor(bool value) {
+    setBoolUniform(shapeColorLocation_, value);
+    return this;
+}
+
+BrushProgram* BrushProgram::setIsSquare(bool value) {
+    setBoolUniform(isSquareLocation_, value);
+    return this;
+}
+
+BrushProgram* BrushProgram::setRgbToAlpha(bool value) {
+    setBoolUniform(rgbToAlphaLocation_, value);
+    return this;
+}
+
+BrushProgram* BrushProgram::setBrushColor(const float* rgba) {
+    setColorUniform(brushColorLocation_, rgba);
+    return this;
+}
+
+BrushProgram* BrushProgram::setHollowVal(float value) {
+    glUniform1f(hollowValLocation_, value);
+    return this;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "engine/render/programs/program.h"
+
+class QMatrix4x4;
+
+// Renders the dabs of a stroke into a stroke buffer.
+//
+// The plain variant is for the common dab: no shape image, no grain and no
+// hollow core. It takes the same inputs (the setters of the ones its shader
+// does not read have nothing to set) and gives the same pixels for fewer
+// instructions per fragment.
+class BrushProgram : public Program {
+public:
+    enum class Variant { Full, Plain };
+
+    explicit BrushProgram(Variant variant = Variant::Full);
+
+    // True when the plain variant draws a dab of these inputs (as given to the
+    // program) exactly as the full one does.
+    static bool plainCovers(bool useShape, bool useTex, float hollowVal);
+    Variant variant() const { return variant_; }
+
+    void release() override;
+    void resolveLocations() override;
+    void setShaderPaths() override;
+
+    BrushProgram* setInPosition(const float* data, int count);     // 3 a vertex, buffer 0
+    BrushProgram* setInTexcoord(const float* data, int count);     // 2 a vertex, buffer 1
+    BrushProgram* setInTexOffset(const float* data, int count);    // 1 a vertex, buffer 2
+    BrushProgram* setHalfLineWidth(const float* data, int count);  // 1 a vertex, buffer 3
+    BrushProgram* setMvpMatrix(const QMatrix4x4& matrix);
+    BrushProgram* setBaseImage(GLuint texture);  // unit 0
+    BrushProgram* setRoundness(float value);
+    BrushProgram* setTexWidth(float value);
+    BrushProgram* setHardness(float value);
+    BrushProgram* setTexScale(float value);
+    BrushProgram* setUseTex(bool value);
+    BrushProgram* setReverseTex(bool value);
+    BrushProgram* setUseShape(bool value);
+    BrushProgram* setShapeTex(GLuint texture);  // unit 1
+    BrushProgram* setReverseShape(bool value);
+    BrushProgram* setContrast(float value);
+    BrushProgram* setDepth(float value);
+    BrushProgram* setVer(int value);
+    BrushProgram* setPixelPen(bool value);
+    BrushProgram* setShapeColor(bool value);
+    BrushProgram* setIsSquare(bool value);
+    BrushProgram* setRgbToAlpha(bool value);
+    BrushProgram* setBrushColor(const float* rgba);
+    BrushProgram* setHollowVal(float value);
+
+private:
+    Variant variant_;
+    int inPositionLocation_ = -1;
+    int inTexcoordLocation_ = -1;
+    int inTexOffsetLocation_ = -1;
+    int halfLineWidthLocation_ = -1;
+    int mvpMatrixLocation_ = -1;
+    int baseImageLocation_ = -1;
+    int roundnessLocation_ = -1;
+    int texWidthLocation_ = -1;
+    int hardnessLocation_ = -1;
+    int texScaleLocation_ = -1;
+    int useTexLocation_ = -1;
+    int reverseTexLocation_ = -1;
+    int useShapeLocation_ = -1;
+    int shapeTexLocation_ = -1;
+    int reverseShapeLocation_ = -1;
+    int contrastLocation_ = -1;
+    int depthLocation_ = -1;
+    int verLocation_ = -1;
+    int pixelPenLocation_ = -1;
+    int shapeColorLocation_ = -1;
+    int isSquareLocation_ = -1;
+    int rgbToAlphaLocation_ = -1;
+    int brushColorLocation_ = -1;
+    int hollowValLocation_ = -1;
+};

@@ -1,0 +1,111 @@
+#include "engine/render/programs/program_cache.h"
+
+#include "engine/render/programs/bg_shader.h"
+#include "engine/render/programs/blend_program.h"
+#include "engine/render/programs/blit_program.h"
+#include "engine/render/programs/blit_with_canvas_program.h"
+#include "engine/render/programs/blit_with_eraser_canvas_program.h"
+#include "engine/render/programs/brush_circle_program.h"
+#include "engine/render/programs/brush_cross_program.h"
+#include "engine/render/programs/brush_program.h"
+#include "engine/render/programs/color_program.h"
+#include "engine/render/programs/controller_program.h"
+#include "engine/render/programs/dot_line_program.h"
+#include "engine/render/programs/merge_eraser_canvas_program.h"
+#include "engine/render/programs/mirror_program.h"
+#include "engine/render/programs/pick_color_program.h"
+#include "engine/render/programs/selection_program.h"
+#include "engine/render/programs/stencil_program.h"
+
+namespace {
+template <typename T>
+T* slot(T*& program) {
+    if (!program) {
+        program = new T();
+    }
+    return program;
+}
+}  // namespace
+
+ProgramCache* ProgramCache::instance() {
+    // Never destroyed: the programs' GL objects belong to the share group,
+    // which may already be gone when static destructors run.
+    static ProgramCache* cache = new ProgramCache();
+    return cache;
+}
+
+BrushProgram* ProgramCache::brushProgram() {
+    return slot(brush_);
+}
+BrushProgram* ProgramCache::brushPlainProgram() {
+    if (!brushPlain_) {
+        brushPlain_ = new BrushProgram(BrushProgram::Variant::Plain);
+    }
+    return brushPlain_;
+}
+BgShader* ProgramCache::bgShader() {
+    return slot(bg_);
+}
+BlitProgram* ProgramCache::blitProgram() {
+    return slot(blit_);
+}
+ControllerProgram* ProgramCache::controllerProgram() {
+    return slot(controller_);
+}
+MirrorProgram* ProgramCache::mirrorProgram() {
+    return slot(mirror_);
+}
+DotLineProgram* ProgramCache::dotLineProgram() {
+    return slot(dotLine_);
+}
+BlitWithCanvasProgram* ProgramCache::blitWithCanvasProgram() {
+    return slot(blitWithCanvas_);
+}
+BlitWithEraserCanvasProgram* ProgramCache::blitWithEraserCanvasProgram() {
+    return slot(blitWithEraserCanvas_);
+}
+ColorProgram* ProgramCache::colorProgram() {
+    return slot(color_);
+}
+MergeEraserCanvasProgram* ProgramCache::mergeEraserCanvasProgram() {
+    return slot(mergeEraserCanvas_);
+}
+StencilProgram* ProgramCache::stencilProgram() {
+    return slot(stencil_);
+}
+SelectionProgram* ProgramCache::selectionProgram() {
+    return slot(selection_);
+}
+BrushCircleProgram* ProgramCache::brushCircleProgram() {
+    return slot(brushCircle_);
+}
+PickColorProgram* ProgramCache::pickColorProgram() {
+    return slot(pickColor_);
+}
+BrushCrossProgram* ProgramCache::brushCrossProgram() {
+    return slot(brushCross_);
+}
+
+BlendProgram* ProgramCache::findBlendProgram(int mode) const {
+    return blendPrograms_.value(mode, nullptr);
+}
+
+BlendProgram* ProgramCache::addBlendProgram(int mode, BlendProgram* program) {
+    BlendProgram* existing = blendPrograms_.value(mode, nullptr);
+    if (existing) {
+        if (program != existing) {
+            delete program;
+        }
+        return existing;
+    }
+    blendPrograms_.insert(mode, program);
+    return program;
+}
+
+BlendProgram* ProgramCache::blendProgram(int mode) {
+    BlendProgram* program = findBlendProgram(mode);
+    if (!program) {
+        program = addBlendProgram(mode, new BlendProgram(mode));
+    }
+    return program;
+}
