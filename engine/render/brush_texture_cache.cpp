@@ -1,43 +1,37 @@
 #include "engine/render/brush_texture_cache.h"
 
-#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
-#include <QImageReader>
 
 #include "foundation/encrypted_file.h"
+#include "foundation/image_utils.h"
 
 namespace {
 
-bool sizeAcceptable(const QSize& size) {
-    // An unknown size (formats that do not declare one) is left to the decoder.
-    return !size.isValid() || (size.width() <= BrushTextureCache::kMaxImageSide &&
-                               size.height() <= BrushTextureCache::kMaxImageSide);
-}
-
-QImage decode(QImageReader& reader) {
-    if (!sizeAcceptable(reader.size())) {
-        return QImage();
+// Brush images come from the built-in set, brush packages, ".bru" files and
+// the textures folder of drafts and documents, so they are outside input:
+// they are decoded only as the formats the program stores (PNG shapes and
+// pictures, JPEG grains), picked by their signature bytes, never by content
+// detection (an SVG could pull other local files into the texture).
+QImage loadImage(const QString& path, bool enciphered) {
+    QByteArray bytes;
+    if (enciphered) {
+        // Binary mode keeps the cipher padding; decoders ignore bytes after the image.
+        bytes = readEncryptedFile(path, false, true);
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > BrushTextureCache::kMaxFileBytes) {
+            return QImage();
+        }
+        bytes = file.readAll();
     }
-    QImage image = reader.read();
+    const QImage image = decodeStoredImage(bytes, StoredPng | StoredJpeg);
     if (image.width() > BrushTextureCache::kMaxImageSide ||
         image.height() > BrushTextureCache::kMaxImageSide) {
         return QImage();
     }
     return image;
-}
-
-QImage loadImage(const QString& path, bool enciphered) {
-    if (enciphered) {
-        // Binary mode keeps the cipher padding; decoders ignore bytes after the image.
-        QByteArray bytes = readEncryptedFile(path, false, true);
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        return decode(reader);
-    }
-    QImageReader reader(path);
-    return decode(reader);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ public:
     // Larger images are refused before they are decoded (brush images are a
     // few hundred pixels; a bigger one would only exhaust memory).
     static constexpr int kMaxImageSide = 8192;
+    // Brush image files larger than this are not read at all.
+    static constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
 
     // The shared cache, created on first use with a context current.
     static BrushTextureCache* instance();

@@ -104,14 +104,31 @@ void TestBrushTextureCache::encipheredBytesAndOversizedImages() {
     // The same file asked for as plain now comes from the cache.
     QCOMPARE(cache.textureFor(stored, false, false), t);
 
-    // A header that declares a side above the limit is refused before decoding.
-    const QString huge = dir_.filePath("huge.ppm");
-    QFile h(huge);
-    QVERIFY(h.open(QIODevice::WriteOnly));
-    h.write(QByteArray("P6\n") + QByteArray::number(BrushTextureCache::kMaxImageSide + 1) +
-            " 2\n255\n" + QByteArray((BrushTextureCache::kMaxImageSide + 1) * 2 * 3, '\x7f'));
-    h.close();
+    // A picture wider than the limit is refused.
+    const QString huge = dir_.filePath("huge.png");
+    QImage wide(BrushTextureCache::kMaxImageSide + 1, 1, QImage::Format_RGBA8888);
+    wide.fill(Qt::gray);
+    QVERIFY(wide.save(huge, "PNG"));
     QCOMPARE(cache.textureFor(huge, false, false), BrushTextureCache::kNoTexture);
+
+    // Brush images from packages and documents are decoded only as PNG or
+    // JPEG by their signature: an SVG "texture" that references a local file
+    // (or any other format) gives no texture.
+    const QString svg = dir_.filePath("texture.png");
+    QFile v(svg);
+    QVERIFY(v.open(QIODevice::WriteOnly));
+    v.write(
+        "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'>"
+        "<image href='" +
+        QUrl::fromLocalFile(plain).toEncoded() + "' width='4' height='4'/></svg>");
+    v.close();
+    QCOMPARE(cache.textureFor(svg, false, false), BrushTextureCache::kNoTexture);
+    const QString ppm = dir_.filePath("grain.ppm");
+    QFile p(ppm);
+    QVERIFY(p.open(QIODevice::WriteOnly));
+    p.write(QByteArray("P6\n2 2\n255\n") + QByteArray(12, '\x7f'));
+    p.close();
+    QCOMPARE(cache.textureFor(ppm, false, false), BrushTextureCache::kNoTexture);
 }
 
 QTEST_MAIN(TestBrushTextureCache)
