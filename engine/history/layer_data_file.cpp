@@ -15,6 +15,11 @@
 
 namespace {
 
+// width × height × 4 == rawSize, without overflow for any int32 values.
+bool rawSizeMatches(qint32 rawSize, qint32 width, qint32 height) {
+    return rawSize > 0 && rawSize % 4 == 0 && qint64(width) * height == rawSize / 4;
+}
+
 // LZ4 cannot expand one input byte to more than 255 output bytes; a block
 // announcing more would make us allocate for data it cannot hold.
 constexpr qint64 kMaxLz4Ratio = 255;
@@ -82,7 +87,7 @@ void LayerDataFile::writeBlock(const char* pixels, qint32 rawSize, qint32 x, qin
         return;
     }
     if (!pixels || rawSize <= 0 || width <= 0 || height <= 0 ||
-        qint64(width) * height * 4 != rawSize || rawSize > LZ4_MAX_INPUT_SIZE) {
+        !rawSizeMatches(rawSize, width, height) || rawSize > LZ4_MAX_INPUT_SIZE) {
         qDebug() << "layer data block refused: size" << rawSize << width << height;
         failed_ = true;
         writer_->fail();
@@ -180,7 +185,7 @@ std::unique_ptr<LayerDataBlock> LayerDataFile::readBlock() {
         return nullptr;
     }
     if (qint64(x) + width > width_ || qint64(y) + height > height_ ||
-        qint64(width) * height * 4 != rawSize) {
+        !rawSizeMatches(rawSize, width, height)) {
         qDebug() << "layer data block outside its layer:" << x << y << width << height;
         return nullptr;
     }

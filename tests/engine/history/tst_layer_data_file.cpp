@@ -1,6 +1,10 @@
 #include <lz4.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <climits>
@@ -246,6 +250,16 @@ private Q_SLOTS:
         QVERIFY(!f.readBlock());
     }
 
+    // Sizes whose product leaves 64 bits in a layer as large as a header allows.
+    void hugeBandSizes() {
+        const QByteArray raw = pattern(4, 2, 3);
+        QVERIFY(writeAll(path("huge"), header(INT_MAX, INT_MAX) + block(raw.size(), lz4(raw), 0, 0,
+                                                                        0x7ffffff0, 0x7ffffff0)));
+        LayerDataFile f;
+        QVERIFY(f.open(path("huge")));
+        QVERIFY(!f.readBlock());
+    }
+
     // A write that goes wrong keeps the file that was there.
     void failedWriteKeepsOldFile() {
         const QByteArray raw = pattern(4, 2, 9);
@@ -267,6 +281,42 @@ private Q_SLOTS:
         QVERIFY(!f.isOpen());
         f.writeBlock(raw.constData(), raw.size(), 0, 0, 4, 2);
         QVERIFY(!f.close());
+    }
+
+    // A save killed at any moment leaves the previous file or the new one,
+    // whole: every band reads back.
+    void killedWriteKeepsAFile() {
+        const int W = 1000, H = 3000;
+        const QVector<LayerDataBand> bands = layerDataBands(IntRect(0, 0, W, H), H);
+        const QByteArray a = pattern(W, H, 1), b = pattern(W, H, 2);
+        auto write = [&](const QByteArray& px) {
+            LayerDataFile f;
+            f.create(path("crash"), {QString(), 2, W, H, true});
+            for (const LayerDataBand& band : bands) {
+                f.writeBlock(px.constData() + qint64(band.y) * W * 4, band.width * band.height * 4,
+                             band.x, band.y, band.width, band.height);
+            }
+            return f.close();
+        };
+        QVERIFY(write(a));
+        for (int round = 0; round < 12; ++round) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                for (int i = 0;; ++i) {
+                    write(i % 2 ? a : b);
+                }
+            }
+            QTest::qSleep(5 + QRandomGenerator::global()->bounded(60));
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            LayerDataFile r;
+            QVERIFY(r.open(path("crash")));
+            QByteArray got;
+            while (std::unique_ptr<LayerDataBlock> blk = r.readBlock()) {
+                got += QByteArray(blk->pixels.get(), blk->rawSize);
+            }
+            QVERIFY(got == a || got == b);
+        }
     }
 
     void pathFor() {
