@@ -289,6 +289,41 @@ private Q_SLOTS:
         QCOMPARE(readBytes(matcher_.folder + "/paint.dat"), filled(100, 1));
     }
 
+    // Offsets past 4 GiB are read as 64-bit values (a sparse file keeps the
+    // test small on disk).
+    void offsetsPast4GiB() {
+        const qint64 memberAt = (qint64(1) << 32) + 123;
+        const QByteArray body = "far away member";
+        ExportDraftInfo index;
+        index.set_foldername("far");
+        DraftFileInfo* e = index.add_draftfileinfo();
+        e->set_filepath("/paint.dat");
+        e->set_beginbyteindex(memberAt);
+        e->set_bytelength(body.size());
+        const std::string indexBytes = index.SerializeAsString();
+        PackageHeader h;
+        h.indexOffset = memberAt + body.size();
+        h.indexLength = qint64(indexBytes.size());
+        h.fileSize = h.indexOffset + h.indexLength;
+        const QString doc = fresh("docs/far");
+        QDir().mkpath(at("docs"));
+        QFile f(doc);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(h.toBytes());
+        if (!f.seek(memberAt) || f.write(body) != body.size()) {
+            QSKIP("no room for a sparse 4 GiB file here");
+        }
+        f.write(indexBytes.data(), qint64(indexBytes.size()));
+        f.close();
+        matcher_.folder = fresh("dst/");
+        QString error;
+        auto drafts = importPackageSimple(doc, fresh("extract"), error);
+        QFile::remove(doc);
+        QCOMPARE(error, QString());
+        QCOMPARE(int(drafts.size()), 1);
+        QCOMPARE(readBytes(matcher_.folder + "/paint.dat"), body);
+    }
+
     // Documents from anyone: each is refused whole, with nothing written.
     void hostileDocuments_data() {
         QTest::addColumn<QByteArray>("document");
