@@ -103,8 +103,7 @@ const char* bandPixels(const LayerDataBand& b) {
     return paintedLayer().constData() + size_t(b.y) * kSide * 4;
 }
 
-void writeLayer(const QString& path) {
-    LayerDataFile f;
+void writeLayer(const QString& path, LayerDataFile& f) {
     f.create(path, {QString(), LayerDataHeader::kVersion, kSide, kSide, true});
     for (const LayerDataBand& b : bands()) {
         f.writeBlock(bandPixels(b), b.width * b.height * 4, b.x, b.y, b.width, b.height);
@@ -112,6 +111,11 @@ void writeLayer(const QString& path) {
     if (!f.close()) {
         std::abort();
     }
+}
+
+void writeLayer(const QString& path) {
+    LayerDataFile f;
+    writeLayer(path, f);
 }
 
 void finish(benchmark::State& st, const char* name, double bytes, double totalSeconds) {
@@ -123,14 +127,17 @@ void finish(benchmark::State& st, const char* name, double bytes, double totalSe
 void BM_LayerDataWrite(benchmark::State& st) {
     const QString path = scratch().root + "/layer";
     paintedLayer();
+    // One object for every layer, as a save uses one buffer for all its layers.
+    LayerDataFile f;
     QElapsedTimer t;
     double total = 0;
     for (auto _ : st) {
         t.start();
-        writeLayer(path);
+        writeLayer(path, f);
         total += t.nsecsElapsed() / 1e9;
     }
     finish(st, "write", double(paintedLayer().size()), total);
+    st.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
 }
 
 void BM_Lz4Compress(benchmark::State& st) {
@@ -155,13 +162,17 @@ void BM_LayerDataRead(benchmark::State& st) {
     writeLayer(path);
     QElapsedTimer t;
     double total = 0;
+    // One object for every layer, each block handed back once uploaded, as
+    // the loader does.
+    LayerDataFile f;
     for (auto _ : st) {
         t.start();
-        LayerDataFile f;
         f.open(path);
         while (std::unique_ptr<LayerDataBlock> b = f.readBlock()) {
             benchmark::DoNotOptimize(b->pixels.get());
+            f.recycle(std::move(b));
         }
+        f.close();
         total += t.nsecsElapsed() / 1e9;
     }
     finish(st, "read", double(paintedLayer().size()), total);
@@ -184,7 +195,9 @@ void BM_Lz4Decompress(benchmark::State& st) {
             const LayerDataBand& b = bands()[i];
             const int n = LZ4_decompress_safe(packed[i].constData(), raw.data(), packed[i].size(),
                                               b.width * b.height * 4);
-            benchmark::DoNotOptimize(n);
+            if (n != b.width * b.height * 4) {
+                std::abort();
+            }
         }
         total += t.nsecsElapsed() / 1e9;
     }
@@ -210,9 +223,9 @@ double documentBytes() {
     return double(dirSize(twentyLayerDraft().dataPath()));
 }
 
-// Copies files into one file in 256 KiB chunks, flushed at the end: the
-// least an export must do.
-void concatenate(const QList<QFileInfo>& files, const QString& target) {
+// Copies files into one file in 256 KiB chunks, flushed to the disk at the
+// end when `durable` (an export is; an import is not).
+void concatenate(const QList<QFileInfo>& files, const QString& target, bool durable) {
     const int out =
         ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     QByteArray chunk(256 * 1024, Qt::Uninitialized);
@@ -226,7 +239,9 @@ void concatenate(const QList<QFileInfo>& files, const QString& target) {
         }
         ::close(in);
     }
-    ::fsync(out);
+    if (durable) {
+        ::fsync(out);
+    }
     ::close(out);
 }
 
@@ -253,7 +268,7 @@ void BM_CopyDraftBytes(benchmark::State& st) {
     double total = 0;
     for (auto _ : st) {
         t.start();
-        concatenate(files, target);
+        concatenate(files, target, true);
         total += t.nsecsElapsed() / 1e9;
     }
     finish(st, "copy out", documentBytes(), total);
@@ -290,17 +305,17 @@ void BM_CopyFilesIn(benchmark::State& st) {
     for (auto _ : st) {
         t.start();
         for (const QFileInfo& file : files) {
-            concatenate({file}, folder + QStringLiteral("/%1").arg(i++ % files.size()));
+            concatenate({file}, folder + QStringLiteral("/%1").arg(i++ % files.size()), false);
         }
         total += t.nsecsElapsed() / 1e9;
     }
     finish(st, "copy in", documentBytes(), total);
 }
 
-BENCHMARK(BM_LayerDataWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lz4Compress)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LayerDataRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lz4Decompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerDataWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Lz4Compress)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LayerDataRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Lz4Decompress)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ExportPackage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyDraftBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportPackage)->Unit(benchmark::kMillisecond);

@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(qint64(b->width) * b->height == b->rawSize / 4 && b->rawSize % 4 == 0);
         blocks << QByteArray(b->pixels.get(), b->rawSize);
         writer.writeBlock(b->pixels.get(), b->rawSize, b->x, b->y, b->width, b->height);
+        reader.recycle(std::move(b));
     }
     reader.close();
     check(writer.close());

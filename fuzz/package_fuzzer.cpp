@@ -12,6 +12,7 @@
 #include "engine/history/document_draft_matcher.h"
 #include "engine/history/draft_data.h"
 #include "engine/history/draft_package.h"
+#include "engine/history/package_header.h"
 #include "foundation/file_utils.h"
 
 namespace {
@@ -37,8 +38,28 @@ Scratch& scratch() {
 
 }  // namespace
 
+// Inputs that begin with "IDX" are framed as a package with a correct header:
+// two bytes give the length of the member area, the rest after it is the
+// index record. This lets the fuzzer reach the index and member checks
+// instead of spending its time on the header sizes.
+QByteArray framed(const uint8_t* data, size_t size) {
+    const QByteArray in(reinterpret_cast<const char*>(data), int(size));
+    if (size < 5 || !in.startsWith("IDX")) {
+        return in;
+    }
+    const int members = qMin(int(size) - 5, (uchar(in[3]) << 8) | uchar(in[4]));
+    const QByteArray memberBytes = in.mid(5, members);
+    const QByteArray index = in.mid(5 + members);
+    PackageHeader h;
+    h.indexOffset = PackageHeader::kSize + memberBytes.size();
+    h.indexLength = index.size();
+    h.fileSize = h.indexOffset + h.indexLength;
+    return h.toBytes() + memberBytes + index;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Scratch& s = scratch();
+    const QByteArray bytes = framed(data, size);
     const QString doc = s.root + QStringLiteral("/doc.zov");
     const QString extraction = s.root + QStringLiteral("/extract");
     {
@@ -46,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             return 0;
         }
-        f.write(reinterpret_cast<const char*>(data), qint64(size));
+        f.write(bytes);
     }
     QString error;
     auto drafts = importPackageSimple(doc, extraction, error);

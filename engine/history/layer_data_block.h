@@ -12,6 +12,7 @@ struct LayerDataBlock {
     static constexpr int kHeaderSize = 24;
 
     std::unique_ptr<char[]> pixels;  // rawSize bytes
+    qint64 capacity = 0;             // bytes allocated at pixels, at least rawSize
     qint32 rawSize = 0;
     qint32 x = 0;
     qint32 y = 0;

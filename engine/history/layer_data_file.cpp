@@ -200,17 +200,28 @@ std::unique_ptr<LayerDataBlock> LayerDataFile::readBlock() {
     if (reader_->read(buffer_.data(), packed) != packed) {
         return nullptr;
     }
-    std::unique_ptr<char[]> pixels(new (std::nothrow) char[size_t(rawSize)]);
-    if (!pixels) {
-        qDebug() << "no memory for a layer data block of" << rawSize << "bytes";
-        return nullptr;
+    std::unique_ptr<char[]> pixels;
+    qint64 capacity = rawSize;
+    if (spare_ && spareSize_ >= rawSize) {
+        pixels = std::move(spare_);
+        capacity = spareSize_;
+        spareSize_ = 0;
+    } else {
+        pixels.reset(new (std::nothrow) char[size_t(rawSize)]);
+        if (!pixels) {
+            qDebug() << "no memory for a layer data block of" << rawSize << "bytes";
+            return nullptr;
+        }
     }
     if (LZ4_decompress_safe(buffer_.constData(), pixels.get(), packed, rawSize) != rawSize) {
         qDebug() << "layer data block does not decompress to its size";
+        spare_ = std::move(pixels);
+        spareSize_ = capacity;
         return nullptr;
     }
     std::unique_ptr<LayerDataBlock> block(new LayerDataBlock);
     block->pixels = std::move(pixels);
+    block->capacity = capacity;
     block->rawSize = rawSize;
     block->x = x;
     block->y = y;
@@ -218,6 +229,13 @@ std::unique_ptr<LayerDataBlock> LayerDataFile::readBlock() {
     block->height = height;
     failed_ = false;
     return block;
+}
+
+void LayerDataFile::recycle(std::unique_ptr<LayerDataBlock> block) {
+    if (block && block->pixels && block->capacity > spareSize_) {
+        spare_ = std::move(block->pixels);
+        spareSize_ = block->capacity;
+    }
 }
 
 bool LayerDataFile::close() {

@@ -53,6 +53,11 @@ public:
     // width × height × 4, the packed bytes must be in the file, and they must
     // decompress to exactly the raw size.
     std::unique_ptr<LayerDataBlock> readBlock();
+    // Hands a block the caller is done with back for its buffer: the next
+    // block that fits reuses it, in this file or the next one opened with
+    // this object, instead of a new allocation (fresh memory costs more to
+    // fill than LZ4 takes to decompress into it).
+    void recycle(std::unique_ptr<LayerDataBlock> block);
 
     // Ends reading or writing; harmless when closed. After writing, true when
     // every block was written and the file now stands at the path.
@@ -62,6 +67,8 @@ private:
     std::unique_ptr<QFile> reader_;
     std::unique_ptr<ReplaceFile> writer_;
     QByteArray buffer_;  // compressed bytes of the block being written or read
+    std::unique_ptr<char[]> spare_;
+    qint64 spareSize_ = 0;
     qint32 width_ = 0;
     qint32 height_ = 0;
     bool failed_ = false;

@@ -144,6 +144,7 @@ private Q_SLOTS:
         QCOMPARE(h->width, W);
         QCOMPARE(h->height, H);
         QVERIFY(h->compressed);
+        const char* previous = nullptr;
         for (int i = 0; i < bands.size(); ++i) {
             std::unique_ptr<LayerDataBlock> b = r.readBlock();
             QVERIFY(b);
@@ -152,6 +153,10 @@ private Q_SLOTS:
             QCOMPARE(b->width, bands[i].width);
             QCOMPARE(b->height, bands[i].height);
             QCOMPARE(QByteArray(b->pixels.get(), b->rawSize), written[i]);
+            // Handed back, the buffer serves the next band that fits.
+            QVERIFY(!previous || b->pixels.get() == previous);
+            previous = b->pixels.get();
+            r.recycle(std::move(b));
         }
         QVERIFY(!r.readBlock());
         r.close();
