@@ -138,21 +138,6 @@ int openFolderBelow(int root, const QStringList& parts) {
     return fd;
 }
 
-bool writeAll(int fd, const char* data, qint64 length) {
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, size_t(length));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        length -= n;
-    }
-    return true;
-}
-
 // Writes one member below the data folder. Whatever is at the destination
 // (a link or a folder included) is removed first and never written through.
 void writeMember(QFile& package, int dataFd, const QString& dataFolder, const DraftFileInfo& entry,
@@ -173,10 +158,14 @@ void writeMember(QFile& package, int dataFd, const QString& dataFolder, const Dr
             ::unlinkat(folder, name.constData(), 0);
         }
     }
-    const int out = ::openat(folder, name.constData(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::openat(folder, name.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     ::close(folder);
-    if (out < 0) {
+    QFile out;
+    if (fd < 0 || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
         qDebug() << "package member skipped, cannot create" << entryPath;
         return;
     }
@@ -184,13 +173,12 @@ void writeMember(QFile& package, int dataFd, const QString& dataFolder, const Dr
     if (left > 0 && package.seek(entry.beginbyteindex())) {
         while (left > 0) {
             const qint64 n = package.read(chunk.data(), qMin(left, qint64(chunk.size())));
-            if (n <= 0 || !writeAll(out, chunk.constData(), n)) {
+            if (n <= 0 || out.write(chunk.constData(), n) != n) {
                 break;
             }
             left -= n;
         }
     }
-    ::close(out);
 }
 
 std::unique_ptr<DraftData> importFile(const QString& file, const QString& documentPath,

@@ -25,21 +25,6 @@ bool isSafeEntryName(QString name, bool* isFolder) {
     return validators::isSafePackageEntryPath(QLatin1Char('/') + name);
 }
 
-bool writeAll(int fd, const char* data, qint64 length) {
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, size_t(length));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        length -= n;
-    }
-    return true;
-}
-
 bool extractCurrent(QuaZip& zip, const QString& target) {
     QuaZipFile in(&zip);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -49,7 +34,11 @@ bool extractCurrent(QuaZip& zip, const QString& target) {
     ::unlink(native.constData());
     const int fd =
         ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    QFile out;
+    if (fd < 0 || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
         return false;
     }
     QByteArray chunk(int(kChunk), Qt::Uninitialized);
@@ -66,7 +55,7 @@ bool extractCurrent(QuaZip& zip, const QString& target) {
         }
         total += n;
         // The stored size may lie; count what really comes out.
-        if (total > kMaxZippedPackageSize || !writeAll(fd, chunk.constData(), n)) {
+        if (total > kMaxZippedPackageSize || out.write(chunk.constData(), n) != n) {
             ok = false;
             break;
         }
@@ -76,7 +65,10 @@ bool extractCurrent(QuaZip& zip, const QString& target) {
     if (in.getZipError() != UNZ_OK) {
         ok = false;
     }
-    ::close(fd);
+    if (!out.flush()) {
+        ok = false;
+    }
+    out.close();
     if (!ok) {
         ::unlink(native.constData());
     }
