@@ -116,9 +116,9 @@ bool checkPackage(QFile& file, ExportDraftInfo* index, QString& error) {
     return true;
 }
 
-// Opens the folder `relative` (names joined by "/") below the open folder
-// `root`, making missing folders, following no link on the way: a link or a
-// file where a folder should be ends the walk. -1 on failure.
+// Opens the folder reached by the names `parts` below the open folder `root`,
+// making missing folders and following no link on the way: a link or a file
+// where a folder should be ends the walk. -1 on failure.
 int openFolderBelow(int root, const QStringList& parts) {
     int fd = ::dup(root);
     for (const QString& part : parts) {

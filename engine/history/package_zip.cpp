@@ -25,6 +25,79 @@ bool isSafeEntryName(QString name, bool* isFolder) {
     return validators::isSafePackageEntryPath(QLatin1Char('/') + name);
 }
 
+// The archive's directory as we allow it, checked before QuaZip reads it:
+// the reader walks every length it finds there, even ones that run past the
+// end of the file, so a few damaged bytes could keep it busy for seconds.
+// One package needs a small directory: few entries, short extra fields.
+constexpr int kMaxEntries = 256;
+constexpr int kMaxDirectorySize = 1024 * 1024;
+constexpr int kMaxExtraLength = 4096;
+constexpr int kEndRecordSize = 22;
+constexpr int kCentralHeaderSize = 46;
+constexpr int kLocalHeaderSize = 30;
+
+enum class Directory { None, Sound, Damaged };
+
+quint32 le(const QByteArray& b, int at, int bytes) {
+    quint32 v = 0;
+    for (int i = bytes - 1; i >= 0; --i) {
+        v = (v << 8) | uchar(b[at + i]);
+    }
+    return v;
+}
+
+Directory checkDirectory(const QString& zipPath) {
+    QFile f(zipPath);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < kEndRecordSize) {
+        return Directory::None;
+    }
+    // The end record is the last one within the largest comment's reach.
+    const qint64 tailStart = qMax<qint64>(0, f.size() - (kEndRecordSize + 0xffff));
+    if (!f.seek(tailStart)) {
+        return Directory::None;
+    }
+    const QByteArray tail = f.read(f.size() - tailStart);
+    const int end = tail.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0 || end + kEndRecordSize > tail.size()) {
+        return Directory::None;
+    }
+    const qint64 endAt = tailStart + end;
+    const quint32 disk = le(tail, end + 4, 2), directoryDisk = le(tail, end + 6, 2);
+    const quint32 onDisk = le(tail, end + 8, 2), entries = le(tail, end + 10, 2);
+    const quint32 size = le(tail, end + 12, 4), offset = le(tail, end + 16, 4);
+    // One disk, no 64-bit extension (a package is below 2 GiB), and a
+    // directory that ends where the end record begins.
+    if (disk != 0 || directoryDisk != 0 || onDisk != entries || entries > kMaxEntries ||
+        size > quint32(kMaxDirectorySize) || qint64(offset) + size > endAt) {
+        return Directory::Damaged;
+    }
+    if (!f.seek(offset)) {
+        return Directory::Damaged;
+    }
+    const QByteArray dir = f.read(size);
+    if (dir.size() != int(size)) {
+        return Directory::Damaged;
+    }
+    int at = 0;
+    for (quint32 i = 0; i < entries; ++i) {
+        if (at + kCentralHeaderSize > dir.size() || dir.mid(at, 4) != QByteArray("PK\x01\x02", 4)) {
+            return Directory::Damaged;
+        }
+        const int nameLength = int(le(dir, at + 28, 2));
+        const int extraLength = int(le(dir, at + 30, 2));
+        const int commentLength = int(le(dir, at + 32, 2));
+        const quint32 packed = le(dir, at + 20, 4);
+        const quint32 local = le(dir, at + 42, 4);
+        if (extraLength > kMaxExtraLength ||
+            at + kCentralHeaderSize + nameLength + extraLength + commentLength > dir.size() ||
+            qint64(local) + kLocalHeaderSize + packed > offset) {
+            return Directory::Damaged;
+        }
+        at += kCentralHeaderSize + nameLength + extraLength + commentLength;
+    }
+    return Directory::Sound;
+}
+
 bool extractCurrent(QuaZip& zip, const QString& target) {
     QuaZipFile in(&zip);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -79,8 +152,18 @@ bool extractCurrent(QuaZip& zip, const QString& target) {
 
 PackageZipResult extractZippedPackage(const QString& zipPath, const QString& folder) {
     PackageZipResult result;
+    switch (checkDirectory(zipPath)) {
+        case Directory::None:
+            return result;
+        case Directory::Damaged:
+            result.kind = PackageZipResult::Refused;
+            return result;
+        case Directory::Sound:
+            break;
+    }
     QuaZip zip(zipPath);
     if (!zip.open(QuaZip::mdUnzip)) {
+        result.kind = PackageZipResult::Refused;
         return result;
     }
     int files = 0;

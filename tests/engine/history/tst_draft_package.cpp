@@ -417,6 +417,13 @@ private Q_SLOTS:
             big[central + 24 + i] = i == 0 ? '\xf0' : '\xff';
         }
         QTest::newRow("zip oversized") << big << d1;
+        // Found by fuzzing: a directory entry whose extra field runs far past
+        // the end of a 76-byte file kept the archive reader busy for seconds.
+        QTest::newRow("zip extra field past the end")
+            << QByteArray::fromBase64(
+                   "cmFzc1BLAQIUAxQAAAAAAAAAACEKuR8pC6MAAAsAAAAHAAD2/////////wD/"
+                   "oQAAAABkb2Muem92UEsFBgAAAAABAAEANQAAAAAAAA==")
+            << d1;
         QByteArray crc = makeZip(fresh("z"), {{"doc.zov", good}});
         // Flip a byte inside the compressed data of the one entry.
         const int nameLength = uchar(crc[26]) | uchar(crc[27]) << 8;
