@@ -419,11 +419,17 @@ private Q_SLOTS:
         QTest::newRow("zip oversized") << big << d1;
         // Found by fuzzing: a directory entry whose extra field runs far past
         // the end of a 76-byte file kept the archive reader busy for seconds.
+        // Its end record is cut short, so it is no archive at all.
         QTest::newRow("zip extra field past the end")
             << QByteArray::fromBase64(
                    "cmFzc1BLAQIUAxQAAAAAAAAAACEKuR8pC6MAAAsAAAAHAAD2/////////wD/"
                    "oQAAAABkb2Muem92UEsFBgAAAAABAAEANQAAAAAAAA==")
-            << d1;
+            << QString();
+        QByteArray longExtra = makeZip(fresh("z"), {{"doc.zov", good}});
+        const int entry = longExtra.indexOf(QByteArray("PK\x01\x02", 4));
+        longExtra[entry + 30] = '\x00';
+        longExtra[entry + 31] = '\xf6';
+        QTest::newRow("zip extra field past the directory") << longExtra << d1;
         QByteArray crc = makeZip(fresh("z"), {{"doc.zov", good}});
         // Flip a byte inside the compressed data of the one entry.
         const int nameLength = uchar(crc[26]) | uchar(crc[27]) << 8;
