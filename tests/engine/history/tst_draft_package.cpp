@@ -426,9 +426,9 @@ private Q_SLOTS:
                    "oQAAAABkb2Muem92UEsFBgAAAAABAAEANQAAAAAAAA==")
             << QString();
         QByteArray longExtra = makeZip(fresh("z"), {{"doc.zov", good}});
-        const int entry = longExtra.indexOf(QByteArray("PK\x01\x02", 4));
-        longExtra[entry + 30] = '\x00';
-        longExtra[entry + 31] = '\xf6';
+        const int central2 = longExtra.indexOf(QByteArray("PK\x01\x02", 4));
+        longExtra[central2 + 30] = '\x00';
+        longExtra[central2 + 31] = '\xf6';
         QTest::newRow("zip extra field past the directory") << longExtra << d1;
         QByteArray crc = makeZip(fresh("z"), {{"doc.zov", good}});
         // Flip a byte inside the compressed data of the one entry.
