@@ -24,6 +24,9 @@ QByteArray folderOf(const QByteArray& path) {
 
 ReplaceFile::ReplaceFile(const QString& path) : target_(QFile::encodeName(path)) {}
 
+ReplaceFile::ReplaceFile(const QString& path, const QString& tempPath)
+    : target_(QFile::encodeName(path)), fixedTemp_(QFile::encodeName(tempPath)) {}
+
 ReplaceFile::~ReplaceFile() {
     discard();
 }
@@ -31,6 +34,21 @@ ReplaceFile::~ReplaceFile() {
 bool ReplaceFile::open() {
     if (target_.isEmpty() || fd_ >= 0) {
         return false;
+    }
+    if (!fixedTemp_.isEmpty()) {
+        // A file left by an earlier write that was cut short, or anything
+        // else planted there: unlink removes a link itself, not its target.
+        if (::unlink(fixedTemp_.constData()) != 0 && errno != ENOENT) {
+            return false;
+        }
+        fd_ = ::open(fixedTemp_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     0666);
+        if (fd_ < 0) {
+            return false;
+        }
+        temp_ = fixedTemp_;
+        keepMode();
+        return true;
     }
     const QByteArray folder = folderOf(target_);
     const QByteArray name = target_.mid(target_.lastIndexOf('/') + 1);
@@ -48,11 +66,15 @@ bool ReplaceFile::open() {
         temp_.clear();
         return false;
     }
+    keepMode();
+    return true;
+}
+
+void ReplaceFile::keepMode() {
     struct stat old;
     if (::lstat(target_.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
         ::fchmod(fd_, old.st_mode & 07777);
     }
-    return true;
 }
 
 bool ReplaceFile::write(const char* data, qint64 length) {

@@ -10,6 +10,11 @@
 class ReplaceFile {
 public:
     explicit ReplaceFile(const QString& path);
+    // As above, with a fixed temporary name instead of a hidden random one, so
+    // a write cut short by a crash leaves a file the next write replaces.
+    // Whatever is at `tempPath` when open() runs (a link included) is removed
+    // first, never written through.
+    ReplaceFile(const QString& path, const QString& tempPath);
     ~ReplaceFile();
     ReplaceFile(const ReplaceFile&) = delete;
     ReplaceFile& operator=(const ReplaceFile&) = delete;
@@ -32,9 +37,11 @@ public:
 
 private:
     void discard();
+    void keepMode();
 
     QByteArray target_;
     QByteArray temp_;
+    QByteArray fixedTemp_;
     int fd_ = -1;
     bool failed_ = false;
     bool durable_ = true;

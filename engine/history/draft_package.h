@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class DraftData;
+
+// The ".zov" document package: the files of a draft's data folder packed
+// behind a PackageHeader, with an ExportDraftInfo index at the end. Documents
+// come from anyone, so the reader treats every field as hostile: see
+// importPackage.
+
+// Packs the data folder of the one draft in `drafts` into `targetPath`. Several
+// drafts, none, a target that is a folder, or any member file that cannot be
+// read whole: false, and the document at the target stays as it was. The new
+// document is written to `targetPath` + ".tmp" and renamed over the target.
+bool exportPackage(const QString& targetPath, const QList<DraftData*>& drafts);
+
+// Reads the document at `packagePath` into the data folder that the installed
+// DocumentDraftMatcher chooses and returns its draft (at most one). The older
+// zip form is unpacked into `extractionFolder`, a scratch folder that is
+// removed before returning. `error` receives the message for the user, empty
+// when there was nothing to say (for example a file that is no document).
+//
+// Nothing is written for a refused document: the header, the index and every
+// index entry (its path and where its bytes lie) are checked before the
+// matcher is asked or any file is made.
+std::vector<std::unique_ptr<DraftData>> importPackage(const QString& packagePath,
+                                                      const QString& extractionFolder,
+                                                      QString& error,
+                                                      const QString& parentFolderId);
+std::vector<std::unique_ptr<DraftData>> importPackageSimple(const QString& packagePath,
+                                                            const QString& extractionFolder,
+                                                            QString& error);
+
+// The draft whose "info" record lies in `dataFolder`, or null with an error text.
+std::unique_ptr<DraftData> loadDraftData(const QString& dataFolder, QString& error);
