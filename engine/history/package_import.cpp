@@ -280,6 +280,9 @@ std::vector<std::unique_ptr<DraftData>> importPackageSimple(const QString& packa
 
 std::unique_ptr<DraftData> loadDraftData(const QString& dataFolder, QString& error) {
     qDebug() << "读取临时文件";
+    // A snapshot stopped after its files were complete still owes its renames,
+    // "info" among them (the very first save has no older "info" to read).
+    DraftData::finishPendingSnapshot(dataFolder);
     const QString path = draftInfoPath(dataFolder);
     if (!QFileInfo::exists(path)) {
         error = QStringLiteral("草稿数据文件丢失");

@@ -11,6 +11,7 @@
 #include "engine/history/auto_save_snapshot.h"
 #include "engine/history/draft_data.h"
 #include "engine/history/draft_help_info.h"
+#include "engine/history/draft_package.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/protobuf/ExportDraftInfoModel.pb.h"
@@ -48,13 +49,12 @@ T readRecord(const QString& path) {
 }
 
 // The draft as it would be opened: "info" read and copied in, then load().
+// Opens a draft folder the way the program does: the stored information
+// record first, then the records.
 std::unique_ptr<DraftData> reopen(const QString& dataPath, bool* loaded) {
-    auto d = DraftData::create();
-    d->setDataPath(dataPath);
-    ExportDraftInfo stored;
-    readMessageFile(draftInfoPath(dataPath), stored);
-    d->copyInfoFrom(stored);
-    *loaded = d->load();
+    QString error;
+    auto d = loadDraftData(dataPath, error);
+    *loaded = d && d->load();
     return d;
 }
 
@@ -327,16 +327,26 @@ private Q_SLOTS:
     }
 
     void pendingRenamesFinishedAtLoad() {
+        // The very first save of a draft stopped after its files were
+        // complete: there is no "info" yet, only the pending one.
+        auto first = freshDraft();
+        addEntries(1);
+        setSnapshotFaultStepForTest(10);
+        QCOMPARE(first->saveSnapshot(*snap(*first, true)), 10);
+        setSnapshotFaultStepForTest(0);
+        QVERIFY(!QFile::exists(first->infoPath()));
+        bool loaded = false;
+        QVERIFY(reopen(first->dataPath(), &loaded));
+        QVERIFY(loaded);
+
         // A save stopped right after "helper" said its files were complete.
         auto d = freshDraft();
-        addEntries(1);
         QCOMPARE(d->saveSnapshot(*snap(*d, true)), 0);
         addEntries(4);
         setSnapshotFaultStepForTest(10);
         QCOMPARE(d->saveSnapshot(*snap(*d, true)), 10);
         setSnapshotFaultStepForTest(0);
         QVERIFY(QFile::exists(d->paintTmpAsPath()));
-        bool loaded = false;
         auto back = reopen(d->dataPath(), &loaded);
         QVERIFY(loaded);
         QCOMPARE(back->workDrawData()->redoundoactions_size(), 5);
