@@ -313,10 +313,10 @@ void LayerCompositor::composePass(ComposeCall& call, int key, MemberPaintState* 
         }
     }
     if (group.scratchUsed && ctx->sharedSurface) {
+        // The clear works on what is attached: the scratch, not the picture
+        // just composed.
+        attach(ctx->sharedSurface);
         ctx->sharedSurface->clear(nullptr, false, true);
-        // clear() leaves the default framebuffer bound.
-        glBindFramebuffer(GL_FRAMEBUFFER, view_->framebuffer());
-        attached_ = 0;
     }
 
     // The lasso or selection stroke on top of the member's picture.
