@@ -3,8 +3,10 @@
 // screen phase (the picture into a 1600 x 1000 framebuffer):
 //   BM_FullRecompose/N   the whole canvas with N of 100 layers visible
 //                        (1, 10, 50, 100): ms per frame;
-//   BM_DirtyRecompose/N  a 256 x 256 rectangle, what one stroke step costs,
-//                        with N visible.
+//   BM_DirtyRecompose/N  a 256 x 256 rectangle while the member strokes (the
+//                        screen scissored to it), what one stroke step
+//                        costs, with N visible (100, and 1 for the fixed
+//                        part of a frame).
 // Every layer covers the whole canvas with a half-transparent colour, so no
 // layer can be skipped. Beside each figure: floor_ms, a memcpy of the bytes
 // the frame reads (N layer areas of the composed rectangle) measured in the
@@ -108,7 +110,7 @@ double floorMs(int layers, int w, int h) {
         .count();
 }
 
-void recompose(benchmark::State& st, int side) {
+void recompose(benchmark::State& st, int side, bool stroking) {
     if (!scene) {
         scene = new Scene();
     }
@@ -116,6 +118,9 @@ void recompose(benchmark::State& st, int side) {
     scene->showLayers(visible);
     const int left = (kSide - side) / 2;
     const IntRect rect(left, left, left + side, left + side);
+    // A stroke step: the member is stroking, so the screen is scissored to
+    // the changed area.
+    scene->table.state(0)->operationState = stroking ? 1 : 0;
     double frameMs = 0;
     double floor = 0;
     for (auto _ : st) {
@@ -138,11 +143,11 @@ void recompose(benchmark::State& st, int side) {
 }
 
 void BM_FullRecompose(benchmark::State& st) {
-    recompose(st, kSide);
+    recompose(st, kSide, false);
 }
 
 void BM_DirtyRecompose(benchmark::State& st) {
-    recompose(st, 256);
+    recompose(st, 256, true);
 }
 
 }  // namespace
@@ -156,6 +161,7 @@ BENCHMARK(BM_FullRecompose)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_DirtyRecompose)
+    ->Arg(1)
     ->Arg(100)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

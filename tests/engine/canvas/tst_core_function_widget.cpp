@@ -510,6 +510,37 @@ private Q_SLOTS:
         QCOMPARE(listener.last.scale, 2.0f);
     }
 
+    void brushOutline_data() {
+        QTest::addColumn<float>("zoom");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("covered");  // width of what the overlays covered
+        QTest::newRow("6 px at zoom 1: the cross only") << 1.0f << 0 << 7;
+        QTest::newRow("6 px at zoom 2: the circle too") << 2.0f << 0 << 12;
+        QTest::newRow("leaf pen never shows the circle") << 2.0f << 4 << 7;
+    }
+    void brushOutline() {
+        QFETCH(float, zoom);
+        QFETCH(int, mode);
+        QFETCH(int, covered);
+        auto canvas = makeCanvas(false, 200, 100);
+        QVERIFY(canvas);
+        canvas->setUpCanvas(400, 300, false);
+        BrushRegistry* registry = BrushRegistry::instance();
+        Brush brush;
+        brush.set_width(6);
+        Brush* savedPen = registry->memberBrush(0);
+        registry->setMemberBrush(0, &brush);
+        registry->setMemberLeafBrush(0, new Brush(brush));
+        canvas->setWorkMode(mode);
+        canvas->setZoom(zoom);
+        canvas->setPointerPosition(100, 50, true);
+        canvas->grabFramebuffer();
+        const IntRect r = canvas->memberTable()->overlayRect;
+        registry->setMemberBrush(0, savedPen);
+        QCOMPARE(r.width(), covered);
+        QCOMPARE(r.height(), covered);
+    }
+
     void scaleTransform() {
         ChangeCanvasSize change;
         change.set_oldwidth(101);
