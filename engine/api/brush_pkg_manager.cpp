@@ -8,7 +8,7 @@
 #include <QUuid>
 #include <cmath>
 
-#include "engine/api/brush_registry.h"
+#include "engine/render/brush_registry.h"
 #include "engine/api/engine_runtime.h"
 #include "engine/protobuf/brush_index.h"
 #include "engine/protobuf/record_validators.h"

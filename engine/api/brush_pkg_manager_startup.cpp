@@ -10,7 +10,7 @@
 #include <QSettings>
 #include <memory>
 
-#include "engine/api/brush_registry.h"
+#include "engine/render/brush_registry.h"
 #include "engine/api/builtin_brush_settings.h"
 #include "engine/api/engine_brush.h"
 #include "engine/protobuf/brush_index.h"

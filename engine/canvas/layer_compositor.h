@@ -8,7 +8,14 @@
 #include <memory>
 #include <string>
 
+#include "engine/render/int_rect.h"
+#include "engine/render/pass_geometry.h"
+
+class Brush;
+class BrushRegistry;
 class CanvasView;
+struct CanvasMemberTable;
+struct MemberPaintState;
 class Layer;
 class LayerInfo;
 class PaintSurface;
@@ -25,8 +32,14 @@ class VertexArrayPool;
 // by filing a layer; every look-up by key (ids and keys from records and
 // peers among them) is find-only and never adds an empty stack.
 //
-// GUI thread; creation, copying, clearing and deletion need the canvas's
-// context current.
+// It also composes the stacks for the canvas (compose: every member's out of
+// date rectangles, then the picture on screen) and runs the stroke passes
+// (the stroke in progress over its layer, merging a finished stroke, the
+// name tags); see layer_compositor_compose.cpp and
+// layer_compositor_strokes.cpp.
+//
+// GUI thread; creation, copying, clearing, deletion and every pass need the
+// canvas's context current.
 class LayerCompositor : protected QOpenGLFunctions {
 public:
     using CurrentLayerCallback = std::function<void(int key, Layer* layer, bool sameId)>;
@@ -86,7 +99,60 @@ public:
 
     void setErrorCheck(ErrorCheck check) { errorCheck_ = std::move(check); }
 
+    // --- Composition ----------------------------------------------------------
+    // Recomposes the marked rectangles of every member (the region phase)
+    // and, without a target layer, draws the picture and its overlays into
+    // the bound framebuffer (the screen phase). Returns the first GL error of
+    // the call.
+    GLenum compose(CanvasMemberTable* context);
+    // Where compose takes the members' brushes; the process-wide registry
+    // unless set.
+    void setBrushRegistry(BrushRegistry* registry) { brushes_ = registry; }
+    BrushRegistry* brushRegistry() const;
+    // The signed-in user, whose own name tag is not drawn on screen.
+    void setSignedInUserId(int id) { signedInUserId_ = id; }
+    // The rectangles of the last compose, kept until the next one: the first
+    // one bounds the scissor box.
+    const IntRect& lastFirstRect() const { return firstComposedRect_; }
+    const PassGeometry& passGeometry() const { return passGeometry_; }
+
+    // --- Stroke passes ----------------------------------------------------------
+    // The layer and the stroke in progress in one pass, into the bound
+    // framebuffer and attachment.
+    void drawStrokeOverLayer(const Brush* brush, Layer* layer, PaintSurface* strokeBuffer,
+                             PaintSurface* aaBuffer, float opacity, float brushOpacity, int color,
+                             bool eraser, const float* positions, const float* texCoords,
+                             int blendKind, const void* lockMask, int workMode);
+    // Commits a finished stroke into its layer over `rect`, through
+    // `mergeTarget`.
+    void mergeStroke(const Brush* brush, Layer* layer, PaintSurface* strokeBuffer,
+                     PaintSurface* aaBuffer, PaintSurface* mergeTarget, const IntRect* rect,
+                     int workMode);
+    // Target -1 draws into whatever is bound; any other value is a texture to
+    // attach to the view's framebuffer first.
+    void renderNameTags(int targetTexture, CanvasView* view, CanvasMemberTable* context,
+                        bool forExport);
+
 private:
+    struct ComposeCall;
+    struct GroupState;
+    void ensureGl();
+    void composeTransformPreview(CanvasMemberTable* ctx);
+    void composeMember(ComposeCall& call, int key, MemberPaintState* state);
+    void composePass(ComposeCall& call, int key, MemberPaintState* state, const IntRect& rect);
+    void drawLayerInPass(ComposeCall& call, GroupState& group, Layer* layer, bool visible,
+                         float opacity);
+    void closeGroup(ComposeCall& call, GroupState& group);
+    void blitInto(ComposeCall& call, PaintSurface* source, PaintSurface* dest, float opacity,
+                  int kind, const void* mask, float opacityScale);
+    void shaderBlendInto(ComposeCall& call, PaintSurface* source, PaintSurface* dest, float opacity,
+                         int kind, bool lock);
+    void attach(PaintSurface* dest);
+    void drawStrokeBufferOver(ComposeCall& call, GroupState& group, bool layerIsBase, int kind,
+                              const void* mask);
+    void mergeTeamMembers(ComposeCall& call);
+    void drawScreen(ComposeCall& call);
+
     void deleteAllLayers();
     bool outOfMemory();
 
@@ -99,4 +165,14 @@ private:
     CanvasView* view_;
     QOpenGLVertexArrayObject* vao_;
     ErrorCheck errorCheck_;
+
+    BrushRegistry* brushes_ = nullptr;
+    int signedInUserId_ = 0;
+    bool glReady_ = false;
+    PassGeometry passGeometry_;
+    QList<IntRect> composedRects_;
+    QList<IntRect*> composedPointers_;
+    IntRect firstComposedRect_;
+    IntRect teamUnionRect_;
+    GLuint attached_ = 0;
 };

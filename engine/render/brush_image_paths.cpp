@@ -50,6 +50,10 @@ void BrushImagePaths::setPackageFolder(const QString& folder) {
     folders().package = folder;
 }
 
+QString BrushImagePaths::packageFolder() {
+    return folders().package;
+}
+
 void BrushImagePaths::setBuiltinFolders(const QString& shapeFolder, const QString& textureFolder) {
     folders().builtinShape = shapeFolder;
     folders().builtinTexture = textureFolder;

@@ -18,6 +18,7 @@ public:
 
     // "brushpkgs/<id>/" (or "pkg0/") of the current package, with its separator.
     static void setPackageFolder(const QString& folder);
+    static QString packageFolder();
     // The built-in shape and texture folders, each ending in a separator.
     static void setBuiltinFolders(const QString& shapeFolder, const QString& textureFolder);
     // The user's own shape and texture folders (no trailing separator).

@@ -9,7 +9,7 @@
 
 #include "engine/api/bru_file.h"
 #include "engine/api/brush_pkg_manager.h"
-#include "engine/api/brush_registry.h"
+#include "engine/render/brush_registry.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "engine/api/brush_pkg_manager.h"
-#include "engine/api/brush_registry.h"
+#include "engine/render/brush_registry.h"
 #include "foundation/file_utils.h"
 
 namespace {

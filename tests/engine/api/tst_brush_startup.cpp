@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "engine/api/brush_pkg_manager.h"
-#include "engine/api/brush_registry.h"
+#include "engine/render/brush_registry.h"
 #include "engine/render/brush_image_paths.h"
 #include "foundation/encrypted_file.h"
 #include "foundation/file_utils.h"

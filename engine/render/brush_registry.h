@@ -1,12 +1,18 @@
 #pragma once
 
 #include <QMap>
+#include <QString>
+#include <memory>
 
 #include "engine/protobuf/BrushModel.pb.h"
 
 // The process-wide brushes the canvas paints with. The brush store writes
 // them (start-up, picking a brush, the colour); the canvas reads them by
-// member key (0 outside team rooms).
+// member key (0 outside team rooms). The alternate brush is what a member in
+// selection mode paints with (an eraser at full alpha); the outline brush is
+// the leaf pen's thin edge brush.
+//
+// GUI thread only.
 class BrushRegistry {
 public:
     BrushRegistry();
@@ -41,6 +47,19 @@ public:
     void setCurrentMemberKey(int key) { currentMemberKey_ = key; }
 
     static constexpr int kOpaqueBlack = int(0xFF000000u);
+
+    // What a replay canvas changes while it replays (the colour, the brush
+    // package and both member maps), saved when it opens and written back
+    // when it closes, so the open work finds the registry as it left it.
+    struct SavedState {
+        int color = kOpaqueBlack;
+        QString packageFolder;
+        QMap<int, Brush*> memberBrushes;
+        // Copies: the registry frees and replaces its leaf-pen records.
+        QMap<int, std::shared_ptr<Brush>> memberLeafBrushes;
+    };
+    SavedState saveState() const;
+    void restoreState(const SavedState& state);
 
 private:
     QMap<int, Brush*> memberBrushes_;

@@ -1,0 +1,184 @@
+// Composition of a 4000 x 4000 canvas by LayerCompositor::compose, the
+// region phase (the stacks into the canvas layer, the tile cache) and the
+// screen phase (the picture into a 1600 x 1000 framebuffer):
+//   BM_FullRecompose/N   the whole canvas with N of 100 layers visible
+//                        (1, 10, 50, 100): ms per frame;
+//   BM_DirtyRecompose/N  a 256 x 256 rectangle while the member strokes (the
+//                        screen scissored to it), what one stroke step
+//                        costs, with N visible (100, and 1 for the fixed
+//                        part of a frame).
+// Every layer covers the whole canvas with a half-transparent colour, so no
+// layer can be skipped. Beside each figure: floor_ms, a memcpy of the bytes
+// the frame reads (N layer areas of the composed rectangle) measured in the
+// same run, and ratio = frame / floor. Each frame ends with glFinish.
+// Needs a display with OpenGL: run it under xvfb-run. The scene takes about
+// 6.5 GB of memory (llvmpipe keeps textures in system memory).
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/canvas/canvas_member_table.h"
+#include "engine/canvas/canvas_view.h"
+#include "engine/canvas/layer_compositor.h"
+#include "engine/canvas/member_paint_state.h"
+#include "engine/canvas/tiled_texture.h"
+#include "engine/render/layer.h"
+#include "engine/render/paint_surface.h"
+#include "engine/render/vertex_array_pool.h"
+#include "tests/engine/render/gl_fixture.h"
+
+namespace {
+
+constexpr int kSide = 4000;
+constexpr int kLayers = 100;
+constexpr int kScreenW = 1600;
+constexpr int kScreenH = 1000;
+
+GlFixture* gl = nullptr;
+
+struct Scene {
+    std::unique_ptr<CanvasView> view;
+    std::unique_ptr<LayerCompositor> compositor;
+    std::unique_ptr<PaintSurface> merge;
+    CanvasMemberTable table;
+    Layer* canvas = nullptr;
+
+    Scene() {
+        view = std::make_unique<CanvasView>();
+        view->setSizes(kSide, kSide, kScreenW, kScreenH, 0, 0, true);
+        view->resetView(1, true);  // 100 percent: the direct picture draw
+        compositor =
+            std::make_unique<LayerCompositor>(view.get(), int(0xFFCACACCu), nullptr, nullptr);
+        compositor->setCanvasSize(kSide, kSide);
+        VertexArrayPool* pool = VertexArrayPool::instance();
+        for (int i = 0; i < kLayers; ++i) {
+            Layer* layer = compositor->appendNewLayer(0, pool, {});
+            layer->surface()->fill(0x80000000u | quint32((i * 2654435761u) & 0xFFFFFFu));
+            layer->setBlendMode(i % 4);  // normal, multiply, screen, linear dodge
+        }
+        merge = std::make_unique<PaintSurface>(view.get(), nullptr, nullptr, pool);
+        merge->setSize(kSide, kSide);
+        canvas = Layer::create(view.get(), nullptr, pool);
+        canvas->setSize(kSide, kSide);
+        auto* state = new MemberPaintState();
+        state->displayLayer = canvas;
+        table.states.insert(0, state);
+        table.canvasLayer = canvas;
+        table.sharedSurface = merge.get();
+        table.tileCache = new TiledTexture(kSide, kSide);
+        table.canvasWidth = kSide;
+        table.canvasHeight = kSide;
+        table.viewportWidth = kScreenW;
+        table.viewportHeight = kScreenH;
+        table.targetWidth = kScreenW;
+        table.targetHeight = kScreenH;
+        gl->gl()->glFinish();
+    }
+    ~Scene() {
+        table.canvasLayer = nullptr;
+        table.free();  // the state deletes the canvas layer
+    }
+
+    void showLayers(int visible) {
+        const QList<Layer*>* stack = compositor->findLayers(0);
+        for (int i = 0; i < stack->size(); ++i) {
+            stack->at(i)->setVisible(i < visible);
+        }
+    }
+};
+
+Scene* scene = nullptr;
+
+// memcpy of `layers` copies of a w x h RGBA area: the bytes the frame reads.
+double floorMs(int layers, int w, int h) {
+    const size_t bytes = size_t(w) * h * 4;
+    static std::vector<char> src, dst;
+    if (src.size() < bytes) {
+        src.assign(bytes, 1);
+        dst.assign(bytes, 0);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < layers; ++i) {
+        std::memcpy(dst.data(), src.data(), bytes);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+void recompose(benchmark::State& st, int side, bool stroking) {
+    if (!scene) {
+        scene = new Scene();
+    }
+    const int visible = int(st.range(0));
+    scene->showLayers(visible);
+    const int left = (kSide - side) / 2;
+    const IntRect rect(left, left, left + side, left + side);
+    // A stroke step: the member is stroking, so the screen is scissored to
+    // the changed area.
+    scene->table.state(0)->operationState = stroking ? 1 : 0;
+    double frameMs = 0;
+    double floor = 0;
+    for (auto _ : st) {
+        scene->table.state(0)->pendingRect = rect;
+        const auto start = std::chrono::steady_clock::now();
+        scene->compositor->compose(&scene->table);
+        gl->gl()->glFinish();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        st.SetIterationTime(ms / 1000.0);
+        frameMs += ms;
+        floor += floorMs(visible, side, side);
+    }
+    const double n = double(st.iterations());
+    st.counters["frame_ms"] = frameMs / n;
+    st.counters["floor_ms"] = floor / n;
+    st.counters["ratio"] = floor > 0 ? frameMs / floor : 0;
+    st.SetLabel("time = ms per frame");
+}
+
+void BM_FullRecompose(benchmark::State& st) {
+    recompose(st, kSide, false);
+}
+
+void BM_DirtyRecompose(benchmark::State& st) {
+    recompose(st, 256, true);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FullRecompose)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_DirtyRecompose)
+    ->Arg(1)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    GlFixture fixture;
+    if (!fixture.create()) {
+        fprintf(stderr, "bench_compose: no OpenGL 3.0 context (run it under xvfb-run)\n");
+        return 1;
+    }
+    gl = &fixture;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete scene;
+    fixture.destroy();
+    return 0;
+}

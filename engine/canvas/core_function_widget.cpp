@@ -1,0 +1,374 @@
+// The canvas widget's construction and teardown, its accessors, the canvas
+// set-up composition needs, and the seams where the history, autosave and
+// replay subsystems attach.
+
+#include "engine/canvas/core_function_widget.h"
+
+#include <QGuiApplication>
+#include <QOpenGLVertexArrayObject>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+#include <cmath>
+
+#include "engine/canvas/canvas_member_table.h"
+#include "engine/canvas/canvas_view.h"
+#include "engine/canvas/frame_rules.h"
+#include "engine/canvas/gl_context_guard.h"
+#include "engine/canvas/layer_compositor.h"
+#include "engine/canvas/member_paint_state.h"
+#include "engine/canvas/tiled_texture.h"
+#include "engine/canvas/view_steps.h"
+#include "engine/canvas/worker_thread_stop.h"
+#include "engine/history/draft_data.h"
+#include "engine/protobuf/LayerAction.pb.h"
+#include "engine/render/filters/filter_renderer.h"
+#include "engine/render/layer.h"
+#include "engine/render/paint_surface.h"
+#include "engine/render/stroke_sampler.h"
+#include "engine/render/vertex_array_pool.h"
+#include "foundation/screen_dpi.h"
+#include "foundation/setting.h"
+
+namespace {
+
+int g_stabilizerLevel = 0;
+
+}  // namespace
+
+CoreFunctionWidget::CoreFunctionWidget(const ImageDraftParams& params, QWidget* parent)
+    : QOpenGLWidget(parent) {
+    canvasKind_ = params.kind;
+    newWidth_ = params.width;
+    newHeight_ = params.height;
+    newPpi_ = params.ppi;
+    draftPath_ = params.folderPath;
+    dataFolder_ = params.dataFolder;
+    handedDraft_ = params.draft;
+    inTeamRoom_ = params.teamRoom;
+    picture_ = params.picture.get();
+
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_NoSystemBackground, true);
+    setAttribute(Qt::WA_AcceptTouchEvents, true);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setAttribute(Qt::WA_DontCreateNativeAncestors, true);
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    setAttribute(Qt::WA_MouseTracking, true);
+    setMouseTracking(true);
+
+    // Connections and tables.
+    BrushRegistry::instance()->setCurrentMemberKey(0);
+    moveDecimation_ = inTeamRoom_ ? std::max(2, int(ptToPx(2))) : 0;
+    userId_ = Setting::instance()->user.id;
+    zoomLevels_ = viewsteps::zoomLevels();
+    if (canvasKind_ == 3) {
+        savedBrushes_ = BrushRegistry::instance()->saveState();
+    } else {
+        connectHistoryWriter();
+    }
+
+    // Members.
+    localMemberKey_ = 0;
+    sampler_ = std::make_unique<StrokeSampler>();
+    createHistory();
+    workspaceColor_ = kWorkspaceColor;
+    vertexPool_ = VertexArrayPool::instance();
+    memberTable_ = std::make_unique<CanvasMemberTable>();
+    memberTable_->inTeamRoom = inTeamRoom_;
+    memberTable_->separateView = canvasKind_ == 3;
+    memberTable_->localMemberKey = localMemberKey_;
+    pixelUnderPointer_ = new uchar[4]();
+    buildCursors();
+    startAutoSave();
+}
+
+CoreFunctionWidget::~CoreFunctionWidget() {
+    {
+        GlContextGuard guard(this);
+        compositor_.reset();
+        delete strokeSurface_;
+        strokeSurface_ = nullptr;
+        delete scratchSurface_;
+        scratchSurface_ = nullptr;
+        delete overlayLayer_;
+        overlayLayer_ = nullptr;
+        overlaySurface_ = nullptr;
+        delete mergeSurface_;
+        mergeSurface_ = nullptr;
+
+        delete memberTable_->blendSurface;
+        memberTable_->blendSurface = nullptr;
+        if (inTeamRoom_) {
+            delete memberTable_->canvasLayer;
+            memberTable_->canvasLayer = nullptr;
+        }
+        memberTable_->free();
+        memberTable_.reset();
+
+        stopReplay();
+
+        if (canvasKind_ == 3) {
+            if (view_) {
+                view_->deleteFramebuffer();
+                delete view_;
+                view_ = nullptr;
+            }
+            BrushRegistry::instance()->restoreState(savedBrushes_);
+        } else {
+            publishNavigatorSource(false);
+            if (view_) {
+                view_->deleteFramebuffer();
+            }
+        }
+
+        if (vao_) {
+            vao_->deleteLater();
+            vao_ = nullptr;
+        }
+        draftData_.reset();
+
+        // Deleting a thread that still runs aborts the program: stop the
+        // worker and give it a bounded time to finish first.
+        stopAutoSaveWorker();
+
+        sampler_.reset();
+        deleteHistory();
+        aspectMargins_.reset();
+        filterRenderer_.reset();
+    }
+    delete[] pixelUnderPointer_;
+    if (canvasKind_ != 3) {
+        disconnectHistoryWriter();
+    }
+}
+
+void CoreFunctionWidget::buildCursors() {
+    auto load = [](const char* path, Qt::CursorShape fallback, int hotX, int hotY, bool centre,
+                   bool fromBottom) {
+        QPixmap pixmap(QString::fromLatin1(path));
+        if (pixmap.isNull()) {
+            return QCursor(fallback);
+        }
+        if (centre) {
+            return QCursor(pixmap, pixmap.width() / 2, pixmap.height() / 2);
+        }
+        return QCursor(pixmap, hotX, fromBottom ? pixmap.height() - hotY : hotY);
+    };
+    eyedropperCursor_ = load(":/rc/svgs/xise.svg", Qt::CrossCursor, 5, 5, false, true);
+    rotateCursor_ = load(":/rc/svgs/xuanzhuan.svg", Qt::SizeAllCursor, 0, 0, true, false);
+    bucketCursor_ =
+        load(":/rc/svgs/youqitong_cursor.svg", Qt::PointingHandCursor, 3, 2, false, false);
+    zoomInCursor_ = load(":/rc/svgs/fangda.svg", Qt::CrossCursor, 0, 0, true, false);
+    zoomOutCursor_ = load(":/rc/svgs/suoxiao.svg", Qt::CrossCursor, 0, 0, true, false);
+}
+
+Layer* CoreFunctionWidget::currentLayerOf(int key) const {
+    return compositor_ ? compositor_->currentLayer(key) : nullptr;
+}
+
+void CoreFunctionWidget::setCurrentLayerOf(Layer* layer, int key) {
+    if (compositor_) {
+        compositor_->setCurrentLayer(key, layer);
+    }
+}
+
+QList<Layer*>* CoreFunctionWidget::layersOf(int key) const {
+    if (!compositor_) {
+        return new QList<Layer*>();
+    }
+    const QList<Layer*>* stack = compositor_->findLayers(key);
+    return stack ? new QList<Layer*>(*stack) : new QList<Layer*>();
+}
+
+QImage* CoreFunctionWidget::layerImage(Layer* layer) {
+    if (!layer) {
+        return nullptr;
+    }
+    GlContextGuard guard(this);
+    return layer->toImage(layer->width(), layer->height(), false);
+}
+
+IntRect& CoreFunctionWidget::clampToCanvas(IntRect& rect) const {
+    return framerules::clampToCanvas(rect, canvasWidth_, canvasHeight_);
+}
+
+void CoreFunctionWidget::setCanvasSize(int width, int height, bool forceFit) {
+    if (width > 0 && height > 0) {
+        minZoom_ =
+            std::min(float(widgetWidth_) / float(width), float(widgetHeight_) / float(height)) *
+            minZoomFactor_;
+    }
+    if (aspectMargins_ && view_) {
+        view_->setSizes(width, height, widgetWidth_, widgetHeight_, aspectMargins_[0],
+                        aspectMargins_[1], forceFit);
+    }
+}
+
+void CoreFunctionWidget::setStabilizerLevel(int level) {
+    g_stabilizerLevel = level;
+}
+
+int CoreFunctionWidget::stabilizerLevel() {
+    return g_stabilizerLevel;
+}
+
+void CoreFunctionWidget::scaleTransform(CanvasSizeChange* out, const ChangeCanvasSize& change,
+                                        float factor) {
+    if (!out) {
+        return;
+    }
+    auto scaled = [factor](qint32 v) { return qint32(std::trunc(double(v) * double(factor))); };
+    out->oldWidth = scaled(change.oldwidth());
+    out->oldHeight = scaled(change.oldheight());
+    out->newWidth = scaled(change.newwidth());
+    out->newHeight = scaled(change.newheight());
+    out->srcStartX = scaled(change.srcstartx());
+    out->srcStartY = scaled(change.srcstarty());
+    out->imgWidth = scaled(change.imgwidth());
+    out->imgHeight = scaled(change.imgheight());
+    out->dstStartX = scaled(change.dststartx());
+    out->dstStartY = scaled(change.dststarty());
+    out->image = change.image();
+}
+
+void CoreFunctionWidget::adoptDraftData(std::unique_ptr<DraftData> draft) {
+    draftData_ = std::move(draft);
+}
+
+void CoreFunctionWidget::setUpCanvas(int width, int height, bool blendScratch) {
+    if (width <= 0 || height <= 0 || !view_) {
+        return;
+    }
+    GlContextGuard guard(this);
+    if (!compositor_) {
+        auto* callback =
+            new LayerCompositor::CurrentLayerCallback([this](int key, Layer* layer, bool sameId) {
+                onCurrentLayerChanged(key, layer, sameId);
+            });
+        compositor_ =
+            std::make_unique<LayerCompositor>(view_, int(workspaceColor_), callback, vao_);
+        compositor_->setSignedInUserId(userId_);
+    }
+    canvasWidth_ = width;
+    canvasHeight_ = height;
+    if (!aspectMargins_) {
+        aspectMargins_.reset(new float[2]{0.0f, 0.0f});
+    }
+    setCanvasSize(width, height, true);
+    compositor_->setCanvasSize(width, height);
+
+    CanvasMemberTable* table = memberTable_.get();
+    table->canvasWidth = width;
+    table->canvasHeight = height;
+    if (!mergeSurface_) {
+        mergeSurface_ = new PaintSurface(view_, vao_, nullptr, vertexPool_);
+    }
+    mergeSurface_->setSize(width, height);
+    table->sharedSurface = mergeSurface_;
+    if (blendScratch) {
+        if (!table->blendSurface) {
+            table->blendSurface = new PaintSurface(view_, vao_, nullptr, vertexPool_);
+        }
+        table->blendSurface->setSize(width, height);
+    }
+    if (!table->canvasLayer) {
+        table->canvasLayer = Layer::create(view_, vao_, vertexPool_);
+    }
+    table->canvasLayer->setSize(width, height);
+    if (!table->tileCache) {
+        table->tileCache = new TiledTexture(width, height);
+    } else {
+        table->tileCache->resize(width, height);
+    }
+    ensureMemberState(MemberInfo{localMemberKey_, Setting::instance()->user.nick, userId_});
+    publishNavigatorSource(true);
+    canvasReady_ = true;
+    constrainView(false);
+    refreshAll();
+}
+
+void CoreFunctionWidget::onCurrentLayerChanged(int key, Layer* layer, bool sameId) {
+    if (!sameId) {
+        emit notifyActiveLayerChanged(key, layer);
+    } else if (!replayPlaying()) {
+        emit layerCountChanged(key);
+    }
+    if (memberTable_ && memberTable_->onionSkinOn) {
+        refreshAll();
+    }
+}
+
+void CoreFunctionWidget::onTabletProximity(bool active) {
+    if (active || !(heldButton_ == Qt::RightButton && barrelPickActive_)) {
+        return;
+    }
+    // The pen left while the barrel eyedropper was held: end it without
+    // picking a colour.
+    barrelPickActive_ = false;
+    setCursor(Qt::BlankCursor);
+    heldButton_ = Qt::NoButton;
+    pointerSource_ = 0;
+    requestRedraw();
+}
+
+// --- Seams ------------------------------------------------------------------------
+
+void CoreFunctionWidget::createHistory() {
+    // The history manager (with inTeamRoom_ as its team flag) and, for kinds
+    // 1 and 2, emptying the history cache folder attach here.
+}
+
+void CoreFunctionWidget::deleteHistory() {}
+
+void CoreFunctionWidget::connectHistoryWriter() {
+    // PaintDataHelper::notifyFreeRedoUndoCache -> freeRedoUndoCache, with this
+    // widget as context.
+}
+
+void CoreFunctionWidget::disconnectHistoryWriter() {}
+
+void CoreFunctionWidget::startAutoSave() {
+    // The AutoSaveManager is created here, started with
+    // QThread::InheritPriority, and kept in autoSaveWorker_.
+}
+
+void CoreFunctionWidget::requestAutoSaveStop() {
+    // AutoSaveManager::stop(): stop flag, pending snapshot dropped, woken.
+    if (autoSaveWorker_) {
+        autoSaveWorker_->requestInterruption();
+    }
+}
+
+void CoreFunctionWidget::stopAutoSaveWorker() {
+    QThread* worker = autoSaveWorker_;
+    autoSaveWorker_ = nullptr;
+    retireWorkerThread(
+        worker,
+        [this, worker]() {
+            autoSaveWorker_ = worker;
+            requestAutoSaveStop();
+            autoSaveWorker_ = nullptr;
+        },
+        kAutoSaveStopWaitMs);
+}
+
+void CoreFunctionWidget::stopReplay() {}
+
+bool CoreFunctionWidget::replayPlaying() const {
+    return false;
+}
+
+bool CoreFunctionWidget::replayHeld() const {
+    return false;
+}
+
+bool CoreFunctionWidget::replayInTeamHistoryMode() const {
+    return false;
+}
+
+void CoreFunctionWidget::publishNavigatorSource(bool /*set*/) {
+    // The navigator widget reads this canvas's tile cache and canvas layer;
+    // kinds 1 and 2 publish them at set-up and clear them on destruction.
+}
