@@ -94,12 +94,10 @@ void ActionManager::recordItem(int key, DraftData* draft, ActionFragment* entry,
     if (!entry) {
         return;
     }
-    if (draft && draft->replayQueueMark) {
-        DrawData* work = draft->workDrawData();
-        if (work && work->otherreplayactions_size() > 0) {
-            work->mutable_otherreplayactions()->DeleteSubrange(0, 1);
-        }
-        draft->replayQueueMark = false;
+    // The record the replay took from its live queue is applied now: it
+    // leaves the queue before an autosave can copy it a second time.
+    if (draft) {
+        draft->dropTakenLiveQueueHead();
     }
     // A member seen for the first time gets its history here, so the entry
     // always has an owner.

@@ -109,9 +109,46 @@ std::unique_ptr<DraftData> DraftData::create(const DraftRoom* room, const QStrin
 }
 
 void DraftData::setWorkDrawData(DrawData* data) {
-    if (data)
+    if (data) {
+        // A new record is a new queue: numbers of the old one are not reused.
+        if (workDrawData_) {
+            liveQueueHeadSeq_ += workDrawData_->otherreplayactions_size() + 1;
+        }
+        takenLiveQueueSeq_ = -1;
         workDrawData_.reset(data);
+    }
 }
+
+void DraftData::markLiveQueueHeadTaken() {
+    const DrawData* work = workDrawData_.get();
+    takenLiveQueueSeq_ = work && work->otherreplayactions_size() > 0 ? liveQueueHeadSeq_ : -1;
+}
+
+bool DraftData::dropLiveQueueHead(qint64 seq) {
+    DrawData* work = workDrawData_.get();
+    if (seq < 0 || seq != liveQueueHeadSeq_ || !work || work->otherreplayactions_size() == 0) {
+        return false;
+    }
+    work->mutable_otherreplayactions()->DeleteSubrange(0, 1);
+    ++liveQueueHeadSeq_;
+    return true;
+}
+
+bool DraftData::dropTakenLiveQueueHead() {
+    const qint64 seq = takenLiveQueueSeq_;
+    takenLiveQueueSeq_ = -1;
+    return dropLiveQueueHead(seq);
+}
+
+void DraftData::clearLiveQueue() {
+    DrawData* work = workDrawData_.get();
+    if (work) {
+        liveQueueHeadSeq_ += work->otherreplayactions_size();
+        work->clear_otherreplayactions();
+    }
+    takenLiveQueueSeq_ = -1;
+}
+
 void DraftData::setWorkBrushData(BrushData* data) {
     if (data)
         workBrushData_.reset(data);

@@ -68,9 +68,23 @@ public:
     void setDataPath(const QString& path);
     QString folderName() const;
 
-    // Set by the replay when it takes the head of the live queue; the history
-    // removes that head when it files the applied record and clears the mark.
-    bool replayQueueMark = false;
+    // ---- Live queue: the working otherReplayActions ----
+    // Queued records carry sequence numbers in arrival order: the head has
+    // liveQueueHeadSeq(), the record after it that number + 1, and so on.
+    // The head leaves the queue only through dropLiveQueueHead, which removes
+    // it when its number is the one given: the history (when it files the
+    // applied record) and the replay (when it fetches the next one) may both
+    // ask, and the record goes once. No record is ever told apart by address.
+    qint64 liveQueueHeadSeq() const { return liveQueueHeadSeq_; }
+    // The replay took the head as the record it applies next (-1 when none).
+    void markLiveQueueHeadTaken();
+    qint64 takenLiveQueueSeq() const { return takenLiveQueueSeq_; }
+    // Removes the head when its number is `seq`; true when it did.
+    bool dropLiveQueueHead(qint64 seq);
+    // Drops the taken head (if still queued) and forgets the mark.
+    bool dropTakenLiveQueueHead();
+    // Empties the queue; numbers of the removed records are never reused.
+    void clearLiveQueue();
 
     // Paths inside the data folder. None touches the disk except where said.
     QString infoPath() const;
@@ -130,10 +144,12 @@ public:
     //   saveSnapshot has written the snapshot.
     // `layers` may be null (no layer stacks); `frames` must be given for a
     // full save. Each snapshot carries its own copy of the info record.
-    std::unique_ptr<AutoSaveSnapshot> makeSnapshot(
-        int localKey, const QList<ActionFragment*>* recordList,
-        const QList<ActionFragment*>* historyList, const std::deque<ActionFragment*>* transferQueue,
-        const GifAllFrameData* frames, const LayerStackSource* layers, bool autosave);
+    std::unique_ptr<AutoSaveSnapshot> makeSnapshot(int localKey,
+                                                   const QList<ActionFragment*>* recordList,
+                                                   const QList<ActionFragment*>* historyList,
+                                                   const std::deque<ActionFragment*>* transferQueue,
+                                                   const GifAllFrameData* frames,
+                                                   const LayerStackSource* layers, bool autosave);
     // Writes the snapshot (writeDraftSnapshot) and, once a full save's files
     // are in place, commits its fold: the saved pair becomes what was
     // written and the folded actions and brushes leave the working pair.
@@ -166,6 +182,8 @@ private:
     std::unique_ptr<BrushData> workBrushData_;
     QString texturesPath_;
     QString dataPath_;
+    qint64 liveQueueHeadSeq_ = 0;
+    qint64 takenLiveQueueSeq_ = -1;
     std::shared_ptr<DraftSaveGate> gate_;
 };
 

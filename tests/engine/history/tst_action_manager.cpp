@@ -191,9 +191,14 @@ private Q_SLOTS:
         auto* queue = draft_->workDrawData()->mutable_otherreplayactions();
         queue->Add()->set_type_url("first");
         queue->Add()->set_type_url("second");
-        draft_->replayQueueMark = true;
+        draft_->markLiveQueueHeadTaken();
+        const qint64 taken = draft_->takenLiveQueueSeq();
+        QVERIFY(taken >= 0);
         m.addPaintAction(0, 1, 0, draft_.get(), stroke("a"), nullptr, false);
-        QVERIFY(!draft_->replayQueueMark);
+        QCOMPARE(draft_->takenLiveQueueSeq(), qint64(-1));
+        QCOMPARE(draft_->liveQueueHeadSeq(), taken + 1);
+        // The replay asking again for the same record removes nothing.
+        QVERIFY(!draft_->dropLiveQueueHead(taken));
         QCOMPARE(queue->size(), 1);
         QCOMPARE(queue->Get(0).type_url(), std::string("second"));
         m.addPaintAction(0, 1, 0, draft_.get(), stroke("a"), nullptr, false);
