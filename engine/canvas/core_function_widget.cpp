@@ -8,7 +8,6 @@
 #include <QOpenGLVertexArrayObject>
 #include <QPixmap>
 #include <QScreen>
-#include <QThread>
 #include <cmath>
 
 #include "engine/canvas/canvas_member_table.h"
@@ -19,8 +18,11 @@
 #include "engine/canvas/member_paint_state.h"
 #include "engine/canvas/tiled_texture.h"
 #include "engine/canvas/view_steps.h"
-#include "engine/canvas/worker_thread_stop.h"
+#include "engine/history/action_manager.h"
+#include "engine/history/auto_save_manager.h"
 #include "engine/history/draft_data.h"
+#include "engine/history/paint_cache_manager.h"
+#include "engine/history/paint_data_helper.h"
 #include "engine/protobuf/LayerAction.pb.h"
 #include "engine/render/filters/filter_renderer.h"
 #include "engine/render/layer.h"
@@ -313,45 +315,52 @@ void CoreFunctionWidget::onTabletProximity(bool active) {
     requestRedraw();
 }
 
-// --- Seams ------------------------------------------------------------------------
+// --- History and autosave ----------------------------------------------------------
 
 void CoreFunctionWidget::createHistory() {
-    // The history manager (with inTeamRoom_ as its team flag) and, for kinds
-    // 1 and 2, emptying the history cache folder attach here.
+    actionManager_ = std::make_unique<ActionManager>(inTeamRoom_, localMemberKey_);
+    // A new canvas and an opened draft start with an empty history cache; a
+    // replay canvas shares the open work's folder and leaves it alone.
+    if (canvasKind_ == 1 || canvasKind_ == 2) {
+        PaintCacheManager::clearAll(actionManager_.get());
+    }
 }
 
-void CoreFunctionWidget::deleteHistory() {}
+void CoreFunctionWidget::deleteHistory() {
+    actionManager_.reset();
+}
 
 void CoreFunctionWidget::connectHistoryWriter() {
-    // PaintDataHelper::notifyFreeRedoUndoCache -> freeRedoUndoCache, with this
-    // widget as context.
+    connect(PaintDataHelper::instance(), &PaintDataHelper::notifyFreeRedoUndoCache, this,
+            &CoreFunctionWidget::freeRedoUndoCache);
 }
 
-void CoreFunctionWidget::disconnectHistoryWriter() {}
+void CoreFunctionWidget::disconnectHistoryWriter() {
+    disconnect(PaintDataHelper::instance(), nullptr, this, nullptr);
+}
+
+void CoreFunctionWidget::freeRedoUndoCache(int key) {
+    // Trimming the member's oldest entries belongs to the layer snapshots;
+    // until they exist an entry carries no data file worth dropping.
+    Q_UNUSED(key);
+}
 
 void CoreFunctionWidget::startAutoSave() {
-    // The AutoSaveManager is created here, started with
-    // QThread::InheritPriority, and kept in autoSaveWorker_.
+    autoSave_ = std::make_unique<AutoSaveManager>();
+    autoSave_->start();
 }
 
 void CoreFunctionWidget::requestAutoSaveStop() {
-    // AutoSaveManager::stop(): stop flag, pending snapshot dropped, woken.
-    if (autoSaveWorker_) {
-        autoSaveWorker_->requestInterruption();
+    if (autoSave_) {
+        autoSave_->stop();
     }
 }
 
 void CoreFunctionWidget::stopAutoSaveWorker() {
-    QThread* worker = autoSaveWorker_;
-    autoSaveWorker_ = nullptr;
-    retireWorkerThread(
-        worker,
-        [this, worker]() {
-            autoSaveWorker_ = worker;
-            requestAutoSaveStop();
-            autoSaveWorker_ = nullptr;
-        },
-        kAutoSaveStopWaitMs);
+    // The manager joins its thread with a bound when it is destroyed and
+    // leaves a save that outlasts the bound to finish alone.
+    requestAutoSaveStop();
+    autoSave_.reset();
 }
 
 void CoreFunctionWidget::stopReplay() {}

@@ -12,8 +12,8 @@
 #include "engine/canvas/canvas_view_state.h"
 #include "engine/canvas/gl_nesting.h"
 #include "engine/canvas/publish_params.h"
-#include "engine/history/image_draft_params.h"
 #include "engine/canvas/redraw_throttle.h"
+#include "engine/history/image_draft_params.h"
 #include "engine/render/brush_registry.h"
 #include "engine/render/int_rect.h"
 
@@ -27,7 +27,8 @@ class LayerCompositor;
 class MirrorInfo;
 class PaintSurface;
 class QOpenGLVertexArrayObject;
-class QThread;
+class ActionManager;
+class AutoSaveManager;
 class StrokeSampler;
 class VertexArrayPool;
 struct CanvasMemberTable;
@@ -77,8 +78,6 @@ struct CanvasSizeChange {
 class CoreFunctionWidget : public QOpenGLWidget, protected QOpenGLExtraFunctions {
     Q_OBJECT
 public:
-    // How long the destructor waits for the autosave worker to stop.
-    static constexpr unsigned long kAutoSaveStopWaitMs = 5000;
     static constexpr QRgb kWorkspaceColor = 0xFFCACACC;
 
     CoreFunctionWidget(const ImageDraftParams& params, QWidget* parent = nullptr);
@@ -225,19 +224,24 @@ private:
     QRectF canvasScreenBox() const;
     void markWholeWidgetForRepair();
 
-    // Seams for the history, autosave and replay subsystems, wired when they
-    // land: each does nothing (or answers "none") until then.
-    void createHistory();            // ActionManager; PaintCacheManager::clearAll
-    void connectHistoryWriter();     // PaintDataHelper::notifyFreeRedoUndoCache
-    void disconnectHistoryWriter();  // disconnect everything of PaintDataHelper
-    void startAutoSave();            // create and start the AutoSaveManager
-    void requestAutoSaveStop();      // AutoSaveManager::stop()
-    void stopAutoSaveWorker();       // stop, bounded join, then free
-    void stopReplay();               // ReplayManager::stop() and delete
-    bool replayPlaying() const;      // ReplayManager::isPlaying()
-    bool replayHeld() const;         // ReplayManager::isHeld()
-    bool replayInTeamHistoryMode() const;
+    // The history manager (team flag, local member key) and, for new canvases
+    // and opened drafts, an emptied history cache folder.
+    void createHistory();
     void deleteHistory();
+    void connectHistoryWriter();     // PaintDataHelper::notifyFreeRedoUndoCache
+    void disconnectHistoryWriter();  // everything of PaintDataHelper
+    void freeRedoUndoCache(int key);
+    // The autosave worker: started at construction; stopping drops a waiting
+    // snapshot, and destroying the manager joins its thread with a bound.
+    void startAutoSave();
+    void requestAutoSaveStop();
+    void stopAutoSaveWorker();
+    // Seams for the replay manager, wired when it lands: each does nothing
+    // (or answers "none") until then.
+    void stopReplay();           // ReplayManager::stop() and delete
+    bool replayPlaying() const;  // ReplayManager::isPlaying()
+    bool replayHeld() const;     // ReplayManager::isHeld()
+    bool replayInTeamHistoryMode() const;
     void publishNavigatorSource(bool set);  // the navigator's tile cache and canvas layer
 
     // Parameters.
@@ -267,7 +271,8 @@ private:
     QOpenGLVertexArrayObject* vao_ = nullptr;
     CanvasView* view_ = nullptr;
     bool ownsView_ = false;
-    QThread* autoSaveWorker_ = nullptr;  // the AutoSaveManager once wired
+    std::unique_ptr<ActionManager> actionManager_;
+    std::unique_ptr<AutoSaveManager> autoSave_;
     VertexArrayPool* vertexPool_ = nullptr;
     QCursor eyedropperCursor_;
     QCursor rotateCursor_;
