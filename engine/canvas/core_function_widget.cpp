@@ -12,6 +12,7 @@
 
 #include "engine/canvas/canvas_member_table.h"
 #include "engine/canvas/canvas_view.h"
+#include "engine/canvas/compositor_layer_source.h"
 #include "engine/canvas/frame_rules.h"
 #include "engine/canvas/gl_context_guard.h"
 #include "engine/canvas/layer_compositor.h"
@@ -21,8 +22,10 @@
 #include "engine/history/action_manager.h"
 #include "engine/history/auto_save_manager.h"
 #include "engine/history/draft_data.h"
+#include "engine/history/frame_list_model.h"
 #include "engine/history/paint_cache_manager.h"
 #include "engine/history/paint_data_helper.h"
+#include "engine/protobuf/DrawModel.pb.h"
 #include "engine/protobuf/LayerAction.pb.h"
 #include "engine/render/filters/filter_renderer.h"
 #include "engine/render/layer.h"
@@ -82,6 +85,12 @@ CoreFunctionWidget::CoreFunctionWidget(const ImageDraftParams& params, QWidget* 
     memberTable_->separateView = canvasKind_ == 3;
     memberTable_->localMemberKey = localMemberKey_;
     pixelUnderPointer_ = new uchar[4]();
+    currentLine_ = std::make_unique<DrawLine>();
+    rawLine_ = std::make_unique<DrawLine>();
+    // Only a canvas made in this run can be a draft that was never saved.
+    createdThisSession_ = canvasKind_ == 1;
+    connect(this, &CoreFunctionWidget::loadDraftFailed, this,
+            &CoreFunctionWidget::onLoadDraftFailed);
     buildCursors();
     startAutoSave();
 }
@@ -89,6 +98,8 @@ CoreFunctionWidget::CoreFunctionWidget(const ImageDraftParams& params, QWidget* 
 CoreFunctionWidget::~CoreFunctionWidget() {
     {
         GlContextGuard guard(this);
+        frameList_.reset();
+        layerSource_.reset();
         compositor_.reset();
         delete strokeSurface_;
         strokeSurface_ = nullptr;
@@ -237,58 +248,6 @@ void CoreFunctionWidget::scaleTransform(CanvasSizeChange* out, const ChangeCanva
 
 void CoreFunctionWidget::adoptDraftData(std::unique_ptr<DraftData> draft) {
     draftData_ = std::move(draft);
-}
-
-void CoreFunctionWidget::setUpCanvas(int width, int height, bool blendScratch) {
-    if (width <= 0 || height <= 0 || !view_) {
-        return;
-    }
-    GlContextGuard guard(this);
-    if (!compositor_) {
-        auto* callback =
-            new LayerCompositor::CurrentLayerCallback([this](int key, Layer* layer, bool sameId) {
-                onCurrentLayerChanged(key, layer, sameId);
-            });
-        compositor_ =
-            std::make_unique<LayerCompositor>(view_, int(workspaceColor_), callback, vao_);
-        compositor_->setSignedInUserId(userId_);
-    }
-    canvasWidth_ = width;
-    canvasHeight_ = height;
-    if (!aspectMargins_) {
-        aspectMargins_.reset(new float[2]{0.0f, 0.0f});
-    }
-    setCanvasSize(width, height, true);
-    compositor_->setCanvasSize(width, height);
-
-    CanvasMemberTable* table = memberTable_.get();
-    table->canvasWidth = width;
-    table->canvasHeight = height;
-    if (!mergeSurface_) {
-        mergeSurface_ = new PaintSurface(view_, vao_, nullptr, vertexPool_);
-    }
-    mergeSurface_->setSize(width, height);
-    table->sharedSurface = mergeSurface_;
-    if (blendScratch) {
-        if (!table->blendSurface) {
-            table->blendSurface = new PaintSurface(view_, vao_, nullptr, vertexPool_);
-        }
-        table->blendSurface->setSize(width, height);
-    }
-    if (!table->canvasLayer) {
-        table->canvasLayer = Layer::create(view_, vao_, vertexPool_);
-    }
-    table->canvasLayer->setSize(width, height);
-    if (!table->tileCache) {
-        table->tileCache = new TiledTexture(width, height);
-    } else {
-        table->tileCache->resize(width, height);
-    }
-    ensureMemberState(MemberInfo{localMemberKey_, Setting::instance()->user.nick, userId_});
-    publishNavigatorSource(true);
-    canvasReady_ = true;
-    constrainView(false);
-    refreshAll();
 }
 
 void CoreFunctionWidget::onCurrentLayerChanged(int key, Layer* layer, bool sameId) {
