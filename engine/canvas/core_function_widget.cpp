@@ -8,19 +8,24 @@
 #include <QOpenGLVertexArrayObject>
 #include <QPixmap>
 #include <QScreen>
-#include <QThread>
 #include <cmath>
 
 #include "engine/canvas/canvas_member_table.h"
 #include "engine/canvas/canvas_view.h"
+#include "engine/canvas/compositor_layer_source.h"
 #include "engine/canvas/frame_rules.h"
 #include "engine/canvas/gl_context_guard.h"
 #include "engine/canvas/layer_compositor.h"
 #include "engine/canvas/member_paint_state.h"
 #include "engine/canvas/tiled_texture.h"
 #include "engine/canvas/view_steps.h"
-#include "engine/canvas/worker_thread_stop.h"
+#include "engine/history/action_manager.h"
+#include "engine/history/auto_save_manager.h"
 #include "engine/history/draft_data.h"
+#include "engine/history/frame_list_model.h"
+#include "engine/history/paint_cache_manager.h"
+#include "engine/history/paint_data_helper.h"
+#include "engine/protobuf/DrawModel.pb.h"
 #include "engine/protobuf/LayerAction.pb.h"
 #include "engine/render/filters/filter_renderer.h"
 #include "engine/render/layer.h"
@@ -80,6 +85,12 @@ CoreFunctionWidget::CoreFunctionWidget(const ImageDraftParams& params, QWidget* 
     memberTable_->separateView = canvasKind_ == 3;
     memberTable_->localMemberKey = localMemberKey_;
     pixelUnderPointer_ = new uchar[4]();
+    currentLine_ = std::make_unique<DrawLine>();
+    rawLine_ = std::make_unique<DrawLine>();
+    // Only a canvas made in this run can be a draft that was never saved.
+    createdThisSession_ = canvasKind_ == 1;
+    connect(this, &CoreFunctionWidget::loadDraftFailed, this,
+            &CoreFunctionWidget::onLoadDraftFailed);
     buildCursors();
     startAutoSave();
 }
@@ -87,6 +98,8 @@ CoreFunctionWidget::CoreFunctionWidget(const ImageDraftParams& params, QWidget* 
 CoreFunctionWidget::~CoreFunctionWidget() {
     {
         GlContextGuard guard(this);
+        frameList_.reset();
+        layerSource_.reset();
         compositor_.reset();
         delete strokeSurface_;
         strokeSurface_ = nullptr;
@@ -237,58 +250,6 @@ void CoreFunctionWidget::adoptDraftData(std::unique_ptr<DraftData> draft) {
     draftData_ = std::move(draft);
 }
 
-void CoreFunctionWidget::setUpCanvas(int width, int height, bool blendScratch) {
-    if (width <= 0 || height <= 0 || !view_) {
-        return;
-    }
-    GlContextGuard guard(this);
-    if (!compositor_) {
-        auto* callback =
-            new LayerCompositor::CurrentLayerCallback([this](int key, Layer* layer, bool sameId) {
-                onCurrentLayerChanged(key, layer, sameId);
-            });
-        compositor_ =
-            std::make_unique<LayerCompositor>(view_, int(workspaceColor_), callback, vao_);
-        compositor_->setSignedInUserId(userId_);
-    }
-    canvasWidth_ = width;
-    canvasHeight_ = height;
-    if (!aspectMargins_) {
-        aspectMargins_.reset(new float[2]{0.0f, 0.0f});
-    }
-    setCanvasSize(width, height, true);
-    compositor_->setCanvasSize(width, height);
-
-    CanvasMemberTable* table = memberTable_.get();
-    table->canvasWidth = width;
-    table->canvasHeight = height;
-    if (!mergeSurface_) {
-        mergeSurface_ = new PaintSurface(view_, vao_, nullptr, vertexPool_);
-    }
-    mergeSurface_->setSize(width, height);
-    table->sharedSurface = mergeSurface_;
-    if (blendScratch) {
-        if (!table->blendSurface) {
-            table->blendSurface = new PaintSurface(view_, vao_, nullptr, vertexPool_);
-        }
-        table->blendSurface->setSize(width, height);
-    }
-    if (!table->canvasLayer) {
-        table->canvasLayer = Layer::create(view_, vao_, vertexPool_);
-    }
-    table->canvasLayer->setSize(width, height);
-    if (!table->tileCache) {
-        table->tileCache = new TiledTexture(width, height);
-    } else {
-        table->tileCache->resize(width, height);
-    }
-    ensureMemberState(MemberInfo{localMemberKey_, Setting::instance()->user.nick, userId_});
-    publishNavigatorSource(true);
-    canvasReady_ = true;
-    constrainView(false);
-    refreshAll();
-}
-
 void CoreFunctionWidget::onCurrentLayerChanged(int key, Layer* layer, bool sameId) {
     if (!sameId) {
         emit notifyActiveLayerChanged(key, layer);
@@ -313,45 +274,52 @@ void CoreFunctionWidget::onTabletProximity(bool active) {
     requestRedraw();
 }
 
-// --- Seams ------------------------------------------------------------------------
+// --- History and autosave ----------------------------------------------------------
 
 void CoreFunctionWidget::createHistory() {
-    // The history manager (with inTeamRoom_ as its team flag) and, for kinds
-    // 1 and 2, emptying the history cache folder attach here.
+    actionManager_ = std::make_unique<ActionManager>(inTeamRoom_, localMemberKey_);
+    // A new canvas and an opened draft start with an empty history cache; a
+    // replay canvas shares the open work's folder and leaves it alone.
+    if (canvasKind_ == 1 || canvasKind_ == 2) {
+        PaintCacheManager::clearAll(actionManager_.get());
+    }
 }
 
-void CoreFunctionWidget::deleteHistory() {}
+void CoreFunctionWidget::deleteHistory() {
+    actionManager_.reset();
+}
 
 void CoreFunctionWidget::connectHistoryWriter() {
-    // PaintDataHelper::notifyFreeRedoUndoCache -> freeRedoUndoCache, with this
-    // widget as context.
+    connect(PaintDataHelper::instance(), &PaintDataHelper::notifyFreeRedoUndoCache, this,
+            &CoreFunctionWidget::freeRedoUndoCache);
 }
 
-void CoreFunctionWidget::disconnectHistoryWriter() {}
+void CoreFunctionWidget::disconnectHistoryWriter() {
+    disconnect(PaintDataHelper::instance(), nullptr, this, nullptr);
+}
+
+void CoreFunctionWidget::freeRedoUndoCache(int key) {
+    // Trimming the member's oldest entries belongs to the layer snapshots;
+    // until they exist an entry carries no data file worth dropping.
+    Q_UNUSED(key);
+}
 
 void CoreFunctionWidget::startAutoSave() {
-    // The AutoSaveManager is created here, started with
-    // QThread::InheritPriority, and kept in autoSaveWorker_.
+    autoSave_ = std::make_unique<AutoSaveManager>();
+    autoSave_->start();
 }
 
 void CoreFunctionWidget::requestAutoSaveStop() {
-    // AutoSaveManager::stop(): stop flag, pending snapshot dropped, woken.
-    if (autoSaveWorker_) {
-        autoSaveWorker_->requestInterruption();
+    if (autoSave_) {
+        autoSave_->stop();
     }
 }
 
 void CoreFunctionWidget::stopAutoSaveWorker() {
-    QThread* worker = autoSaveWorker_;
-    autoSaveWorker_ = nullptr;
-    retireWorkerThread(
-        worker,
-        [this, worker]() {
-            autoSaveWorker_ = worker;
-            requestAutoSaveStop();
-            autoSaveWorker_ = nullptr;
-        },
-        kAutoSaveStopWaitMs);
+    // The manager joins its thread with a bound when it is destroyed and
+    // leaves a save that outlasts the bound to finish alone.
+    requestAutoSaveStop();
+    autoSave_.reset();
 }
 
 void CoreFunctionWidget::stopReplay() {}

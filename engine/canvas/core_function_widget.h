@@ -6,19 +6,25 @@
 #include <QOpenGLWidget>
 #include <QRgb>
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/canvas/canvas_view_state.h"
 #include "engine/canvas/gl_nesting.h"
 #include "engine/canvas/publish_params.h"
-#include "engine/history/image_draft_params.h"
 #include "engine/canvas/redraw_throttle.h"
+#include "engine/history/image_draft_params.h"
 #include "engine/render/brush_registry.h"
 #include "engine/render/int_rect.h"
 
 class Brush;
 class CanvasView;
+class CompositorLayerSource;
+class DrawLine;
+class FrameListModel;
+class QTabletEvent;
 class ChangeCanvasSize;
 class DraftData;
 class FilterRenderer;
@@ -27,7 +33,8 @@ class LayerCompositor;
 class MirrorInfo;
 class PaintSurface;
 class QOpenGLVertexArrayObject;
-class QThread;
+class ActionManager;
+class AutoSaveManager;
 class StrokeSampler;
 class VertexArrayPool;
 struct CanvasMemberTable;
@@ -71,14 +78,17 @@ struct CanvasSizeChange {
 //   core_function_widget_members.cpp  member paint states, brushes, work mode
 //   core_function_widget_frame.cpp    marking, paintGL and the overlays
 //   core_function_widget_view.cpp     zoom, rotation, flip, scroll, listeners
+//   core_function_widget_load.cpp     the first resize, loading, set-up, new drafts
+//   core_function_widget_paint.cpp    strokes by work mode, the bucket
+//   core_function_widget_input.cpp    tablet and mouse events, press/move/release
+//   core_function_widget_tools.cpp    hold tools, the eyedropper and its loupe
+//   core_function_widget_symmetry.cpp the symmetry settings
 //
 // GUI thread only. Every GL call outside initializeGL, resizeGL and paintGL
 // runs inside a GlContextGuard.
 class CoreFunctionWidget : public QOpenGLWidget, protected QOpenGLExtraFunctions {
     Q_OBJECT
 public:
-    // How long the destructor waits for the autosave worker to stop.
-    static constexpr unsigned long kAutoSaveStopWaitMs = 5000;
     static constexpr QRgb kWorkspaceColor = 0xFFCACACC;
 
     CoreFunctionWidget(const ImageDraftParams& params, QWidget* parent = nullptr);
@@ -129,12 +139,80 @@ public:
     static int stabilizerLevel();
     static void scaleTransform(CanvasSizeChange* out, const ChangeCanvasSize& change, float factor);
 
-    // The least of the canvas set-up that composing needs (the loading of a
-    // work builds on it): the compositor sized to the canvas, the canvas
-    // layer, the merge surface, the blend scratch when `blendScratch` (works
-    // of version above 24), the tile cache and the local member. Needs the
-    // context (use a GlContextGuard). Marks the canvas ready.
-    void setUpCanvas(int width, int height, bool blendScratch);
+    // --- Loading (core_function_widget_load.cpp) -------------------------------------
+    // Loads the working draft into the canvas; answers what DraftData::load
+    // answered (the canvas is set up from whatever the draft holds).
+    bool loadDraft();
+    // (Re)sizes the canvas, its working surfaces and member states; needs
+    // the view (initializeGL) and takes the context itself.
+    void setupCanvas(int width, int height, int rateType, bool giveMembersLayers);
+    void createBlankDraft(int width, int height);
+    std::pair<float, float> rateTypeMargins(int rateType) const;
+    // Picture files of recorded placements, by their type (0 or 1).
+    void collectPhotoPaths(QStringList* type0, QStringList* type1) const;
+    int ppi() const;
+    int frameWidth() const { return frameWidth_; }
+    int frameHeight() const { return frameHeight_; }
+    bool isLoaded() const { return loaded_; }
+    bool inputBlocked() const { return inputBlocked_; }
+    FrameListModel* frameList() const { return frameList_.get(); }
+    ActionManager* actionManager() const { return actionManager_.get(); }
+    // The draft could not be loaded: closing must never delete its folder.
+    bool draftLoadFailed() const { return loadFailed_; }
+    // Created since the program started and nothing of it saved on disk
+    // yet; a full save clears it (markSavedOnDisk).
+    bool isNeverSaved() const { return createdThisSession_ && !savedOnDisk_; }
+    void markSavedOnDisk() { savedOnDisk_ = true; }
+    // Whether closing may discard the draft's folder.
+    bool mayDiscardDraftOnClose() const { return isNeverSaved() && !loadFailed_; }
+    // The number of layers a member may hold (process-wide).
+    static int layerLimit();
+    // The seat count of the room this canvas joined (team room set-up).
+    void setRoomUserLimit(int userLimit) { roomUserLimit_ = userLimit; }
+
+    // --- Painting (core_function_widget_paint.cpp) ---------------------------------
+    const DrawLine& currentLine() const { return *currentLine_; }
+    const DrawLine& rawLine() const { return *rawLine_; }
+    const IntRect& strokeRect() const { return strokeRect_; }
+    // Strokes finished since the canvas was made (one per committed stroke).
+    int submittedStrokes() const { return submittedStrokes_; }
+    static void setBucketSampleAllLayers(bool on);
+    // Process-wide tool values the engine facade pushes here.
+    static void setLeafPenOpacity(double opacity);
+    static double leafPenOpacity();
+    static void setBucketOpacity(double opacity);
+    // The pen is in proximity: mouse presses are dropped meanwhile.
+    static void setPenNear(bool near);
+    static bool penNear();
+
+    // --- Input and dispatch (core_function_widget_input.cpp) -----------------------
+    bool canPaint();
+    int holdTool() const { return holdTool_; }
+    int pointerSource() const { return pointerSource_; }
+    bool barrelPickActive() const { return barrelPickActive_; }
+    bool pointerInside() const { return pointerInside_; }
+
+    // --- Hold tools and the eyedropper (core_function_widget_tools.cpp) ------------
+    void beginTemporaryTool(int tool);
+    void beginRotateCanvas(bool snap);
+    void endTemporaryTool(bool restoreCursor);
+    void beginPickColor();
+    void endPickColor();
+    void updateZoomCursor(bool zoomIn);
+    QRgb colorUnderPointer(int x, int y);
+    void drawPickerLoupe();
+    void dragHandlesTo(float x, float y);
+    QRgb pickedColor() const { return pickedColor_; }
+    bool colorPicked() const { return colorPicked_; }
+
+    // --- Symmetry (core_function_widget_symmetry.cpp) ------------------------------
+    int mirrorType() const;
+    int mirrorSectionCount() const;
+    bool isMirrorGuideLocked() const;
+    void setMirrorAxis(int type, bool on);
+    void setMirrorSectionCount(int count);
+    void setMirrorGuideVisible(bool on);
+    void toggleMirrorGuideLock();
 
     // --- Members -----------------------------------------------------------------
     Brush* brushOf(int key, bool inSelection, int workMode) const;
@@ -213,31 +291,58 @@ public Q_SLOTS:
 
 protected:
     bool event(QEvent* event) override;
+    void tabletEvent(QTabletEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
 
 private:
+    // Loading.
+    void createLoadObjects();
+    void addFirstLayer();
+    void recoverDraft();
+    void onLoadDraftFailed(const QString& reason);
+    // Painting by work mode.
+    void beginPaintStroke(double x, double y, double pressure);
+    void continuePaintStroke(double x, double y, double pressure);
+    void finishPaintStroke(double x, double y, double pressure);
+    const MirrorInfo* strokeMirror() const;
+    IntRect* renderStroke(Brush* brush, bool final);
+    void submitLine(int type);
+    void fillBucketAt(int seedX, int seedY, quint32 color, bool sampleAll);
+    // Dispatch.
+    void strokeBegin(double x, double y, double pressure);
+    void strokeMove(double x, double y, double pressure);
+    void strokeEnd(double x, double y, double pressure);
+    void rotateByDrag(double x, double y);
+    void takePress(Qt::MouseButton button);
+    void endBarrelPick();
+    void commitPickedColor();
     void buildCursors();
     void onCurrentLayerChanged(int key, Layer* layer, bool sameId);
     void drawShapeOutline();
     QRectF canvasScreenBox() const;
     void markWholeWidgetForRepair();
 
-    // Seams for the history, autosave and replay subsystems, wired when they
-    // land: each does nothing (or answers "none") until then.
-    void createHistory();            // ActionManager; PaintCacheManager::clearAll
-    void connectHistoryWriter();     // PaintDataHelper::notifyFreeRedoUndoCache
-    void disconnectHistoryWriter();  // disconnect everything of PaintDataHelper
-    void startAutoSave();            // create and start the AutoSaveManager
-    void requestAutoSaveStop();      // AutoSaveManager::stop()
-    void stopAutoSaveWorker();       // stop, bounded join, then free
-    void stopReplay();               // ReplayManager::stop() and delete
-    bool replayPlaying() const;      // ReplayManager::isPlaying()
-    bool replayHeld() const;         // ReplayManager::isHeld()
-    bool replayInTeamHistoryMode() const;
+    // The history manager (team flag, local member key) and, for new canvases
+    // and opened drafts, an emptied history cache folder.
+    void createHistory();
     void deleteHistory();
+    void connectHistoryWriter();     // PaintDataHelper::notifyFreeRedoUndoCache
+    void disconnectHistoryWriter();  // everything of PaintDataHelper
+    void freeRedoUndoCache(int key);
+    // The autosave worker: started at construction; stopping drops a waiting
+    // snapshot, and destroying the manager joins its thread with a bound.
+    void startAutoSave();
+    void requestAutoSaveStop();
+    void stopAutoSaveWorker();
+    // Seams for the replay manager, wired when it lands: each does nothing
+    // (or answers "none") until then.
+    void stopReplay();           // ReplayManager::stop() and delete
+    bool replayPlaying() const;  // ReplayManager::isPlaying()
+    bool replayHeld() const;     // ReplayManager::isHeld()
+    bool replayInTeamHistoryMode() const;
     void publishNavigatorSource(bool set);  // the navigator's tile cache and canvas layer
 
     // Parameters.
@@ -267,7 +372,8 @@ private:
     QOpenGLVertexArrayObject* vao_ = nullptr;
     CanvasView* view_ = nullptr;
     bool ownsView_ = false;
-    QThread* autoSaveWorker_ = nullptr;  // the AutoSaveManager once wired
+    std::unique_ptr<ActionManager> actionManager_;
+    std::unique_ptr<AutoSaveManager> autoSave_;
     VertexArrayPool* vertexPool_ = nullptr;
     QCursor eyedropperCursor_;
     QCursor rotateCursor_;
@@ -285,6 +391,28 @@ private:
     QList<NotifyCanvasTransform*> transformListeners_;
     BrushRegistry::SavedState savedBrushes_;
 
+    // Loading.
+    bool loaded_ = false;
+    bool loadFailed_ = false;
+    bool createdThisSession_ = false;
+    bool savedOnDisk_ = false;
+    int frameWidth_ = 0;
+    int frameHeight_ = 0;
+    int roomUserLimit_ = 0;
+    std::unique_ptr<CompositorLayerSource> layerSource_;
+    std::unique_ptr<FrameListModel> frameList_;
+
+    // The stroke in progress.
+    std::unique_ptr<DrawLine> currentLine_;
+    std::unique_ptr<DrawLine> rawLine_;
+    int smoothedCount_ = -1;
+    int stabilizer_ = 0;
+    IntRect strokeRect_;
+    IntRect segmentRect_;
+    int moveCounter_ = 0;
+    bool moved_ = false;
+    int submittedStrokes_ = 0;
+
     // Tool and input state.
     int workMode_ = 0;
     int operationState_ = 0;
@@ -299,6 +427,17 @@ private:
     int moveDecimation_ = 0;
     double lastEventX_ = 0;
     double lastEventY_ = 0;
+    double lastX_ = 0;  // the last position of the gesture
+    double lastY_ = 0;
+    float pressX_ = 0;
+    float pressY_ = 0;
+    float dragX_ = 0;
+    float dragY_ = 0;
+    int zoomDragState_ = 0;
+    bool angleSnap_ = false;
+    float accumulatedAngle_ = 0;
+    QRgb pickedColor_ = 0;
+    bool colorPicked_ = false;
     int transformKind_ = 0;
 
     // Identity and frame state.

@@ -17,11 +17,11 @@
 #include "engine/history/draft_data.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/protobuf/DrawModel.pb.h"
+#include "engine/render/layer.h"
+#include "engine/render/paint_surface.h"
 #include "engine/render/programs/brush_circle_program.h"
 #include "engine/render/programs/brush_cross_program.h"
 #include "engine/render/programs/color_program.h"
-#include "engine/render/layer.h"
-#include "engine/render/paint_surface.h"
 #include "engine/render/programs/program_cache.h"
 #include "engine/render/stroke_sampler.h"
 #include "foundation/color_utils.h"
@@ -162,7 +162,10 @@ void CoreFunctionWidget::composeFrame(int width, int height, Layer* target) {
         holdTool_ == 0 && !inputBlocked_) {
         drawBrushOutline(ctx->canvasLayer);
     }
-    // The eyedropper loupe belongs to the hold tools.
+    if (pointerSource_ != 0 &&
+        (((operationState_ == 4 || barrelPickActive_) && holdTool_ == 0) || holdTool_ == 3)) {
+        drawPickerLoupe();
+    }
     drawShapeOutline();
 }
 

@@ -1,4 +1,4 @@
-// OpenGL start-up, resizes, the nesting of context use and the redraw
+// OpenGL start-up, the nesting of context use and the redraw
 // request of the canvas widget.
 
 #include <QDebug>
@@ -39,20 +39,6 @@ void CoreFunctionWidget::initializeGL() {
     }
     // The guide draws in device pixels.
     memberTable_->mirror->setDevicePixelRatio(float(devicePixelRatioF()));
-}
-
-void CoreFunctionWidget::resizeGL(int /*w*/, int /*h*/) {
-    // Qt hands the logical size; the viewport is in device pixels.
-    widgetWidth_ = width();
-    widgetHeight_ = height();
-    const qreal ratio = devicePixelRatioF();
-    memberTable_->viewportWidth = int(widgetWidth_ * ratio);
-    memberTable_->viewportHeight = int(widgetHeight_ * ratio);
-    if (canvasReady_) {
-        setCanvasSize(canvasWidth_, canvasHeight_, false);
-        constrainView(false);
-        notifyViewChanged();
-    }
 }
 
 void CoreFunctionWidget::makeCurrentNested() {

@@ -7,6 +7,7 @@
 #include "engine/canvas/gl_context_guard.h"
 #include "engine/canvas/member_name_tag.h"
 #include "engine/canvas/member_paint_state.h"
+#include "engine/history/action_manager.h"
 #include "engine/history/draft_data.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/render/layer.h"
@@ -106,7 +107,9 @@ MemberPaintState* CoreFunctionWidget::ensureMemberState(MemberInfo member) {
             }
         }
     }
-    // The history manager registers the key here (ActionManager::userRecord).
+    if (actionManager_) {
+        actionManager_->userRecord(member.key);
+    }
     return state;
 }
 

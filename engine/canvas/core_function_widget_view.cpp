@@ -226,8 +226,3 @@ void CoreFunctionWidget::setViewTransform(float scaleX, float scaleY, float tran
     view_->panBy(transX, transY);
     requestRedraw();
 }
-
-bool CoreFunctionWidget::event(QEvent* event) {
-    // Pointer and tablet dispatch attach here.
-    return QOpenGLWidget::event(event);
-}

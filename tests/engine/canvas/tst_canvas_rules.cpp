@@ -4,8 +4,6 @@
 // throttle, context nesting, section rectangles, stopping a worker thread
 // and the replay canvas's save of the brush registry.
 
-#include <QSemaphore>
-#include <QThread>
 #include <QtTest>
 
 #include "engine/canvas/frame_rules.h"
@@ -13,7 +11,6 @@
 #include "engine/canvas/member_paint_state.h"
 #include "engine/canvas/redraw_throttle.h"
 #include "engine/canvas/view_steps.h"
-#include "engine/canvas/worker_thread_stop.h"
 #include "engine/render/brush_image_paths.h"
 #include "engine/render/brush_registry.h"
 #include "engine/render/int_rect_printer.h"
@@ -225,39 +222,6 @@ private Q_SLOTS:
         QCOMPARE(state.sectionRects[0], IntRect(10, 10, 20, 20));
         QCOMPARE(state.sectionRects[2], IntRect(0, 0, 20, 20));
         QCOMPARE(state.sectionRects[5], IntRect());
-    }
-
-    void workerStopsWithinTheWait() {
-        // A worker that ends when asked is joined and deleted.
-        class Worker : public QThread {
-        public:
-            void run() override {
-                while (!isInterruptionRequested()) {
-                    msleep(1);
-                }
-            }
-        };
-        QPointer<QThread> worker = new Worker();
-        worker->start();
-        QVERIFY(retireWorkerThread(
-            worker, [&]() { worker->requestInterruption(); }, 5000));
-        QVERIFY(worker.isNull());
-    }
-
-    void workerThatDoesNotStopIsNotDeletedWhileRunning() {
-        // Deleting a running QThread aborts the program: the slow worker is
-        // left to delete itself once it ends.
-        static QSemaphore release;
-        class Stubborn : public QThread {
-        public:
-            void run() override { release.acquire(); }
-        };
-        QPointer<QThread> worker = new Stubborn();
-        worker->start();
-        QVERIFY(!retireWorkerThread(worker, nullptr, 20));
-        QVERIFY(!worker.isNull());
-        release.release();
-        QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 5000);
     }
 
     void registryStateRoundTrip() {

@@ -261,7 +261,7 @@ private Q_SLOTS:
         const float onionOpacity = 0.5f;
         auto canvas = makeCanvas(true);
         QVERIFY(canvas);
-        canvas->setUpCanvas(kCanvas, kCanvas, false);
+        canvas->setupCanvas(kCanvas, kCanvas, 7, false);
         QVERIFY(canvas->canvasReady());
         const QVector<QVector<Spec>> members = threeMembers();
         {
@@ -339,7 +339,7 @@ private Q_SLOTS:
     void markingRectangles() {
         auto canvas = makeCanvas(false);
         QVERIFY(canvas);
-        canvas->setUpCanvas(kCanvas, kCanvas, false);
+        canvas->setupCanvas(kCanvas, kCanvas, 7, false);
         {
             // The region phase walks the members that have a stack.
             GlContextGuard guard(canvas.get());
@@ -365,7 +365,7 @@ private Q_SLOTS:
     void memberStatesAndTags() {
         auto canvas = makeCanvas(false);
         QVERIFY(canvas);
-        canvas->setUpCanvas(kCanvas, kCanvas, false);
+        canvas->setupCanvas(kCanvas, kCanvas, 7, false);
         MemberPaintState* first = canvas->ensureMemberState(MemberInfo{5, QStringLiteral("甲"), 9});
         PaintSurface* buffer = first->strokeBuffer;
         MemberPaintState* again = canvas->ensureMemberState(MemberInfo{5, QStringLiteral("甲"), 9});
@@ -397,7 +397,7 @@ private Q_SLOTS:
         QFETCH(int, direction);
         auto canvas = makeCanvas(false, 200, 100);
         QVERIFY(canvas);
-        canvas->setUpCanvas(400, 300, false);
+        canvas->setupCanvas(400, 300, 7, false);
         canvas->setZoom(1.0f);
         CanvasView* view = canvas->view();
         const QPointF under = view->mapToCanvas(37, 41);
@@ -414,7 +414,7 @@ private Q_SLOTS:
     void zoomLevelsAndLimits() {
         auto canvas = makeCanvas(false, 200, 100);
         QVERIFY(canvas);
-        canvas->setUpCanvas(400, 300, false);
+        canvas->setupCanvas(400, 300, 7, false);
         QCOMPARE(int(canvas->zoomLevels().size()), 33);
         canvas->setZoom(32.0f);
         QCOMPARE(canvas->zoomStep(true), 32.0f);
@@ -436,7 +436,7 @@ private Q_SLOTS:
     void rotationIsAbsolute() {
         auto canvas = makeCanvas(false, 200, 100);
         QVERIFY(canvas);
-        canvas->setUpCanvas(400, 300, false);
+        canvas->setupCanvas(400, 300, 7, false);
         canvas->setViewFlipped(true);
         const QPointF centre = canvas->view()->mapToCanvas(100, 50);
         canvas->setRotation(90);
@@ -449,7 +449,7 @@ private Q_SLOTS:
     void doubleFlipRedrawsOnce() {
         auto canvas = makeCanvas(false);
         QVERIFY(canvas);
-        canvas->setUpCanvas(kCanvas, kCanvas, false);
+        canvas->setupCanvas(kCanvas, kCanvas, 7, false);
         QSignalSpy nav(canvas.get(), &CoreFunctionWidget::refreshNavMap);
         const int before = canvas->updateRequests();
         canvas->setViewFlipped(true);
@@ -471,7 +471,7 @@ private Q_SLOTS:
         QFETCH(int, value);
         auto canvas = makeCanvas(false, 200, 100);
         QVERIFY(canvas);
-        canvas->setUpCanvas(400, 300, false);
+        canvas->setupCanvas(400, 300, 7, false);
         canvas->setRotation(30);
         canvas->scrollTo(horizontal, value);
         canvas->constrainView(false);
@@ -482,7 +482,7 @@ private Q_SLOTS:
     void constraintPullsBackOnlyWhenAsked() {
         auto canvas = makeCanvas(false, 200, 100);
         QVERIFY(canvas);
-        canvas->setUpCanvas(100, 50, false);
+        canvas->setupCanvas(100, 50, 7, false);
         canvas->resetView(1);
         CanvasView* view = canvas->view();
         // Move the canvas so its box ends 30 pixels left of the widget.
@@ -499,7 +499,7 @@ private Q_SLOTS:
     void listeners() {
         auto canvas = makeCanvas(false, 200, 100);
         QVERIFY(canvas);
-        canvas->setUpCanvas(400, 300, false);
+        canvas->setupCanvas(400, 300, 7, false);
         CountingListener listener;
         canvas->addTransformListener(nullptr);
         canvas->addTransformListener(&listener);
@@ -523,7 +523,7 @@ private Q_SLOTS:
         QFETCH(int, covered);
         auto canvas = makeCanvas(false, 200, 100);
         QVERIFY(canvas);
-        canvas->setUpCanvas(400, 300, false);
+        canvas->setupCanvas(400, 300, 7, false);
         BrushRegistry* registry = BrushRegistry::instance();
         Brush brush;
         brush.set_width(6);

@@ -1,0 +1,399 @@
+// Loading a work: nothing loads before the first sized resize, when the
+// context exists and the surface has a size. That resize creates the
+// compositor and the frame list, then by the kind of the parameters makes a
+// blank draft, loads a stored one, or (a replay canvas) hands the draft to
+// the replay. setupCanvas sizes the canvas and its working surfaces for
+// every kind and for later size changes.
+
+#include <QDebug>
+#include <QDir>
+#include <QMetaObject>
+
+#include "engine/canvas/canvas_member_table.h"
+#include "engine/canvas/canvas_view.h"
+#include "engine/canvas/compositor_layer_source.h"
+#include "engine/canvas/core_function_widget.h"
+#include "engine/canvas/gl_context_guard.h"
+#include "engine/canvas/layer_compositor.h"
+#include "engine/canvas/member_paint_state.h"
+#include "engine/canvas/paint_rules.h"
+#include "engine/canvas/tiled_texture.h"
+#include "engine/canvas/toast.h"
+#include "engine/history/action_fragment.h"
+#include "engine/history/action_manager.h"
+#include "engine/history/draft_data.h"
+#include "engine/history/frame_list_model.h"
+#include "engine/history/member_history.h"
+#include "engine/protobuf/DrawModel.pb.h"
+#include "engine/protobuf/ExportDraftInfoModel.pb.h"
+#include "engine/protobuf/LayerAction.pb.h"
+#include "engine/render/filters/filter_renderer.h"
+#include "engine/render/layer.h"
+#include "engine/render/paint_surface.h"
+#include "engine/render/stroke_sampler.h"
+#include "foundation/setting.h"
+
+namespace {
+
+int g_layerLimit = paintrules::kLayerLimit;
+
+}  // namespace
+
+int CoreFunctionWidget::layerLimit() {
+    return g_layerLimit;
+}
+
+void CoreFunctionWidget::resizeGL(int /*w*/, int /*h*/) {
+    createLoadObjects();
+    // Qt hands the logical size; the viewport is in device pixels.
+    const int w = width();
+    const int h = height();
+    if ((w == widgetWidth_ && h == widgetHeight_) || w == 0 || h == 0) {
+        return;
+    }
+    widgetWidth_ = w;
+    widgetHeight_ = h;
+    const qreal ratio = devicePixelRatioF();
+    memberTable_->viewportWidth = int(widgetWidth_ * ratio);
+    memberTable_->viewportHeight = int(widgetHeight_ * ratio);
+    if (loaded_) {
+        setCanvasSize(canvasWidth_, canvasHeight_, true);
+        requestRedraw();
+    } else {
+        loaded_ = true;
+        switch (canvasKind_) {
+            case 1:
+                if (inTeamRoom_) {
+                    // The room load starts once the room's data is there too.
+                    break;
+                }
+                createBlankDraft(newWidth_, newHeight_);
+                if (picture_ && !picture_->isNull()) {
+                    emit notifyImportImage(const_cast<QImage*>(picture_));
+                }
+                break;
+            case 2:
+                if (handedDraft_) {
+                    draftData_.reset(handedDraft_);
+                    handedDraft_ = nullptr;
+                }
+                if (draftData_) {
+                    loadDraft();
+                }
+                break;
+            case 3:
+                if (handedDraft_) {
+                    draftData_.reset(handedDraft_);
+                    handedDraft_ = nullptr;
+                }
+                if (!draftData_) {
+                    return;
+                }
+                if (!draftData_->load()) {
+                    emit loadDraftFailed(QStringLiteral("加载失败"));
+                }
+                // A loaded draft replays through the replay manager.
+                break;
+            default:
+                break;
+        }
+    }
+    constrainView(false);
+    notifyViewChanged();
+}
+
+void CoreFunctionWidget::createLoadObjects() {
+    if (!compositor_ && view_) {
+        auto* callback =
+            new LayerCompositor::CurrentLayerCallback([this](int key, Layer* layer, bool sameId) {
+                onCurrentLayerChanged(key, layer, sameId);
+            });
+        compositor_ =
+            std::make_unique<LayerCompositor>(view_, int(workspaceColor_), callback, vao_);
+        compositor_->setSignedInUserId(userId_);
+        layerSource_ = std::make_unique<CompositorLayerSource>(compositor_.get());
+        frameList_ = std::make_unique<FrameListModel>(layerSource_.get(), localMemberKey_);
+        // The animation operations are filled in by the animation concern.
+        frameList_->setCallbacks(new FrameListModel::AnimationOps());
+    }
+    if (!filterRenderer_ && view_) {
+        filterRenderer_ = std::make_unique<FilterRenderer>(view_, vao_);
+    }
+}
+
+bool CoreFunctionWidget::loadDraft() {
+    inputBlocked_ = true;
+    const bool ok = draftData_->load();
+    DrawData* saved = draftData_->savedDrawData();
+    DrawData* work = draftData_->workDrawData();
+    ExportDraftInfo* info = draftData_->info();
+
+    // Animation: a stored rate (held to what the animation settings offer),
+    // else one from the stored interval, else the frame list's default.
+    const GifAllFrameData& frames = saved->gifallframedata();
+    const int rate = paintrules::storedFrameRate(frames.framerate(), frames.frameintervaltime());
+    if (rate > 0 && frameList_) {
+        auto* copy = new GifAllFrameData(frames);
+        copy->set_framerate(rate);
+        frameList_->setFrameData(copy);
+    }
+
+    int width;
+    int height;
+    int rateType;
+    if (work->initcanvaswidth() != 0) {
+        width = saved->canvaswidth();
+        height = saved->canvasheight();
+        rateType = saved->canvasratetype();
+    } else {
+        // Drafts written before the initial size was recorded.
+        width = info->canvaswidth();
+        height = info->canvasheight();
+        rateType = info->ratetype();
+        if (width < 0 || height < 0) {
+            width = widgetWidth_;
+            height = widgetHeight_;
+            info->set_canvaswidth(width);
+            info->set_canvasheight(height);
+        }
+        work->set_canvaswidth(width);
+        work->set_canvasheight(height);
+        const int n = saved->layercount();
+        const int64_t mem = int64_t(width) * int64_t(height) * int64_t(n) * 4;
+        const int side = std::max(width, height);
+        if (info->initcanvaswidth() == 0)
+            info->set_initcanvaswidth(width);
+        if (info->initcanvasheight() == 0)
+            info->set_initcanvasheight(height);
+        if (info->ratetype() <= 0)
+            info->set_ratetype(DrawData::SELF_DEFINE);
+        if (info->initratetype() <= 0)
+            info->set_initratetype(info->ratetype());
+        info->set_maxlayercount(std::max(info->maxlayercount(), n));
+        info->set_layercount(n);
+        info->set_maxmem(std::max(info->maxmem(), mem));
+        info->set_finalmem(mem);
+        info->set_maxcanvassize(std::max(info->maxcanvassize(), side));
+        work->set_maxlayercount(std::max(work->maxlayercount(), n));
+        work->set_maxmem(std::max(work->maxmem(), mem));
+        work->set_finalmem(mem);
+        if (work->initcanvaswidth() == 0)
+            work->set_initcanvaswidth(width);
+        if (work->initcanvasheight() == 0)
+            work->set_initcanvasheight(height);
+        if (work->canvasratetype() == 0)
+            work->set_canvasratetype(DrawData::SELF_DEFINE);
+        if (work->initratetype() == 0)
+            work->set_initratetype(work->canvasratetype());
+        work->set_maxcanvassize(std::max(work->maxcanvassize(), side));
+    }
+
+    if (maxTextureSize_ < width || maxTextureSize_ < height) {
+        emit loadDraftFailed(QStringLiteral("您的设备不支持此分辨率草稿"));
+        inputBlocked_ = false;
+        return ok;
+    }
+    if (width == 0 || height == 0) {
+        if (info->initcanvaswidth() != 0 && info->initcanvasheight() != 0) {
+            width = info->initcanvaswidth();
+            height = info->initcanvasheight();
+        } else {
+            width = work->initcanvaswidth();
+            height = work->initcanvasheight();
+        }
+        if (rateType == 0) {
+            rateType = work->initratetype();
+        }
+    }
+    if (!work->hassetpiccount()) {
+        QStringList type0;
+        QStringList type1;
+        collectPhotoPaths(&type0, &type1);
+        work->set_hassetpiccount(true);
+        work->set_piccount(type0.size());
+    }
+    setupCanvas(width, height, rateType, false);
+    recoverDraft();
+    return ok;
+}
+
+void CoreFunctionWidget::recoverDraft() {
+    // Restoring the layer pixels and the history of the draft is the draft
+    // recovery's; once it is done the pointer works again.
+    inputBlocked_ = false;
+    setCursor(savedCursor_);
+}
+
+void CoreFunctionWidget::setupCanvas(int width, int height, int rateType, bool giveMembersLayers) {
+    Q_UNUSED(giveMembersLayers);
+    if (width <= 0 || height <= 0 || !view_) {
+        return;
+    }
+    GlContextGuard guard(this);
+    createLoadObjects();
+    CanvasMemberTable* table = memberTable_.get();
+    canvasWidth_ = width;
+    canvasHeight_ = height;
+    table->canvasWidth = width;
+    table->canvasHeight = height;
+    const std::pair<float, float> margins = rateTypeMargins(rateType);
+    if (!aspectMargins_) {
+        aspectMargins_.reset(new float[2]);
+    }
+    aspectMargins_[0] = margins.first;
+    aspectMargins_[1] = margins.second;
+    setCanvasSize(width, height, true);
+    frameWidth_ = int((1.0f - 2.0f * margins.first) * float(width));
+    frameHeight_ = int((1.0f - 2.0f * margins.second) * float(height));
+    compositor_->setCanvasSize(width, height);
+    sampler_->setCanvasBounds(width, height);
+
+    if (!mergeSurface_) {
+        mergeSurface_ = new PaintSurface(view_, vao_, nullptr, vertexPool_);
+    }
+    mergeSurface_->setSize(width, height);
+    table->sharedSurface = mergeSurface_;
+    const DrawData* work = draftData_ ? draftData_->workDrawData() : nullptr;
+    if (work && work->createver() > 24) {
+        if (!table->blendSurface) {
+            table->blendSurface = new PaintSurface(view_, vao_, nullptr, vertexPool_);
+        }
+        table->blendSurface->setSize(width, height);
+    }
+    if (!table->canvasLayer) {
+        table->canvasLayer = Layer::create(view_, vao_, vertexPool_);
+    }
+    table->canvasLayer->setSize(width, height);
+    if (!table->tileCache) {
+        table->tileCache = new TiledTexture(width, height);
+    } else {
+        table->tileCache->resize(width, height);
+    }
+    canvasReady_ = true;
+
+    if (canvasKind_ == 3) {
+        g_layerLimit = paintrules::kLayerLimit;
+        const auto& users = work ? work->users() : google::protobuf::Map<int32_t, UserInfo>();
+        if (users.empty()) {
+            ensureMemberState(MemberInfo{localMemberKey_, QString(), 0});
+        }
+        for (const auto& entry : users) {
+            ensureMemberState(MemberInfo{entry.second.key(),
+                                         QString::fromStdString(entry.second.nick()),
+                                         entry.second.userid()});
+        }
+    } else {
+        publishNavigatorSource(true);
+        if (inTeamRoom_) {
+            // The room's members get their states from the room load; the
+            // room's seat count shares the layer budget.
+            g_layerLimit = paintrules::layerLimit(true, roomUserLimit_);
+            ensureMemberState(MemberInfo{localMemberKey_, Setting::instance()->user.nick, userId_});
+        } else {
+            ensureMemberState(MemberInfo{localMemberKey_, Setting::instance()->user.nick, userId_});
+            g_layerLimit = paintrules::kLayerLimit;
+        }
+    }
+    constrainView(false);
+    refreshAll();
+}
+
+std::pair<float, float> CoreFunctionWidget::rateTypeMargins(int rateType) const {
+    return paintrules::rateTypeMargins(rateType, canvasWidth_, canvasHeight_);
+}
+
+void CoreFunctionWidget::createBlankDraft(int width, int height) {
+    draftData_ = DraftData::create();
+    draftData_->setDataPath(dataFolder_);
+    setupCanvas(width, height, DrawData::SELF_DEFINE, false);
+    ExportDraftInfo* info = draftData_->info();
+    info->set_parentfolderid(std::string());
+    draftData_->setCanvasSize(width, height, frameWidth_, frameHeight_, DrawData::SELF_DEFINE,
+                              true);
+    addFirstLayer();
+}
+
+void CoreFunctionWidget::addFirstLayer() {
+    // The first layer of a new draft; adding layers with their history is
+    // the layer stack's.
+    if (!compositor_) {
+        return;
+    }
+    GlContextGuard guard(this);
+    Layer* layer = compositor_->appendNewLayer(localMemberKey_, vertexPool_, QString());
+    if (!layer) {
+        return;
+    }
+    compositor_->setCurrentLayer(localMemberKey_, layer);
+    refreshAll();
+}
+
+void CoreFunctionWidget::collectPhotoPaths(QStringList* type0, QStringList* type1) const {
+    if (!draftData_) {
+        return;
+    }
+    const QString folder = draftData_->makePhotosPath() + QDir::separator();
+    auto visit = [&](const google::protobuf::Any& any) {
+        const google::protobuf::Any* action = &any;
+        PaintMsg msg;
+        if (any.Is<PaintMsg>()) {
+            if (!any.UnpackTo(&msg)) {
+                return;
+            }
+            action = &msg.msg();
+        }
+        std::string path;
+        int type = -1;
+        auto take = [&](auto record) {
+            if (action->UnpackTo(&record)) {
+                path = record.imagepath();
+                type = record.type();
+            }
+        };
+        if (action->Is<DeformationAction>()) {
+            take(DeformationAction());
+        } else if (action->Is<PlacePhotoAction>()) {
+            take(PlacePhotoAction());
+        } else if (action->Is<PlacePhotoActionV2>()) {
+            take(PlacePhotoActionV2());
+        } else if (action->Is<PlacePhotoActionV3>()) {
+            take(PlacePhotoActionV3());
+        }
+        const QString full = folder + QString::fromStdString(path);
+        if (type == 0 && type0) {
+            type0->append(full);
+        } else if (type == 1 && type1) {
+            type1->append(full);
+        }
+    };
+    for (const auto& any : draftData_->workDrawData()->allactions()) {
+        visit(any);
+    }
+    for (const auto& any : draftData_->savedDrawData()->allactions()) {
+        visit(any);
+    }
+    if (actionManager_) {
+        if (MemberHistory* history = actionManager_->findUserRecord(localMemberKey_)) {
+            for (const ActionFragment* entry : history->undo) {
+                if (entry && entry->action()) {
+                    visit(*entry->action());
+                }
+            }
+        }
+    }
+}
+
+int CoreFunctionWidget::ppi() const {
+    const DrawData* saved = draftData_ ? draftData_->savedDrawData() : nullptr;
+    const int value = saved ? saved->ppi() : 0;
+    return value > 0 ? value : 300;
+}
+
+void CoreFunctionWidget::onLoadDraftFailed(const QString& reason) {
+    // The work cannot be painted on: say why and close it. Its draft folder
+    // is kept (mayDiscardDraftOnClose answers false from now on).
+    loadFailed_ = true;
+    qWarning().noquote() << "CoreFunctionWidget: the draft did not load:" << reason;
+    showToast(reason, parentWidget() ? parentWidget()->window() : nullptr);
+    QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
+}
