@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "engine/canvas/canvas_member_table.h"
+#include "engine/canvas/canvas_replay_adapter.h"
 #include "engine/canvas/canvas_view.h"
 #include "engine/canvas/frame_rules.h"
 #include "engine/canvas/gl_context_guard.h"
@@ -20,7 +21,10 @@
 #include "engine/canvas/tiled_texture.h"
 #include "engine/canvas/view_steps.h"
 #include "engine/canvas/worker_thread_stop.h"
+#include "engine/history/action_manager.h"
+#include "engine/history/auto_save_manager.h"
 #include "engine/history/draft_data.h"
+#include "engine/history/replay_manager.h"
 #include "engine/protobuf/LayerAction.pb.h"
 #include "engine/render/filters/filter_renderer.h"
 #include "engine/render/layer.h"
@@ -354,18 +358,26 @@ void CoreFunctionWidget::stopAutoSaveWorker() {
         kAutoSaveStopWaitMs);
 }
 
-void CoreFunctionWidget::stopReplay() {}
+void CoreFunctionWidget::stopReplay() {
+    recovering_ = false;
+    if (replayManager_) {
+        replayManager_->disconnect(this);
+        replayManager_->stop();
+        delete replayManager_;
+        replayManager_ = nullptr;
+    }
+}
 
 bool CoreFunctionWidget::replayPlaying() const {
-    return false;
+    return replayManager_ && replayManager_->isPlaying();
 }
 
 bool CoreFunctionWidget::replayHeld() const {
-    return false;
+    return replayManager_ && replayManager_->state() == ReplayManager::Paused;
 }
 
 bool CoreFunctionWidget::replayInTeamHistoryMode() const {
-    return false;
+    return replayManager_ && replayManager_->teamHistory;
 }
 
 void CoreFunctionWidget::publishNavigatorSource(bool /*set*/) {
