@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
+#include <cstring>
 
 #include "engine/canvas/canvas_member_table.h"
 #include "engine/canvas/canvas_view.h"
@@ -78,8 +79,13 @@ void CoreFunctionWidget::loadLayerData(Layer* layer, bool compressedOlderData) {
                     qWarning() << "layer data block outside its layer:" << path;
                     break;
                 }
-                layer->surface()->writePixelsAt(reinterpret_cast<uchar*>(block->pixels.release()),
-                                                block->x, block->y, block->width, block->height);
+                // The upload frees what it is given; the block keeps its own
+                // buffer for the reader to reuse.
+                auto* pixels = new uchar[size_t(block->rawSize)];
+                std::memcpy(pixels, block->pixels.get(), size_t(block->rawSize));
+                layer->surface()->writePixelsAt(pixels, block->x, block->y, block->width,
+                                                block->height);
+                file.recycle(std::move(block));
                 layer->setModified(false);
             }
             if (header->version <= 1) {
@@ -146,7 +152,8 @@ void CoreFunctionWidget::recoverDraft() {
                     copy.set_layerno(nextNumber++);
                 }
                 copy.set_mpkey(member.first);
-                compositor_->addLayerFromInfo(&copy, vertexPool_);
+                // The layer takes the record it is made from.
+                compositor_->addLayerFromInfo(new LayerInfo(copy), vertexPool_);
                 Layer* layer = compositor_->findLayer(member.first, copy.id());
                 if (!layer) {
                     continue;
