@@ -130,15 +130,21 @@ private Q_SLOTS:
             auto d = openDraft(dataPath, &ok);
             QVERIFY2(ok,
                      qPrintable(QStringLiteral("round %1: the draft no longer opens").arg(round)));
-            const auto& actions = d->workDrawData()->redoundoactions();
+            // Strokes trimmed out of the undo history went to the permanent
+            // history first: together they are the strokes in painting order.
+            QList<google::protobuf::Any> actions;
+            for (const auto& a : d->workDrawData()->allactions())
+                actions.append(a);
+            for (const auto& a : d->workDrawData()->redoundoactions())
+                actions.append(a);
             for (int i = 0; i < actions.size(); ++i) {
                 UnwrappedEntry entry;
-                QVERIFY(unwrapHistoryEntry(actions.Get(i), &entry));
+                QVERIFY(unwrapHistoryEntry(actions[i], &entry));
                 DrawLine line;
                 QVERIFY(entry.record.UnpackTo(&line));
                 QCOMPARE(line.randomseed(), i);
             }
-            longest = std::max(longest, actions.size());
+            longest = std::max(longest, int(actions.size()));
         }
         QVERIFY(kills > 10);
         QVERIFY2(longest > 0, "no stroke was ever saved");
