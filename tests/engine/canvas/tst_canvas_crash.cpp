@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -62,6 +64,10 @@ int runChild(const QString& dataPath) {
             canvas.compositor()->appendNewLayer(0, VertexArrayPool::instance(), QString());
         canvas.compositor()->setCurrentLayer(0, layer);
     }
+    // The parent starts its kill timer from here, so a slow start under a
+    // busy machine still leaves time to paint.
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
     for (int seed = 0;; ++seed) {
         {
             GlContextGuard guard(&canvas);
@@ -120,7 +126,13 @@ private Q_SLOTS:
             child.setArguments({kChildFlag, dataPath});
             child.start();
             QVERIFY(child.waitForStarted(5000));
-            QTest::qSleep(int(rng.bounded(300, 1500)));
+            QByteArray out;
+            for (int i = 0; i < 600 && !out.contains("ready"); ++i) {
+                child.waitForReadyRead(50);
+                out += child.readAllStandardOutput();
+            }
+            QVERIFY2(out.contains("ready"), "the child did not start painting");
+            QTest::qSleep(int(rng.bounded(20, 900)));
             if (child.state() == QProcess::Running) {
                 ::kill(pid_t(child.processId()), SIGKILL);
                 ++kills;
