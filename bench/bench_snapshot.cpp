@@ -1,9 +1,12 @@
 // The autosave's cost on the GUI thread (making a snapshot of the draft and
 // handing it to the worker) and on the worker (writing it), for drafts with
 // 100, 1,000 and 10,000 recorded strokes. Goal: under 5 ms on the GUI thread
-// at 10,000.
+// at 10,000. BM_CanvasPostAutoSave measures the canvas's own hand-off
+// (collecting its history and posting the snapshot) with 10,000 recorded
+// strokes; the canvas is never shown, so no display is needed.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,7 +14,9 @@
 #include <QThread>
 #include <memory>
 
+#include "engine/canvas/core_function_widget.h"
 #include "engine/history/action_fragment.h"
+#include "engine/history/action_manager.h"
 #include "engine/history/auto_save_manager.h"
 #include "engine/history/auto_save_snapshot.h"
 #include "engine/history/draft_data.h"
@@ -123,6 +128,30 @@ void BM_WorkerWrite(benchmark::State& state) {
 
 }  // namespace
 
+void BM_CanvasPostAutoSave(benchmark::State& state) {
+    QTemporaryDir dir;
+    ImageDraftParams params(1000, 1000, 300, QString());
+    CoreFunctionWidget canvas(params);
+    auto draft = DraftData::create(nullptr, QStringLiteral("bench"));
+    draft->setDataPath(dir.filePath("data"));
+    QDir().mkpath(dir.filePath("data"));
+    canvas.adoptDraftData(std::move(draft));
+    ActionManager* history = canvas.history();
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        std::unique_ptr<google::protobuf::Any> any(stroke(i));
+        DrawLine line;
+        any->UnpackTo(&line);
+        const IntRect rect(0, 0, 16, 16);
+        history->addPaintAction(0, 1, 0, canvas.draftData(), line, &rect, false);
+    }
+    for (auto _ : state) {
+        canvas.postAutoSave();
+    }
+    canvas.autoSaveManager()->join(AutoSaveManager::kDefaultJoinMs);
+    state.counters["actions"] = double(state.range(0));
+}
+
+BENCHMARK(BM_CanvasPostAutoSave)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GuiThreadHandOver)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MakeSnapshot)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkerWrite)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -133,7 +162,10 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath("cache")));
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

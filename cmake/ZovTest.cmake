@@ -9,7 +9,10 @@ function(zov_add_test name)
     # Inputs found by fuzzing live in the fuzzers' corpora; tests replay them from there.
     target_compile_definitions(${name} PRIVATE ZOV_FUZZ_CORPUS_DIR="${PROJECT_SOURCE_DIR}/fuzz/corpus")
     add_test(NAME ${name} COMMAND ${name})
-    set(env "LANG=C.UTF-8;QT_LOGGING_RULES=qt.qpa.*=false")
+    # Each test gets a cache folder of its own: the private temporary folder
+    # (history cache, scratch files) lives there, and tests running in
+    # parallel must not empty each other's.
+    set(env "LANG=C.UTF-8;QT_LOGGING_RULES=qt.qpa.*=false;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache/${name}")
     if(NOT ARG_GUI)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "engine/canvas/canvas_member_table.h"
+#include "engine/canvas/canvas_replay_adapter.h"
 #include "engine/canvas/canvas_view.h"
 #include "engine/canvas/compositor_layer_source.h"
 #include "engine/canvas/frame_rules.h"
@@ -25,6 +26,7 @@
 #include "engine/history/frame_list_model.h"
 #include "engine/history/paint_cache_manager.h"
 #include "engine/history/paint_data_helper.h"
+#include "engine/history/replay_manager.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/protobuf/LayerAction.pb.h"
 #include "engine/render/filters/filter_renderer.h"
@@ -298,12 +300,6 @@ void CoreFunctionWidget::disconnectHistoryWriter() {
     disconnect(PaintDataHelper::instance(), nullptr, this, nullptr);
 }
 
-void CoreFunctionWidget::freeRedoUndoCache(int key) {
-    // Trimming the member's oldest entries belongs to the layer snapshots;
-    // until they exist an entry carries no data file worth dropping.
-    Q_UNUSED(key);
-}
-
 void CoreFunctionWidget::startAutoSave() {
     autoSave_ = std::make_unique<AutoSaveManager>();
     autoSave_->start();
@@ -322,18 +318,26 @@ void CoreFunctionWidget::stopAutoSaveWorker() {
     autoSave_.reset();
 }
 
-void CoreFunctionWidget::stopReplay() {}
+void CoreFunctionWidget::stopReplay() {
+    recovering_ = false;
+    if (replayManager_) {
+        replayManager_->disconnect(this);
+        replayManager_->stop();
+        delete replayManager_;
+        replayManager_ = nullptr;
+    }
+}
 
 bool CoreFunctionWidget::replayPlaying() const {
-    return false;
+    return replayManager_ && replayManager_->isPlaying();
 }
 
 bool CoreFunctionWidget::replayHeld() const {
-    return false;
+    return replayManager_ && replayManager_->state() == ReplayManager::Paused;
 }
 
 bool CoreFunctionWidget::replayInTeamHistoryMode() const {
-    return false;
+    return replayManager_ && replayManager_->teamHistory;
 }
 
 void CoreFunctionWidget::publishNavigatorSource(bool /*set*/) {

@@ -2,12 +2,15 @@
 
 #include <QCursor>
 #include <QList>
+#include <QMap>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLWidget>
 #include <QRgb>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,15 +19,21 @@
 #include "engine/canvas/publish_params.h"
 #include "engine/canvas/redraw_throttle.h"
 #include "engine/history/image_draft_params.h"
+#include "engine/history/replay_canvas.h"
 #include "engine/render/brush_registry.h"
 #include "engine/render/int_rect.h"
 
+class ActionFragment;
+class ActionManager;
+class AutoSaveManager;
 class Brush;
+class CanvasReplayAdapter;
 class CanvasView;
 class CompositorLayerSource;
 class DrawLine;
 class FrameListModel;
 class QTabletEvent;
+class ReplayManager;
 class ChangeCanvasSize;
 class DraftData;
 class FilterRenderer;
@@ -83,6 +92,13 @@ struct CanvasSizeChange {
 //   core_function_widget_input.cpp    tablet and mouse events, press/move/release
 //   core_function_widget_tools.cpp    hold tools, the eyedropper and its loupe
 //   core_function_widget_symmetry.cpp the symmetry settings
+//   core_function_widget_commit.cpp   stroke commit, history entry, texture copy
+//   core_function_widget_snapshots.cpp  layer snapshots, undo/redo support, trimming
+//   core_function_widget_autosave.cpp autosave, unsaved changes, closing
+//   core_function_widget_publish.cpp  the publish package
+//   core_function_widget_photos.cpp   picture paths of recorded placements
+//   core_function_widget_replay.cpp   replay manager and replay control
+//   core_function_widget_recovery.cpp restoring a draft's layers and history
 //
 // GUI thread only. Every GL call outside initializeGL, resizeGL and paintGL
 // runs inside a GlContextGuard.
@@ -148,8 +164,6 @@ public:
     void setupCanvas(int width, int height, int rateType, bool giveMembersLayers);
     void createBlankDraft(int width, int height);
     std::pair<float, float> rateTypeMargins(int rateType) const;
-    // Picture files of recorded placements, by their type (0 or 1).
-    void collectPhotoPaths(QStringList* type0, QStringList* type1) const;
     int ppi() const;
     int frameWidth() const { return frameWidth_; }
     int frameHeight() const { return frameHeight_; }
@@ -258,6 +272,96 @@ public:
     // The navigator paints its background in this colour.
     static QRgb navigatorBackground();
 
+    // --- Stroke commit (core_function_widget_commit.cpp) ------------------------
+    // Commits the local member's stroke in progress (currentLine, strokeRect):
+    // pen id and brush into the draft, the history entry, the before-state
+    // snapshot, the merge, and the copy of custom brush images.
+    void submitLine(int type);
+    // Merges a member's rendered stroke into its current layer (its aux layer
+    // in selection mode); `fragment` is null in the replay.
+    void drawMemberStroke(int key, PaintSurface* strokeBuffer, PaintSurface* secondBuffer,
+                          PaintSurface* mergeTarget, Brush* brush, const IntRect* rect, int type,
+                          ActionFragment* fragment);
+    // After every recorded entry: an autosave, or for the local painter in a
+    // team room one 500 ms upload that carries every entry made meanwhile.
+    void commitHistoryEntry(ActionFragment* fragment, bool flag, int key, int userId);
+    // The stroke in progress and its area, as the painting code fills them
+    // (the replay and tests feed strokes the same way).
+    DrawLine* strokeInProgress() { return currentLine_.get(); }
+    IntRect& strokeRect() { return strokeRect_; }
+    bool uploadPending() const { return uploadPending_; }
+    void setUploadPending(bool pending) { uploadPending_ = pending; }
+    // Called by the room upload (the team room code fills it in).
+    void sendHistoryEntryToRoom(int key);
+
+    // --- Layer snapshots and history support (core_function_widget_snapshots.cpp)
+    // The canvas's history (made at construction).
+    ActionManager* history() const { return actionManager_.get(); }
+    // Stores the layer's pixels of `rect` (the whole layer when null) as the
+    // history data file `fileName`; returns its full path.
+    QString storeLayerSnapshot(int key, ActionFragment* entry, const QString& fileName,
+                               Layer* layer, const IntRect* rect, bool async);
+    // The file's pixels when it holds exactly `expectedBytes`, else null.
+    std::unique_ptr<unsigned char[]> readHistoryFile(const QString& fileName,
+                                                     quint32 expectedBytes);
+    // False (layer unchanged) when the entry's before-state file is missing.
+    bool undoEntryOnLayer(int key, ActionFragment* entry, Layer* layer);
+    bool redoEntryOnLayer(ActionFragment* entry, Layer* layer);
+    // sizes: old width, old height, new width, new height.
+    void restoreLayersFromEntry(int key, ActionFragment* entry, const int sizes[4], bool undo,
+                                int redoRateType, int undoRateType);
+    void prepareUndo();
+    void prepareRedo();
+    bool refuseInOldRoom();
+    void undoTransformStep();
+    void redoTransformStep();
+    bool hasHistory() const;
+    // The room record's paint version (-1: no room record).
+    void setRoomPaintVersion(int version) { roomPaintVersion_ = version; }
+
+    // --- Autosave, unsaved changes, closing (core_function_widget_autosave.cpp)
+    void postAutoSave();
+    // localOnly: new items (the caller deletes them) holding copies of the
+    // local member's own PaintMsg records with key 0.
+    void collectAllActions(QList<ActionFragment*>* out, bool localOnly);
+    void collectStackActions(QList<ActionFragment*>* out);
+    void collectTransferQueue(std::deque<ActionFragment*>* out);
+    void changePicCount(bool up);
+    int latestHistoryNumber() const;
+    bool hasUnsavedChanges() const;
+    int savedHistoryNumber() const { return savedHistoryNumber_; }
+    // The explicit save stores the number it saved at.
+    void setSavedHistoryNumber(int number) { savedHistoryNumber_ = number; }
+    // While the explicit save runs, autosaves are skipped.
+    void setSaveRunning(bool running) { saveRunning_ = running; }
+    void closeDraft();
+    // The autosave worker (null for a replay-only canvas).
+    AutoSaveManager* autoSaveManager() const { return autoSave_.get(); }
+
+    // --- Publish package (core_function_widget_publish.cpp, _photos.cpp) --------
+    bool preparePublishPackage(PublishParams& params, const QString& sourcePath, int frameCount,
+                               int width, int height);
+    bool exportWorkPackage(PublishParams& params, const QStringList& type0Paths,
+                           const QStringList& type1Paths, int frameCount, const QString& sourcePath,
+                           int width, int height);
+    void collectPhotoPaths(QStringList* type0Paths, QStringList* type1Paths);
+
+    // --- Replay control (core_function_widget_replay.cpp) ----------------------
+    void createReplayManager(float scale, float drawWidth, float drawHeight, bool resetBackground,
+                             bool live);
+    void startDraftReplay();
+    void setReplaySpeed(int speed);
+    void pauseReplay();
+    void resumeReplay();
+    void notifyLayerCountChanged(int key);
+    bool alwaysTrue() const { return true; }
+    ReplayManager* replayManager() const { return replayManager_; }
+    ReplayCanvas* replayCanvas();
+
+    // --- Recovery (core_function_widget_recovery.cpp) --------------------------
+    void recoverDraft();
+    void restoreActiveLayer(int key, const std::string& id);
+
 Q_SIGNALS:
     void refreshNavMap();
     void notifyReloadAllLayersThumb();
@@ -288,6 +392,9 @@ public Q_SLOTS:
     // A pen entered (true) or left (false) proximity; the application shell
     // connects its tablet signal here.
     void onTabletProximity(bool active);
+    // After each history data file written: trims the member's history when
+    // it passed its limits.
+    void freeRedoUndoCache(int key);
 
 protected:
     bool event(QEvent* event) override;
@@ -301,7 +408,6 @@ private:
     // Loading.
     void createLoadObjects();
     void addFirstLayer();
-    void recoverDraft();
     void onLoadDraftFailed(const QString& reason);
     // Painting by work mode.
     void beginPaintStroke(double x, double y, double pressure);
@@ -309,7 +415,6 @@ private:
     void finishPaintStroke(double x, double y, double pressure);
     const MirrorInfo* strokeMirror() const;
     IntRect* renderStroke(Brush* brush, bool final);
-    void submitLine(int type);
     void fillBucketAt(int seedX, int seedY, quint32 color, bool sampleAll);
     // Dispatch.
     void strokeBegin(double x, double y, double pressure);
@@ -331,7 +436,6 @@ private:
     void deleteHistory();
     void connectHistoryWriter();     // PaintDataHelper::notifyFreeRedoUndoCache
     void disconnectHistoryWriter();  // everything of PaintDataHelper
-    void freeRedoUndoCache(int key);
     // The autosave worker: started at construction; stopping drops a waiting
     // snapshot, and destroying the manager joins its thread with a bound.
     void startAutoSave();
@@ -344,6 +448,30 @@ private:
     bool replayHeld() const;     // ReplayManager::isHeld()
     bool replayInTeamHistoryMode() const;
     void publishNavigatorSource(bool set);  // the navigator's tile cache and canvas layer
+
+    // Stroke commit.
+    void copyCustomBrushImages(const Brush& brush);
+    bool uploadPending_ = false;
+
+    // History support.
+    int roomPaintVersion_ = -1;
+
+    // Autosave.
+    int savedHistoryNumber_ = 0;
+    bool saveRunning_ = false;
+
+    // Replay.
+    friend class CanvasReplayAdapter;
+    ReplayManager* replayManager_ = nullptr;  // owned (deleteLater after a recovery)
+    std::unique_ptr<CanvasReplayAdapter> replayAdapter_;
+    QMap<int, MemberMarker> memberMarkers_;
+
+    // Recovery.
+    void loadLayerData(Layer* layer, bool compressedOlderData);
+    void finishRecovery();
+    void failRecovery();
+    bool recovering_ = false;
+    QCursor recoveryCursor_;
 
     // Parameters.
     int canvasKind_ = 1;

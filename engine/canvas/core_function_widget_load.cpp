@@ -217,13 +217,6 @@ bool CoreFunctionWidget::loadDraft() {
     return ok;
 }
 
-void CoreFunctionWidget::recoverDraft() {
-    // Restoring the layer pixels and the history of the draft is the draft
-    // recovery's; once it is done the pointer works again.
-    inputBlocked_ = false;
-    setCursor(savedCursor_);
-}
-
 void CoreFunctionWidget::setupCanvas(int width, int height, int rateType, bool giveMembersLayers) {
     Q_UNUSED(giveMembersLayers);
     if (width <= 0 || height <= 0 || !view_) {
@@ -326,61 +319,6 @@ void CoreFunctionWidget::addFirstLayer() {
     }
     compositor_->setCurrentLayer(localMemberKey_, layer);
     refreshAll();
-}
-
-void CoreFunctionWidget::collectPhotoPaths(QStringList* type0, QStringList* type1) const {
-    if (!draftData_) {
-        return;
-    }
-    const QString folder = draftData_->makePhotosPath() + QDir::separator();
-    auto visit = [&](const google::protobuf::Any& any) {
-        const google::protobuf::Any* action = &any;
-        PaintMsg msg;
-        if (any.Is<PaintMsg>()) {
-            if (!any.UnpackTo(&msg)) {
-                return;
-            }
-            action = &msg.msg();
-        }
-        std::string path;
-        int type = -1;
-        auto take = [&](auto record) {
-            if (action->UnpackTo(&record)) {
-                path = record.imagepath();
-                type = record.type();
-            }
-        };
-        if (action->Is<DeformationAction>()) {
-            take(DeformationAction());
-        } else if (action->Is<PlacePhotoAction>()) {
-            take(PlacePhotoAction());
-        } else if (action->Is<PlacePhotoActionV2>()) {
-            take(PlacePhotoActionV2());
-        } else if (action->Is<PlacePhotoActionV3>()) {
-            take(PlacePhotoActionV3());
-        }
-        const QString full = folder + QString::fromStdString(path);
-        if (type == 0 && type0) {
-            type0->append(full);
-        } else if (type == 1 && type1) {
-            type1->append(full);
-        }
-    };
-    for (const auto& any : draftData_->workDrawData()->allactions()) {
-        visit(any);
-    }
-    for (const auto& any : draftData_->savedDrawData()->allactions()) {
-        visit(any);
-    }
-    if (actionManager_) {
-        if (MemberHistory* history = actionManager_->findUserRecord(localMemberKey_)) {
-            for (const ActionFragment* entry : history->undo) {
-                if (entry && entry->action()) {
-                    visit(*entry->action());
-                }
-            }
-        }
-    }
 }
 
 int CoreFunctionWidget::ppi() const {

@@ -324,24 +324,6 @@ void CoreFunctionWidget::finishPaintStroke(double x, double y, double pressure) 
     submitLine(workMode_);
 }
 
-void CoreFunctionWidget::submitLine(int type) {
-    // Merges the finished stroke into its layer. The history entry, its data
-    // file and the autosave come with the stroke commit.
-    Layer* layer = compositor_->findLayer(localMemberKey_, currentLine_->layerid());
-    Brush* brush = brushOf(localMemberKey_, selectionMode_, type);
-    IntRect rect = strokeRect_;
-    clampToCanvas(rect);
-    if (layer && brush && !rect.isEmpty()) {
-        compositor_->mergeStroke(brush, layer, strokeSurface_, scratchSurface_, mergeSurface_,
-                                 &rect, type);
-        FramebufferBinding::bindDefault(this);
-        composeRegion(&rect, localMemberKey_);
-        notifyNavigatorRefresh();
-    }
-    ++submittedStrokes_;
-    requestRedraw();
-}
-
 void CoreFunctionWidget::fillBucketAt(int seedX, int seedY, quint32 color, bool sampleAll) {
     // The fill of the current layer from a seed in GL rows; the history
     // record of the fill belongs to the layer operations.

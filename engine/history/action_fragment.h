@@ -57,6 +57,7 @@ public:
     const QList<IntRect>& oldDataRects() const { return oldDataRects_; }
     void addDataRect(const IntRect& r) { dataRects_.append(r); }
     void addOldDataRect(const IntRect& r) { oldDataRects_.append(r); }
+    void clearOldDataRects() { oldDataRects_.clear(); }
 
     // Set by the canvas when it releases this entry's files to trim the cache;
     // an undo list ending in such an entry cannot be undone.

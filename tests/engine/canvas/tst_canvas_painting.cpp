@@ -20,14 +20,32 @@
 #include "engine/canvas/canvas_view.h"
 #include "engine/canvas/core_function_widget.h"
 #include "engine/canvas/member_paint_state.h"
+#include "engine/history/action_fragment.h"
+#include "engine/history/action_manager.h"
 #include "engine/history/draft_data.h"
+#include "engine/history/member_history.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/protobuf/ExportDraftInfoModel.pb.h"
+#include "engine/protobuf/LayerAction.pb.h"
 #include "engine/render/brush_registry.h"
 #include "support/fresh_data_home.h"
 
 namespace {
+
+// The stroke the canvas committed last: the record of the newest entry of the
+// local painter's history (the stroke in progress is emptied at commit).
+DrawLine committedLine(CoreFunctionWidget* canvas) {
+    DrawLine line;
+    MemberHistory* local = canvas->history() ? canvas->history()->findUserRecord(0) : nullptr;
+    if (local && !local->undo.isEmpty() && local->undo.last()->action()) {
+        PaintMsg msg;
+        if (local->undo.last()->action()->UnpackTo(&msg)) {
+            msg.msg().UnpackTo(&line);
+        }
+    }
+    return line;
+}
 
 constexpr QRgb kPenColor = 0xFFE01010u;
 
@@ -196,7 +214,7 @@ private Q_SLOTS:
         auto canvas = blankCanvas(0);
         QVERIFY(canvas);
         drag(canvas.get(), {{40, 40}, {50, 45}, {60, 50}, {70, 55}, {80, 60}});
-        const DrawLine& line = canvas->currentLine();
+        const DrawLine line = committedLine(canvas.get());
         // The press, four moves and the release.
         QCOMPARE(line.points_size(), 6);
         QCOMPARE(line.points(0).pressure(), 20.0f);
@@ -223,8 +241,9 @@ private Q_SLOTS:
         QVERIFY(tablet(c, QEvent::TabletRelease, at(c, 160, 100), 0.3));
         mouse(c, QEvent::MouseButtonRelease, at(c, 160, 100));
         QCOMPARE(c->submittedStrokes(), 1);
-        QCOMPARE(c->currentLine().points(0).pressure(), 50.0f);
-        QCOMPARE(c->currentLine().points(1).pressure(), 80.0f);
+        const DrawLine line = committedLine(c);
+        QCOMPARE(line.points(0).pressure(), 50.0f);
+        QCOMPARE(line.points(1).pressure(), 80.0f);
         QCOMPARE(c->pointerSource(), 0);
         const QImage frame = c->grabFramebuffer();
         QVERIFY(isPen(frameAt(c, frame, 100, 100)));
@@ -262,7 +281,7 @@ private Q_SLOTS:
         QCOMPARE(c->submittedStrokes(), 1);
         const QImage frame = c->grabFramebuffer();
         QVERIFY(isPen(
-            frameAt(c, frame, c->currentLine().points(1).x(), c->currentLine().points(1).y())));
+            frameAt(c, frame, committedLine(c).points(1).x(), committedLine(c).points(1).y())));
     }
 
     void rectangleAndEllipse_data() {

@@ -1,0 +1,167 @@
+// Autosave, unsaved changes and closing: the snapshot the canvas hands its
+// autosave worker after every recorded change, the history collections the
+// autosave and the explicit save share, and what closing does to the draft.
+
+#include <QFile>
+#include <algorithm>
+
+#include "engine/canvas/compositor_layer_source.h"
+#include "engine/canvas/core_function_widget.h"
+#include "engine/canvas/layer_compositor.h"
+#include "engine/history/action_fragment.h"
+#include "engine/history/action_manager.h"
+#include "engine/history/auto_save_manager.h"
+#include "engine/history/auto_save_snapshot.h"
+#include "engine/history/draft_data.h"
+#include "engine/history/member_history.h"
+#include "engine/history/paint_cache_manager.h"
+#include "engine/history/replay_manager.h"
+#include "engine/protobuf/DrawModel.pb.h"
+#include "engine/protobuf/ExportDraftInfoModel.pb.h"
+#include "engine/protobuf/LayerAction.pb.h"
+
+namespace {
+
+bool numberLess(const ActionFragment* a, const ActionFragment* b) {
+    return a->number() < b->number();
+}
+
+}  // namespace
+
+void CoreFunctionWidget::postAutoSave() {
+    if (replayManager_ && (!replayManager_->liveMode() || replayManager_->teamHistory)) {
+        return;
+    }
+    if (saveRunning_ || !draftData_) {
+        return;
+    }
+    AutoSaveManager* worker = autoSaveManager();
+    if (!worker) {
+        return;
+    }
+    QList<ActionFragment*> all;
+    collectAllActions(&all, false);
+    std::deque<ActionFragment*> transfer;
+    collectTransferQueue(&transfer);
+    const CompositorLayerSource layers(compositor_.get());
+    DrawData* work = draftData_->workDrawData();
+    std::unique_ptr<AutoSaveSnapshot> snapshot = draftData_->makeSnapshot(
+        localMemberKey_, &all, nullptr, &transfer, work ? &work->gifallframedata() : nullptr,
+        compositor_ ? &layers : nullptr, true);
+    if (snapshot) {
+        worker->postSnapshot(std::move(snapshot));
+    }
+    emit autoSaveDataChanged();
+}
+
+void CoreFunctionWidget::collectAllActions(QList<ActionFragment*>* out, bool localOnly) {
+    if (!out || !actionManager_) {
+        return;
+    }
+    if (!localOnly) {
+        const auto& members = actionManager_->members();
+        for (MemberHistory* member : members) {
+            out->append(member->all);
+        }
+        if (members.size() >= 2) {
+            std::stable_sort(out->begin(), out->end(), numberLess);
+        }
+        return;
+    }
+    MemberHistory* local = actionManager_->findUserRecord(localMemberKey_);
+    if (!local) {
+        return;
+    }
+    for (ActionFragment* entry : local->all) {
+        PaintMsg msg;
+        if (!entry->action() || !entry->action()->UnpackTo(&msg) || msg.key() != localMemberKey_) {
+            continue;
+        }
+        msg.set_key(0);
+        auto* packed = new google::protobuf::Any();
+        packed->PackFrom(msg);
+        out->append(new ActionFragment(entry->number(), packed));
+    }
+}
+
+void CoreFunctionWidget::collectStackActions(QList<ActionFragment*>* out) {
+    if (!out || !actionManager_) {
+        return;
+    }
+    for (MemberHistory* member : actionManager_->members()) {
+        out->append(member->undo);
+        out->append(member->fixed);
+    }
+    std::stable_sort(out->begin(), out->end(), numberLess);
+}
+
+void CoreFunctionWidget::collectTransferQueue(std::deque<ActionFragment*>* out) {
+    if (!out || !actionManager_) {
+        return;
+    }
+    if (MemberHistory* local = actionManager_->findUserRecord(localMemberKey_)) {
+        for (ActionFragment* entry : local->transfer) {
+            out->push_back(entry);
+        }
+    }
+}
+
+void CoreFunctionWidget::changePicCount(bool up) {
+    if (!draftData_) {
+        return;
+    }
+    DrawData* work = draftData_->workDrawData();
+    const int count = std::max(0, work->piccount() + (up ? 1 : -1));
+    work->set_piccount(count);
+    draftData_->info()->set_piccount(count);
+    postAutoSave();
+}
+
+int CoreFunctionWidget::latestHistoryNumber() const {
+    int latest = 0;
+    if (!actionManager_) {
+        return latest;
+    }
+    for (const MemberHistory* member : actionManager_->members()) {
+        if (!member->all.isEmpty()) {
+            latest = std::max(latest, int(member->all.last()->number()));
+        }
+    }
+    return latest;
+}
+
+bool CoreFunctionWidget::hasUnsavedChanges() const {
+    return latestHistoryNumber() != savedHistoryNumber_;
+}
+
+void CoreFunctionWidget::closeDraft() {
+    if (inTeamRoom_ || !draftData_) {
+        return;
+    }
+    // A snapshot still being written would bring back the files removed
+    // below: the worker ends first.
+    if (autoSave_) {
+        autoSave_->join(AutoSaveManager::kDefaultJoinMs);
+    }
+    history()->clearAll(historyCacheDir(), draftData_->photosPath(), true);
+    ExportDraftInfo* info = draftData_->info();
+    const DrawData* saved = draftData_->savedDrawData();
+    if (!saved || saved->allactions_size() == 0) {
+        if (!info->foldername().empty()) {
+            draftData_->deleteFolder();
+        }
+        return;
+    }
+    info->set_isautosave(false);
+    info->set_maxlayercount(saved->maxlayercount());
+    info->set_maxmem(saved->maxmem());
+    info->set_finalmem(saved->finalmem());
+    info->set_maxcanvassize(saved->maxcanvassize());
+    info->set_piccount(saved->piccount());
+    info->set_hassetpiccount(saved->hassetpiccount());
+    info->set_layercount(compositor_ ? compositor_->layerCount() : 0);
+    info->set_syncpos(info->lastsavesynpos());
+    draftData_->saveInfo();
+    QFile::remove(draftData_->brushAsPath());
+    QFile::remove(draftData_->paintAsPath());
+}

@@ -1,0 +1,15 @@
+#include "engine/canvas/waiting_mask.h"
+
+namespace {
+
+WaitingMask* g_mainWindowMask = nullptr;
+
+}  // namespace
+
+WaitingMask* WaitingMask::mainWindow() {
+    return g_mainWindowMask;
+}
+
+void WaitingMask::setMainWindow(WaitingMask* mask) {
+    g_mainWindowMask = mask;
+}
