@@ -240,10 +240,12 @@ private Q_SLOTS:
         QVERIFY(!m.canUndo());
         QCOMPARE(m.takeUndo(), b);
         QVERIFY(m.canRedo());
-        QVERIFY(writeBytes(cachePath(b->dataFileName()), 8));
+        // The new entry frees b: keep its file's name.
+        const QString bFile = cachePath(b->dataFileName());
+        QVERIFY(writeBytes(bFile, 8));
         m.addLocalAction(draft_.get(), stroke("c"), r);
         QVERIFY(m.selectionRedo().isEmpty());
-        QVERIFY(!QFile::exists(cachePath(b->dataFileName())));
+        QVERIFY(!QFile::exists(bFile));
         QCOMPARE(numbers(m.selectionUndo()), (QList<int>{1, 3}));
         m.clearLocal(historyCacheDir(), draft_->makePhotosPath());
         QVERIFY(m.selectionUndo().isEmpty());
