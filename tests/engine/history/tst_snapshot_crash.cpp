@@ -211,13 +211,18 @@ private Q_SLOTS:
             child.setProcessChannelMode(QProcess::SeparateChannels);
             child.start();
             QVERIFY(child.waitForStarted(5000));
-            QTest::qSleep(int(rng.bounded(20, 400)));
+            // Kill at a random moment after the child began writing, however
+            // long its start takes on a slow or sanitised build.
+            QByteArray out;
+            if (child.waitForReadyRead(20000))
+                out += child.readAllStandardOutput();
+            QTest::qSleep(int(rng.bounded(0, 300)));
             if (child.state() == QProcess::Running) {
                 ::kill(pid_t(child.processId()), SIGKILL);
                 ++kills;
             }
             QVERIFY(child.waitForFinished(10000));
-            const QByteArray out = child.readAllStandardOutput();
+            out += child.readAllStandardOutput();
             QVERIFY2(!out.contains("load failed") && !out.contains("code "), out.constData());
             const Progress p = parseProgress(out);
 
