@@ -29,10 +29,12 @@ public:
     TileTexture(const TileTexture&) = delete;
     TileTexture& operator=(const TileTexture&) = delete;
 
-    // Copies sourceRect of the source texture into the tile; BlitProgram
-    // bound by the caller, blending off.
-    void render(CanvasView* view, BlitProgram* program, GLuint sourceTexture, int sourceWidth,
-                int sourceHeight);
+    // Copies sourceRect of the source into the tile, byte for byte: the source
+    // (sourceHeight rows high) is attached to the bound read framebuffer.
+    // A copy instead of a draw leaves the draw target alone: on the software
+    // rasterizer every tile bound as a target would flush and synchronise all
+    // its threads.
+    void copyFromReadFramebuffer(int sourceHeight);
     // Draws the tile at its place on the canvas (the navigator's or the
     // canvas's matrix; mirrored across the area's vertical axis when asked)
     // onto the bound framebuffer; BlitProgram bound by the caller. False when

@@ -38,6 +38,10 @@ TiledTexture::TiledTexture(int width, int height) {
 TiledTexture::~TiledTexture() {
     qDeleteAll(tiles_);
     qDeleteAll(spareTiles_);
+    // Without a current context the share group takes the name with it.
+    if (readFramebuffer_ && QOpenGLContext::currentContext()) {
+        glDeleteFramebuffers(1, &readFramebuffer_);
+    }
 }
 
 void TiledTexture::resize(int width, int height) {
@@ -86,21 +90,40 @@ void TiledTexture::markDirty(const QList<IntRect*>& rects) {
     }
 }
 
-void TiledTexture::updateTiles(CanvasView* view, GLuint sourceTexture,
-                               QOpenGLVertexArrayObject* vao, int sourceWidth, int sourceHeight) {
+void TiledTexture::updateTiles(CanvasView* /*view*/, GLuint sourceTexture,
+                               QOpenGLVertexArrayObject* /*vao*/, int sourceWidth,
+                               int sourceHeight) {
     if (tiles_.isEmpty() || sourceWidth != width_ || sourceHeight != height_) {
         return;
     }
-    BlitProgram* program = ProgramCache::instance()->blitProgram();
-    program->bind(vao);
-    glDisable(GL_BLEND);
-    for (TileTexture* tile : tiles_) {
-        if (tile->dirty()) {
-            tile->render(view, program, sourceTexture, sourceWidth, sourceHeight);
-            tile->setDirty(false);
+    bool any = false;
+    for (const TileTexture* tile : tiles_) {
+        any = any || tile->dirty();
+    }
+    if (!any) {
+        return;
+    }
+    // The composed canvas is read through a read framebuffer of our own and
+    // copied into the tiles; the draw framebuffer stays as it is, so the copies
+    // cost no target switch.
+    if (!readFramebuffer_) {
+        glGenFramebuffers(1, &readFramebuffer_);
+    }
+    GLint previousRead = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sourceTexture,
+                           0);
+    if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        for (TileTexture* tile : tiles_) {
+            if (tile->dirty()) {
+                tile->copyFromReadFramebuffer(sourceHeight);
+                tile->setDirty(false);
+            }
         }
     }
-    program->release();
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
 }
 
 void TiledTexture::draw(CanvasView* view, bool navigator, bool mirrored,

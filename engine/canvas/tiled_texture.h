@@ -50,6 +50,8 @@ public:
 
 private:
     void buildTiles();
+    // Created on the first copy; the tiles read the composed canvas through it.
+    GLuint readFramebuffer_ = 0;
 
     int width_ = 0;
     int height_ = 0;
