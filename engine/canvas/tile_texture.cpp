@@ -57,8 +57,7 @@ void TileTexture::copyFromReadFramebuffer(int sourceHeight) {
     mipmapsStale_ = true;
 }
 
-bool TileTexture::draw(CanvasView* view, BlitProgram* program, bool navigator, bool mirrored,
-                       float scale) {
+bool TileTexture::prepare(float scale) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_->texture());
     const Filtering f = filteringFor(scale);
@@ -80,6 +79,14 @@ bool TileTexture::draw(CanvasView* view, BlitProgram* program, bool navigator, b
         }
     }
     glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
+}
+
+bool TileTexture::draw(CanvasView* view, BlitProgram* program, bool navigator, bool mirrored,
+                       float scale) {
+    if (!prepare(scale)) {
+        return false;
+    }
     const QMatrix4x4 matrix = navigator ? view->navigatorMvp() : view->canvasMvp();
     IntRect r = sourceRect_;
     if (mirrored) {

@@ -40,6 +40,12 @@ public:
     // onto the bound framebuffer; BlitProgram bound by the caller. False when
     // the tile was skipped (below half scale, never copied).
     bool draw(CanvasView* view, BlitProgram* program, bool navigator, bool mirrored, float scale);
+    // The filtering of a draw at `scale`, and below half scale the mipmaps
+    // rebuilt when the tile changed since; draw() calls it first. False when
+    // the tile would be skipped. Calling it ahead of the draws keeps the
+    // mipmap passes from splitting the picture's pass on the software
+    // rasterizer.
+    bool prepare(float scale);
 
     // A reused tile takes a new place; texture and flags stay.
     void place(const IntRect& sourceRect, int areaWidth, int areaHeight);

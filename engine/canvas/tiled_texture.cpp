@@ -179,18 +179,26 @@ void TiledTexture::draw(CanvasView* view, bool navigator, bool mirrored,
         clip[3] = top - bottom;
     }
     const QMatrix4x4 matrix = navigator ? view->navigatorMvp() : view->canvasMvp();
-    glEnable(GL_BLEND);
-    BlitProgram* program = ProgramCache::instance()->blitProgram();
-    program->bind(vao);
+    shown_.clear();
     for (TileTexture* tile : tiles_) {
         IntRect r = tile->sourceRect();
         if (mirrored) {
             r.left = width_ - tile->sourceRect().right;
             r.right = width_ - tile->sourceRect().left;
         }
-        if (clip[2] <= 0 || clip[3] <= 0 || !reaches(matrix, r, viewport, clip)) {
-            continue;
+        if (clip[2] > 0 && clip[3] > 0 && reaches(matrix, r, viewport, clip)) {
+            shown_.append(tile);
         }
+    }
+    // Mipmaps first: each build draws into the tile's levels, and between
+    // draws of the picture it would flush the picture's pass every time.
+    for (TileTexture* tile : shown_) {
+        tile->prepare(scale);
+    }
+    glEnable(GL_BLEND);
+    BlitProgram* program = ProgramCache::instance()->blitProgram();
+    program->bind(vao);
+    for (TileTexture* tile : shown_) {
         tile->draw(view, program, navigator, mirrored, scale);
     }
     program->release();
