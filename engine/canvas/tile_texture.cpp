@@ -44,7 +44,7 @@ void TileTexture::place(const IntRect& sourceRect, int areaWidth, int areaHeight
     areaHeight_ = areaHeight;
 }
 
-void TileTexture::copyFromReadFramebuffer(int sourceHeight) {
+void TileTexture::render(int sourceHeight) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_->texture());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);

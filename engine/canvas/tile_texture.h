@@ -34,7 +34,7 @@ public:
     // A copy instead of a draw leaves the draw target alone: on the software
     // rasterizer every tile bound as a target would flush and synchronise all
     // its threads.
-    void copyFromReadFramebuffer(int sourceHeight);
+    void render(int sourceHeight);
     // Draws the tile at its place on the canvas (the navigator's or the
     // canvas's matrix; mirrored across the area's vertical axis when asked)
     // onto the bound framebuffer; BlitProgram bound by the caller. False when

@@ -120,7 +120,7 @@ void TiledTexture::updateTiles(CanvasView* /*view*/, GLuint sourceTexture,
     if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
         for (TileTexture* tile : tiles_) {
             if (tile->dirty()) {
-                tile->copyFromReadFramebuffer(sourceHeight);
+                tile->render(sourceHeight);
                 tile->setDirty(false);
             }
         }
