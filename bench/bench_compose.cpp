@@ -10,7 +10,8 @@
 // Every layer covers the whole canvas with a half-transparent colour, so no
 // layer can be skipped. Beside each figure: floor_ms, a memcpy of the bytes
 // the frame reads (N layer areas of the composed rectangle) measured in the
-// same run, and ratio = frame / floor. Each frame ends with glFinish.
+// same run, and ratio = frame / floor. Each frame ends with glFinish; an
+// untimed frame before the timed ones leaves shader compilation out.
 // Needs a display with OpenGL: run it under xvfb-run. The scene takes about
 // 6.5 GB of memory (llvmpipe keeps textures in system memory).
 #include <benchmark/benchmark.h>
@@ -50,7 +51,9 @@ struct Scene {
     Scene() {
         view = std::make_unique<CanvasView>();
         view->setSizes(kSide, kSide, kScreenW, kScreenH, 0, 0, true);
-        view->resetView(1, true);  // 100 percent: the direct picture draw
+        // Fitted to the window (zoom 0.2375), as a 4000 x 4000 work opens: the
+        // screen draws from the mipmapped tiles.
+        view->resetView(1, true);
         compositor =
             std::make_unique<LayerCompositor>(view.get(), int(0xFFCACACCu), nullptr, nullptr);
         compositor->setCanvasSize(kSide, kSide);
@@ -121,6 +124,12 @@ void recompose(benchmark::State& st, int side, bool stroking) {
     // A stroke step: the member is stroking, so the screen is scissored to
     // the changed area.
     scene->table.state(0)->operationState = stroking ? 1 : 0;
+    // One untimed frame first: the software rasterizer compiles a shader
+    // variant on first use of each program and sampler state, a one-off that
+    // the canvas pays once per session, not per frame.
+    scene->table.state(0)->pendingRect = rect;
+    scene->compositor->compose(&scene->table);
+    gl->gl()->glFinish();
     double frameMs = 0;
     double floor = 0;
     for (auto _ : st) {

@@ -1,6 +1,5 @@
 #include "engine/canvas/tile_texture.h"
 
-#include <QOpenGLContext>
 #include <QRect>
 
 #include "engine/canvas/canvas_view.h"
@@ -45,48 +44,20 @@ void TileTexture::place(const IntRect& sourceRect, int areaWidth, int areaHeight
     areaHeight_ = areaHeight;
 }
 
-void TileTexture::render(CanvasView* view, BlitProgram* program, GLuint sourceTexture,
-                         int sourceWidth, int sourceHeight) {
+void TileTexture::render(int sourceHeight) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_->texture());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // Tile row k is source GL row (sourceHeight - bottom) + k, as in the
+    // canvas texture.
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, sourceRect_.left, sourceHeight - sourceRect_.bottom,
+                        width_, height_);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, texture_->framebuffer());
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_->texture(),
-                           0);
-    float texCoords[12];
-    const float* t =
-        view->rectTexCoords(edgesOf(sourceRect_), float(sourceWidth), float(sourceHeight));
-    std::copy(t, t + 12, texCoords);
-    const float* positions = view->rectVertices(QRect(QPoint(0, 0), QPoint(width_, height_)));
-    glViewport(0, 0, width_, height_);
-    // Canvas rows run down from the tile's top, as in the canvas texture.
-    QMatrix4x4 matrix;
-    matrix.ortho(0.0f, float(width_), 0.0f, float(height_), -1.0f, 1.0f);
-    matrix.translate(0.0f, float(height_), 0.0f);
-    matrix.scale(1.0f, -1.0f, 1.0f);
-    program->setMvpMatrix(matrix)
-        ->setSrcImage(sourceTexture)
-        ->setOpacity(1.0f)
-        ->setBlitType(0)
-        ->setInPosition(positions, 18)
-        ->setInTexcoord(texCoords, 12)
-        ->setUseBotColor(false)
-        ->setNeedAA(false)
-        ->setScal(1.0f)
-        ->setNeedBorderAA(false)
-        ->setSrcImgSize(float(sourceWidth), float(sourceHeight))
-        ->setHighQuality(false);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    QOpenGLContext* context = QOpenGLContext::currentContext();
-    glBindFramebuffer(GL_FRAMEBUFFER, context ? context->defaultFramebufferObject() : 0);
     mipmapsStale_ = true;
 }
 
-bool TileTexture::draw(CanvasView* view, BlitProgram* program, bool navigator, bool mirrored,
-                       float scale) {
+bool TileTexture::prepare(float scale) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_->texture());
     const Filtering f = filteringFor(scale);
@@ -108,6 +79,14 @@ bool TileTexture::draw(CanvasView* view, BlitProgram* program, bool navigator, b
         }
     }
     glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
+}
+
+bool TileTexture::draw(CanvasView* view, BlitProgram* program, bool navigator, bool mirrored,
+                       float scale) {
+    if (!prepare(scale)) {
+        return false;
+    }
     const QMatrix4x4 matrix = navigator ? view->navigatorMvp() : view->canvasMvp();
     IntRect r = sourceRect_;
     if (mirrored) {

@@ -29,15 +29,23 @@ public:
     TileTexture(const TileTexture&) = delete;
     TileTexture& operator=(const TileTexture&) = delete;
 
-    // Copies sourceRect of the source texture into the tile; BlitProgram
-    // bound by the caller, blending off.
-    void render(CanvasView* view, BlitProgram* program, GLuint sourceTexture, int sourceWidth,
-                int sourceHeight);
+    // Copies sourceRect of the source into the tile, byte for byte: the source
+    // (sourceHeight rows high) is attached to the bound read framebuffer.
+    // A copy instead of a draw leaves the draw target alone: on the software
+    // rasterizer every tile bound as a target would flush and synchronise all
+    // its threads.
+    void render(int sourceHeight);
     // Draws the tile at its place on the canvas (the navigator's or the
     // canvas's matrix; mirrored across the area's vertical axis when asked)
     // onto the bound framebuffer; BlitProgram bound by the caller. False when
     // the tile was skipped (below half scale, never copied).
     bool draw(CanvasView* view, BlitProgram* program, bool navigator, bool mirrored, float scale);
+    // The filtering of a draw at `scale`, and below half scale the mipmaps
+    // rebuilt when the tile changed since; draw() calls it first. False when
+    // the tile would be skipped. Calling it ahead of the draws keeps the
+    // mipmap passes from splitting the picture's pass on the software
+    // rasterizer.
+    bool prepare(float scale);
 
     // A reused tile takes a new place; texture and flags stay.
     void place(const IntRect& sourceRect, int areaWidth, int areaHeight);

@@ -1,6 +1,9 @@
 #include "engine/canvas/tiled_texture.h"
 
+#include <QMatrix4x4>
 #include <QOpenGLContext>
+#include <QPointF>
+#include <QVector4D>
 #include <algorithm>
 
 #include "engine/canvas/canvas_view.h"
@@ -38,6 +41,10 @@ TiledTexture::TiledTexture(int width, int height) {
 TiledTexture::~TiledTexture() {
     qDeleteAll(tiles_);
     qDeleteAll(spareTiles_);
+    // Without a current context the share group takes the name with it.
+    if (readFramebuffer_ && QOpenGLContext::currentContext()) {
+        glDeleteFramebuffers(1, &readFramebuffer_);
+    }
 }
 
 void TiledTexture::resize(int width, int height) {
@@ -86,29 +93,112 @@ void TiledTexture::markDirty(const QList<IntRect*>& rects) {
     }
 }
 
-void TiledTexture::updateTiles(CanvasView* view, GLuint sourceTexture,
-                               QOpenGLVertexArrayObject* vao, int sourceWidth, int sourceHeight) {
+void TiledTexture::updateTiles(CanvasView* /*view*/, GLuint sourceTexture,
+                               QOpenGLVertexArrayObject* /*vao*/, int sourceWidth,
+                               int sourceHeight) {
     if (tiles_.isEmpty() || sourceWidth != width_ || sourceHeight != height_) {
         return;
     }
-    BlitProgram* program = ProgramCache::instance()->blitProgram();
-    program->bind(vao);
-    glDisable(GL_BLEND);
-    for (TileTexture* tile : tiles_) {
-        if (tile->dirty()) {
-            tile->render(view, program, sourceTexture, sourceWidth, sourceHeight);
-            tile->setDirty(false);
+    bool any = false;
+    for (const TileTexture* tile : tiles_) {
+        any = any || tile->dirty();
+    }
+    if (!any) {
+        return;
+    }
+    // The composed canvas is read through a read framebuffer of our own and
+    // copied into the tiles; the draw framebuffer stays as it is, so the copies
+    // cost no target switch.
+    if (!readFramebuffer_) {
+        glGenFramebuffers(1, &readFramebuffer_);
+    }
+    GLint previousRead = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sourceTexture,
+                           0);
+    if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        for (TileTexture* tile : tiles_) {
+            if (tile->dirty()) {
+                tile->render(sourceHeight);
+                tile->setDirty(false);
+            }
         }
     }
-    program->release();
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
 }
+
+namespace {
+
+// The window-space box a tile's quad can touch through `matrix` in the
+// viewport, one pixel wider each way than its corners so that no covered
+// pixel is missed; false when the box misses `clip` (x, y, width, height).
+bool reaches(const QMatrix4x4& matrix, const IntRect& r, const GLint viewport[4],
+             const GLint clip[4]) {
+    const QPointF corners[4] = {QPointF(r.left, r.top), QPointF(r.right, r.top),
+                                QPointF(r.left, r.bottom), QPointF(r.right, r.bottom)};
+    float minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (int i = 0; i < 4; ++i) {
+        const QVector4D p = matrix * QVector4D(float(corners[i].x()), float(corners[i].y()), 0, 1);
+        if (p.w() <= 0.0f) {
+            return true;  // not an affine view: draw it
+        }
+        const float x = viewport[0] + (p.x() / p.w() + 1.0f) * 0.5f * viewport[2];
+        const float y = viewport[1] + (p.y() / p.w() + 1.0f) * 0.5f * viewport[3];
+        minX = i == 0 ? x : std::min(minX, x);
+        maxX = i == 0 ? x : std::max(maxX, x);
+        minY = i == 0 ? y : std::min(minY, y);
+        maxY = i == 0 ? y : std::max(maxY, y);
+    }
+    return maxX + 1.0f > float(clip[0]) && minX - 1.0f < float(clip[0] + clip[2]) &&
+           maxY + 1.0f > float(clip[1]) && minY - 1.0f < float(clip[1] + clip[3]);
+}
+
+}  // namespace
 
 void TiledTexture::draw(CanvasView* view, bool navigator, bool mirrored,
                         QOpenGLVertexArrayObject* vao, float scale) {
+    // Tiles that fall wholly outside the viewport, or outside the scissor box
+    // while a stroke step redraws only its own area, are neither drawn nor
+    // given mipmaps: each draw and each mipmap build costs the software
+    // rasterizer a pass of its own, and they would change no pixel.
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLint clip[4] = {viewport[0], viewport[1], viewport[2], viewport[3]};
+    if (glIsEnabled(GL_SCISSOR_TEST)) {
+        GLint box[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        const GLint left = std::max(clip[0], box[0]);
+        const GLint bottom = std::max(clip[1], box[1]);
+        const GLint right = std::min(clip[0] + clip[2], box[0] + box[2]);
+        const GLint top = std::min(clip[1] + clip[3], box[1] + box[3]);
+        clip[0] = left;
+        clip[1] = bottom;
+        clip[2] = right - left;
+        clip[3] = top - bottom;
+    }
+    const QMatrix4x4 matrix = navigator ? view->navigatorMvp() : view->canvasMvp();
+    shown_.clear();
+    for (TileTexture* tile : tiles_) {
+        IntRect r = tile->sourceRect();
+        if (mirrored) {
+            r.left = width_ - tile->sourceRect().right;
+            r.right = width_ - tile->sourceRect().left;
+        }
+        if (clip[2] > 0 && clip[3] > 0 && reaches(matrix, r, viewport, clip)) {
+            shown_.append(tile);
+        }
+    }
+    // Mipmaps first: each build draws into the tile's levels, and between
+    // draws of the picture it would flush the picture's pass every time.
+    for (TileTexture* tile : shown_) {
+        tile->prepare(scale);
+    }
     glEnable(GL_BLEND);
     BlitProgram* program = ProgramCache::instance()->blitProgram();
     program->bind(vao);
-    for (TileTexture* tile : tiles_) {
+    for (TileTexture* tile : shown_) {
         tile->draw(view, program, navigator, mirrored, scale);
     }
     program->release();

@@ -50,6 +50,10 @@ public:
 
 private:
     void buildTiles();
+    // Created on the first copy; the tiles read the composed canvas through it.
+    GLuint readFramebuffer_ = 0;
+    // The tiles a draw reaches; kept to allocate nothing per frame.
+    QList<TileTexture*> shown_;
 
     int width_ = 0;
     int height_ = 0;

@@ -39,7 +39,12 @@ void PaintSurface::blitTexture(float opacity, bool premultipliedBlend, int blitT
     if (!texture_) {
         return;
     }
-    BlitProgram* p = ProgramCache::instance()->blitProgram();
+    // The common draw (a layer composed into the picture) goes through the
+    // copy program, which gives the same pixels for a fraction of the work.
+    BlitProgram* p = BlitProgram::copyCovers(blitType, useBotColor, needAA, scal, needBorderAA,
+                                             float(texture_->width()), float(texture_->height()))
+                         ? ProgramCache::instance()->blitCopyProgram()
+                         : ProgramCache::instance()->blitProgram();
     p->bind(vao_);
     glEnable(GL_BLEND);
     float o = opacityScale * opacity;

@@ -2,18 +2,30 @@
 
 #include <QMatrix4x4>
 
-BlitProgram::BlitProgram() {
+BlitProgram::BlitProgram(Variant variant) : variant_(variant) {
     createBuffers(2);
     setShaderPaths();
     build();
     resolveLocations();
 }
 
+bool BlitProgram::copyCovers(int blitType, bool useBotColor, bool needAA, float scal,
+                             bool needBorderAA, float srcWidth, float srcHeight) {
+    // blit.fsh averages only when all of its averaging conditions hold, and
+    // converts only for blit types 1 and 2.
+    const bool averages =
+        needAA && scal > 0.0f && scal < 1.0f && srcWidth >= 1.0f && srcHeight >= 1.0f;
+    return blitType != 1 && blitType != 2 && !useBotColor && !needBorderAA && !averages;
+}
+
 void BlitProgram::setShaderPaths() {
-    setPaths(QStringLiteral("blit.vsh"), QStringLiteral("blit.fsh"));
+    setPaths(QStringLiteral("blit.vsh"), variant_ == Variant::Copy ? QStringLiteral("blitcopy.fsh")
+                                                                   : QStringLiteral("blit.fsh"));
 }
 
 void BlitProgram::resolveLocations() {
+    // The copy shader reads only the image and the opacity; the others are
+    // not in it (location -1), so their setters have nothing to set.
     inPositionLocation_ = attributeLocation("inPosition");
     inTexcoordLocation_ = attributeLocation("inTexcoord");
     mvpMatrixLocation_ = uniformLocation("mvpMatrix");

@@ -7,7 +7,15 @@ class QMatrix4x4;
 // Draws one texture through a matrix onto the bound target.
 class BlitProgram : public Program {
 public:
-    BlitProgram();
+    enum class Variant { Full, Copy };
+
+    explicit BlitProgram(Variant variant = Variant::Full);
+
+    // True when the copy variant draws with these inputs (as given to the
+    // program) exactly as the full one does.
+    static bool copyCovers(int blitType, bool useBotColor, bool needAA, float scal,
+                           bool needBorderAA, float srcWidth, float srcHeight);
+    Variant variant() const { return variant_; }
 
     void release() override;
     void resolveLocations() override;
@@ -29,6 +37,7 @@ public:
     BlitProgram* setHighQuality(bool value);
 
 private:
+    Variant variant_;
     int inPositionLocation_ = -1;
     int inTexcoordLocation_ = -1;
     int mvpMatrixLocation_ = -1;

@@ -49,6 +49,12 @@ BgShader* ProgramCache::bgShader() {
 BlitProgram* ProgramCache::blitProgram() {
     return slot(blit_);
 }
+BlitProgram* ProgramCache::blitCopyProgram() {
+    if (!blitCopy_) {
+        blitCopy_ = new BlitProgram(BlitProgram::Variant::Copy);
+    }
+    return blitCopy_;
+}
 ControllerProgram* ProgramCache::controllerProgram() {
     return slot(controller_);
 }

@@ -35,6 +35,7 @@ public:
     BrushProgram* brushPlainProgram();
     BgShader* bgShader();
     BlitProgram* blitProgram();
+    BlitProgram* blitCopyProgram();
     ControllerProgram* controllerProgram();
     MirrorProgram* mirrorProgram();
     DotLineProgram* dotLineProgram();
@@ -68,6 +69,7 @@ private:
     BrushProgram* brushPlain_ = nullptr;
     BgShader* bg_ = nullptr;
     BlitProgram* blit_ = nullptr;
+    BlitProgram* blitCopy_ = nullptr;
     ControllerProgram* controller_ = nullptr;
     MirrorProgram* mirror_ = nullptr;
     DotLineProgram* dotLine_ = nullptr;

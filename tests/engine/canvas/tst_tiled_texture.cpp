@@ -54,7 +54,9 @@ class TestTiledTexture : public QObject {
     }
 
     // Draws the tiles into a canvas-sized framebuffer and reads it (GL rows).
-    QVector<uchar> drawn(TiledTexture& tiled, bool mirrored, float scale) {
+    // With a scissor box (x, y, width, height) when `box` is given.
+    QVector<uchar> drawn(TiledTexture& tiled, bool mirrored, float scale,
+                         const GLint* box = nullptr) {
         QOpenGLFunctions* f = gl_.gl();
         RenderTexture target(kW, kH);
         f->glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
@@ -62,7 +64,12 @@ class TestTiledTexture : public QObject {
                                   target.texture(), 0);
         f->glViewport(0, 0, kW, kH);
         f->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        if (box) {
+            f->glScissor(box[0], box[1], box[2], box[3]);
+            f->glEnable(GL_SCISSOR_TEST);
+        }
         tiled.draw(view_.get(), false, mirrored, nullptr, scale);
+        f->glDisable(GL_SCISSOR_TEST);
         f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return gl_.readTexture(target.texture(), 0, 0, kW, kH);
     }
@@ -214,6 +221,41 @@ private Q_SLOTS:
         QCOMPARE(textureParameter(first, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_NEAREST);
         QCOMPARE(textureParameter(first, GL_TEXTURE_MAX_LEVEL), 5);
         QCOMPARE(textureParameter(first, GL_TEXTURE_BASE_LEVEL), 0);
+    }
+
+    // A stroke step redraws the screen inside a scissor box: tiles outside it
+    // get no mipmaps (they would change no pixel) and the box shows the same
+    // pixels as an unscissored draw.
+    void scissoredDrawSkipsTilesOutsideTheBox_data() {
+        QTest::addColumn<bool>("mirrored");
+        QTest::addColumn<int>("builtTile");
+        // GL rows 0 to 52 are canvas rows 248 to 300, the second tile row.
+        QTest::newRow("plain") << false << 3;
+        QTest::newRow("mirrored") << true << 4;  // canvas x 470 to 490
+    }
+    void scissoredDrawSkipsTilesOutsideTheBox() {
+        QFETCH(bool, mirrored);
+        QFETCH(int, builtTile);
+        TiledTexture tiled(kW, kH);
+        auto source = sourceTexture();
+        IntRect all(0, 0, kW, kH);
+        tiled.markDirty({&all});
+        tiled.updateTiles(view_.get(), source->texture(), nullptr, kW, kH);
+        const GLint box[4] = {10, 10, 20, 20};
+        const QVector<uchar> boxed = drawn(tiled, mirrored, 0.49f, box);
+        for (int i = 0; i < tiled.tiles().size(); ++i) {
+            QCOMPARE(tiled.tiles()[i]->mipmapsBuilt(), i == builtTile);
+            QCOMPARE(tiled.tiles()[i]->mipmapsStale(), i != builtTile);
+        }
+        const QVector<uchar> whole = drawn(tiled, mirrored, 0.49f);
+        for (int row = box[1]; row < box[1] + box[3]; ++row) {
+            for (int x = box[0]; x < box[0] + box[2]; ++x) {
+                const int at = 4 * (row * kW + x);
+                QVERIFY2(std::equal(boxed.constData() + at, boxed.constData() + at + 4,
+                                    whole.constData() + at),
+                         qPrintable(QString("pixel %1,%2").arg(x).arg(row)));
+            }
+        }
     }
 
     void resizeReusesFullTiles() {

@@ -158,6 +158,95 @@ private Q_SLOTS:
         QVERIFY2(same, qPrintable(message));
     }
 
+    // The copy variant stands in for the full blit wherever copyCovers says
+    // so, and must give the same bytes there: a 37 x 29 source of varied
+    // premultiplied texels drawn 1:1 (nearest) and reduced (linear), at
+    // several opacities, onto a target that already holds a colour.
+    void copyVariantGivesTheFullBlitsBytes_data() {
+        QTest::addColumn<int>("blitType");
+        QTest::addColumn<float>("opacity");
+        QTest::addColumn<bool>("needAA");
+        QTest::addColumn<float>("scal");
+        QTest::addColumn<int>("targetSize");
+        QTest::addColumn<bool>("linear");
+        QTest::newRow("copy") << 0 << 1.0f << false << 1.0f << 37 << false;
+        QTest::newRow("opacity 0.37") << 0 << 0.37f << false << 1.0f << 37 << false;
+        QTest::newRow("opacity 0.5, smoothing asked at 1:1")
+            << 0 << 0.5f << true << 1.0f << 37 << false;
+        QTest::newRow("blit type 3 copies like 0") << 3 << 0.8f << false << 1.0f << 37 << false;
+        QTest::newRow("reduced, linear, no smoothing") << 0 << 0.7f << false << 0.5f << 20 << true;
+    }
+    void copyVariantGivesTheFullBlitsBytes() {
+        QFETCH(int, blitType);
+        QFETCH(float, opacity);
+        QFETCH(bool, needAA);
+        QFETCH(float, scal);
+        QFETCH(int, targetSize);
+        QFETCH(bool, linear);
+        const int w = 37, h = 29;
+        QVERIFY(BlitProgram::copyCovers(blitType, false, needAA, scal, false, w, h));
+        Bytes texels;
+        for (int i = 0; i < w * h; ++i) {
+            const uchar a = uchar((i * 37) % 256);
+            texels << uchar((i * 13) % (a + 1)) << uchar((i * 7) % (a + 1))
+                   << uchar((i * 29) % (a + 1)) << a;
+        }
+        const GLuint source = makeTexture(this, w, h, texels);
+        if (linear) {
+            glBindTexture(GL_TEXTURE_2D, source);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        Bytes results[2];
+        BlitProgram* programs[2] = {ProgramCache::instance()->blitProgram(),
+                                    ProgramCache::instance()->blitCopyProgram()};
+        QCOMPARE(programs[1]->variant(), BlitProgram::Variant::Copy);
+        for (int k = 0; k < 2; ++k) {
+            RenderTarget target(this, targetSize, targetSize);
+            glClearColor(0.2f, 0.1f, 0.3f, 0.6f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glClearColor(0, 0, 0, 0);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            const PixelGrid grid{targetSize, targetSize};
+            const QVector<float> positions = grid.positions(), coords = PixelGrid::texCoords();
+            const float none[4] = {0, 0, 0, 0};
+            BlitProgram* blit = programs[k];
+            blit->bind(nullptr);
+            blit->setMvpMatrix(grid.matrix())
+                ->setSrcImage(source)
+                ->setOpacity(opacity)
+                ->setBlitType(blitType)
+                ->setUseBotColor(false)
+                ->setBotColor(none)
+                ->setNeedAA(needAA)
+                ->setScal(scal)
+                ->setNeedBorderAA(false)
+                ->setSrcImgSize(w, h)
+                ->setHighQuality(true)
+                ->setInPosition(positions.constData(), 18)
+                ->setInTexcoord(coords.constData(), 12);
+            glDrawArrays(GL_TRIANGLES, 0, 6);
+            blit->release();
+            glDisable(GL_BLEND);
+            results[k] = target.read();
+        }
+        glDeleteTextures(1, &source);
+        QCOMPARE(results[1], results[0]);
+    }
+
+    // What the copy variant leaves to the full blit.
+    void copyVariantCoversOnlyPlainDraws() {
+        QVERIFY(BlitProgram::copyCovers(0, false, false, 0.3f, false, 8, 8));
+        QVERIFY(BlitProgram::copyCovers(0, false, true, 0.0f, false, 8, 8));
+        QVERIFY(!BlitProgram::copyCovers(1, false, false, 1.0f, false, 8, 8));
+        QVERIFY(!BlitProgram::copyCovers(2, false, false, 1.0f, false, 8, 8));
+        QVERIFY(!BlitProgram::copyCovers(0, true, false, 1.0f, false, 8, 8));
+        QVERIFY(!BlitProgram::copyCovers(0, false, false, 1.0f, true, 8, 8));
+        QVERIFY(!BlitProgram::copyCovers(0, false, true, 0.5f, false, 8, 8));
+    }
+
     // One texel per case: layer, stroke buffer, edge buffer and clip mask.
     void strokeOverLayer_data() {
         QTest::addColumn<CanvasCase>("c");
