@@ -110,6 +110,8 @@ struct CanvasSizeChange {
 //   core_function_widget_recovery.cpp restoring a draft's layers and history
 //   core_function_widget_layers.cpp   the layer stack: add, copy, delete, merge, move
 //   core_function_widget_layer_props.cpp  layer properties and the background
+//   core_function_widget_flip.cpp     mirroring the canvas or a layer
+//   core_function_widget_canvas_size.cpp  resampling or re-placing the canvas
 //
 // GUI thread only. Every GL call outside initializeGL, resizeGL and paintGL
 // runs inside a GlContextGuard.
@@ -431,6 +433,25 @@ public:
     bool isBackgroundHidden() const;
     QRgb backgroundColor() const;
     void syncFrameBackground();
+
+    // --- Canvas size (core_function_widget_canvas_size.cpp) --------------------
+    // Resamples (`change.image`) or re-places the member's layers at the new
+    // size. False when nothing changed: the same size, or a size outside
+    // 1 ... the texture limit (sizes may come from records).
+    bool changeCanvasSize(int key, int userId, const CanvasSizeChange& change, bool record,
+                          bool share);
+    // The dirty rectangle of a resampled layer, grown to whole pixels.
+    static IntRect resampledDirtyRect(const IntRect& rect, int oldWidth, int oldHeight,
+                                      int newWidth, int newHeight);
+
+    // --- Flip (core_function_widget_flip.cpp) ----------------------------------
+    // `layerId` empty: every layer of the member; type 1 vertical, else
+    // horizontal. Layers and their dirty rectangles mirror in place.
+    void flipLayers(int key, int userId, int frameId, bool record, const std::string& layerId,
+                    bool share, int type);
+    // The live action: the whole canvas or the local member's current layer,
+    // recorded and shared.
+    void flip(int key, bool wholeCanvas, int type);
 
     // --- Recovery (core_function_widget_recovery.cpp) --------------------------
     void recoverDraft();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -27,6 +28,8 @@
 #include "engine/render/paint_surface.h"
 #include "engine/render/vertex_array_pool.h"
 #include "support/fresh_data_home.h"
+
+Q_DECLARE_METATYPE(IntRect)
 
 namespace {
 
@@ -522,6 +525,139 @@ private Q_SLOTS:
         QVERIFY(recordOf(local(canvas.get())->all.last(), &bg));
         QVERIFY(!bg.isvisible());
         QCOMPARE(local(canvas.get())->undo.size(), 2);  // not undoable
+    }
+
+    // ---- Canvas size ----
+
+    void canvasSizeReplacesWithOffset() {
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        QList<Layer*> layers = buildStack(canvas.get(), "- -");
+        {
+            GlContextGuard guard(canvas.get());
+            layers[0]->surface()->fill(0xFFFF0000u);
+            layers[0]->setDirtyBounds(0, 0, kSide, kSide, true);
+        }
+        CanvasSizeChange change;
+        change.oldWidth = kSide;
+        change.oldHeight = kSide;
+        change.newWidth = 2 * kSide;
+        change.newHeight = kSide;
+        change.imgWidth = kSide;
+        change.imgHeight = kSide;
+        change.dstStartX = kSide;
+        // The layers are replaced: keep their ids only.
+        const std::string bottomId = layers[0]->id();
+        const std::string topId = layers[1]->id();
+        QVERIFY(canvas->changeCanvasSize(0, kUser, change, true, true));
+        QCOMPARE(canvas->canvasWidth(), 2 * kSide);
+        Layer* moved = canvas->compositor()->layerAt(0, 0);
+        QCOMPARE(moved->id(), bottomId);
+        QCOMPARE(moved->width(), 2 * kSide);
+        QCOMPARE(*moved->dirtyRect(), IntRect(kSide, 0, 2 * kSide, kSide));
+        QCOMPARE(canvas->currentLayerOf(0)->id(), topId);
+        {
+            GlContextGuard guard(canvas.get());
+            std::unique_ptr<uchar[]> left(moved->readRectInto(4, 4, 1, 1));
+            std::unique_ptr<uchar[]> right(moved->readRectInto(kSide + 4, 4, 1, 1));
+            QCOMPARE(int(left[3]), 0);
+            QCOMPARE(int(right[3]), 255);
+        }
+        // One entry, two layers: one before-file each, not shared.
+        ActionFragment* entry = local(canvas.get())->undo.last();
+        ChangeCanvasSize record;
+        QVERIFY(recordOf(entry, &record));
+        QCOMPARE(record.newwidth(), 2 * kSide);
+        QCOMPARE(record.dststartx(), kSide);
+        QCOMPARE(entry->dataFileCount(), 2);
+        QCOMPARE(entry->dataRects().value(0), IntRect(0, 0, kSide, kSide));
+        // The same size again changes nothing.
+        QVERIFY(!canvas->changeCanvasSize(0, kUser, change, true, true));
+    }
+
+    void canvasSizeFromRecordsIsBounded_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("zero width") << 0 << kSide;
+        QTest::newRow("negative height") << kSide << -4;
+        QTest::newRow("past the texture limit") << 1 << 1;
+    }
+    void canvasSizeFromRecordsIsBounded() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        buildStack(canvas.get(), "-");
+        CanvasSizeChange change;
+        change.newWidth = width == 1 ? canvas->maxTextureSize() + 1 : width;
+        change.newHeight = height;
+        change.image = true;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("canvas size outside"));
+        QVERIFY(!canvas->changeCanvasSize(0, kUser, change, true, true));
+        QCOMPARE(canvas->canvasWidth(), kSide);
+        QVERIFY(local(canvas.get())->undo.isEmpty());
+    }
+
+    void resampledDirtyRect() {
+        QCOMPARE(CoreFunctionWidget::resampledDirtyRect(IntRect(10, 10, 90, 90), 100, 100, 50, 50),
+                 IntRect(5, 5, 45, 45));
+        QCOMPARE(CoreFunctionWidget::resampledDirtyRect(IntRect(1, 1, 3, 3), 4, 4, 6, 6),
+                 IntRect(1, 1, 5, 5));  // grown outward to whole pixels
+    }
+
+    // ---- Flip ----
+
+    void flipMirrorsAndTwiceRestores_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<IntRect>("mirrored");
+        QTest::newRow("horizontal, current layer")
+            << 0 << false << IntRect(kSide - 6, 4, kSide - 2, 10);
+        QTest::newRow("vertical, whole canvas")
+            << 1 << true << IntRect(2, kSide - 10, 6, kSide - 4);
+    }
+    void flipMirrorsAndTwiceRestores() {
+        QFETCH(int, type);
+        QFETCH(bool, whole);
+        QFETCH(IntRect, mirrored);
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        QList<Layer*> layers = buildStack(canvas.get(), "- -");
+        const IntRect painted(2, 4, 6, 10);
+        QByteArray before;
+        {
+            GlContextGuard guard(canvas.get());
+            layers[1]->surface()->fill(0x00000000u);
+            const int bytes = painted.width() * painted.height() * 4;
+            auto* px = new uchar[size_t(bytes)];  // the layer takes it
+            std::fill(px, px + bytes, uchar(0xFF));
+            layers[1]->setPixelsIn(px, painted.left, painted.top, painted.width(),
+                                   painted.height());
+            layers[1]->setDirtyRect(&painted, true);
+            std::unique_ptr<uchar[]> all(layers[1]->readRectInto(0, 0, kSide, kSide));
+            before = QByteArray(reinterpret_cast<const char*>(all.get()), kSide * kSide * 4);
+        }
+        canvas->flip(0, whole, type);
+        QCOMPARE(*layers[1]->dirtyRect(), mirrored);
+        FlipAction record;
+        QVERIFY(recordOf(local(canvas.get())->undo.last(), &record));
+        QCOMPARE(record.type(), type);
+        QCOMPARE(record.layerid(), whole ? std::string() : layers[1]->id());
+        canvas->flipLayers(0, kUser, 0, false, whole ? std::string() : layers[1]->id(), false,
+                           type);
+        QCOMPARE(*layers[1]->dirtyRect(), painted);
+        GlContextGuard guard(canvas.get());
+        std::unique_ptr<uchar[]> all(layers[1]->readRectInto(0, 0, kSide, kSide));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(all.get()), kSide * kSide * 4), before);
+        QCOMPARE(local(canvas.get())->undo.size(), 1);
+    }
+
+    void flipOfAMissingLayerIsStillRecorded() {
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        buildStack(canvas.get(), "-");
+        canvas->flipLayers(0, kUser, 0, true, "gone", true, 0);
+        QCOMPARE(local(canvas.get())->undo.size(), 1);
     }
 };
 
