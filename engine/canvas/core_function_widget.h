@@ -111,6 +111,7 @@ struct CanvasSizeChange {
 //   core_function_widget_layers.cpp   the layer stack: add, copy, delete, merge, move
 //   core_function_widget_layer_props.cpp  layer properties and the background
 //   core_function_widget_flip.cpp     mirroring the canvas or a layer
+//   core_function_widget_bucket.cpp   the paint bucket with its history record
 //   core_function_widget_canvas_size.cpp  resampling or re-placing the canvas
 //
 // GUI thread only. Every GL call outside initializeGL, resizeGL and paintGL
@@ -443,6 +444,15 @@ public:
     // The dirty rectangle of a resampled layer, grown to whole pixels.
     static IntRect resampledDirtyRect(const IntRect& rect, int oldWidth, int oldHeight,
                                       int newWidth, int newHeight);
+
+    // --- Bucket (core_function_widget_bucket.cpp) ------------------------------
+    // Fills the connected area around the seed (x, y), relative to the
+    // rectangle's corner; rectangle and seed in GL coordinates. Version 0
+    // records fill over the whole canvas. Returns the changed rectangle in
+    // canvas coordinates (empty: nothing done).
+    IntRect floodFill(const google::protobuf::Any* recorded, int key, int userId, int frameId,
+                      Layer* layer, int x, int y, int left, int top, int right, int bottom,
+                      quint32 color, bool sampleAll, bool record, int version, bool share);
 
     // --- Flip (core_function_widget_flip.cpp) ----------------------------------
     // `layerId` empty: every layer of the member; type 1 vertical, else

@@ -605,6 +605,58 @@ private Q_SLOTS:
                  IntRect(1, 1, 5, 5));  // grown outward to whole pixels
     }
 
+    // ---- Bucket ----
+
+    void bucketFillRecordsAndReplays_data() {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("left");
+        QTest::newRow("live, version 3") << 3 << 0;
+        // Version 0 records fill over the whole canvas whatever they name.
+        QTest::newRow("recorded, version 0") << 0 << 8;
+    }
+    void bucketFillRecordsAndReplays() {
+        QFETCH(int, version);
+        QFETCH(int, left);
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        QList<Layer*> layers = buildStack(canvas.get(), "-");
+        const IntRect rect =
+            canvas->floodFill(nullptr, 0, kUser, 0, layers[0], 2, 2, left, 0, kSide, kSide,
+                              0xFF0000FFu, false, true, version, true);
+        QVERIFY(!rect.isEmpty());
+        QCOMPARE(rect.left, 0);
+        QCOMPARE(rect.right, kSide);
+        ActionFragment* entry = local(canvas.get())->undo.last();
+        PaintPotAction record;
+        QVERIFY(recordOf(entry, &record));
+        QCOMPARE(record.ver(), version);
+        QCOMPARE(record.minx(), 0);
+        QCOMPARE(record.maxx(), kSide);
+        QCOMPARE(record.newcolor(), int(0xFF0000FFu));
+        QCOMPARE(record.maxy() - record.miny(), rect.height());
+        QCOMPARE(entry->rect(), rect);
+        PaintDataHelper::instance()->waitForIdle();
+        // The before-state of the filled rectangle (a transparent layer).
+        QCOMPARE(QFileInfo(historyCacheDir() + QDir::separator() + entry->dataFileName()).size(),
+                 qint64(rect.width()) * rect.height() * 4);
+        GlContextGuard guard(canvas.get());
+        std::unique_ptr<uchar[]> px(layers[0]->readRectInto(kSide - 1, kSide - 1, 1, 1));
+        QCOMPARE(int(px[3]), 255);  // the empty layer is filled all over
+    }
+
+    void bucketSeedOutsideIsRefused() {
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        QList<Layer*> layers = buildStack(canvas.get(), "-");
+        QTest::ignoreMessage(QtWarningMsg,
+                             "CoreFunctionWidget: a fill outside the canvas was refused");
+        QVERIFY(canvas
+                    ->floodFill(nullptr, 0, kUser, 0, layers[0], kSide, 0, 0, 0, kSide, kSide,
+                                0xFF0000FFu, false, true, 3, true)
+                    .isEmpty());
+        QVERIFY(local(canvas.get())->undo.isEmpty());
+    }
+
     // ---- Flip ----
 
     void flipMirrorsAndTwiceRestores_data() {
