@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/canvas/canvas_view_state.h"
+#include "engine/canvas/clip_group_rules.h"
 #include "engine/canvas/gl_nesting.h"
 #include "engine/canvas/publish_params.h"
 #include "engine/canvas/redraw_throttle.h"
@@ -27,6 +28,14 @@ class ActionFragment;
 class ActionManager;
 class AutoSaveManager;
 class Brush;
+class ClipMaskAction_ClipMaskLayerInfo;
+class MergeLayerDownAction;
+namespace google {
+namespace protobuf {
+class Any;
+}  // namespace protobuf
+}  // namespace google
+using ClipMaskInfoList = QList<ClipMaskAction_ClipMaskLayerInfo>;
 class CanvasReplayAdapter;
 class CanvasView;
 class CompositorLayerSource;
@@ -99,6 +108,11 @@ struct CanvasSizeChange {
 //   core_function_widget_photos.cpp   picture paths of recorded placements
 //   core_function_widget_replay.cpp   replay manager and replay control
 //   core_function_widget_recovery.cpp restoring a draft's layers and history
+//   core_function_widget_layers.cpp   the layer stack: add, copy, delete, merge, move
+//   core_function_widget_layer_props.cpp  layer properties and the background
+//   core_function_widget_flip.cpp     mirroring the canvas or a layer
+//   core_function_widget_bucket.cpp   the paint bucket with its history record
+//   core_function_widget_canvas_size.cpp  resampling or re-placing the canvas
 //
 // GUI thread only. Every GL call outside initializeGL, resizeGL and paintGL
 // runs inside a GlContextGuard.
@@ -358,6 +372,97 @@ public:
     ReplayManager* replayManager() const { return replayManager_; }
     ReplayCanvas* replayCanvas();
 
+    // --- Layer stack (core_function_widget_layers.cpp) -------------------------
+    // Common arguments: the member key, the user id (the signed-in user's for
+    // live actions), the selected animation frame (0 or less: none), the
+    // record flag (write and commit a history entry) and the share flag (the
+    // entry is the local painter's own and may go to the room).
+    // `newId` empty: a fresh UUID; `srcId` the layer to insert above (empty
+    // or unknown: the bottom). Null when the layer could not be made, the id
+    // is no id or the member reached the layer limit.
+    Layer* insertLayer(int key, int userId, int frameId, const QString& newId, const QString& srcId,
+                       bool record, bool share);
+    void addLayer(int key, int userId, int frameId, const QString& newId, bool share);
+    Layer* copyLayer(int key, int userId, int frameId, const QString& newId, Layer* source,
+                     bool record, int version, bool share);
+    // `recorded`: clip changes of the history applied (without `record`) in
+    // the direction `oldDirection` selects. Returns the changes it made.
+    ClipMaskInfoList deleteLayer(int key, int userId, int frameId, const ClipMaskInfoList* recorded,
+                                 bool repair, bool oldDirection, Layer* layer, bool record,
+                                 bool share);
+    // `lower` null: the layer right below `upper`.
+    void mergeLayerDown(int key, int userId, int frameId, const MergeLayerDownAction* recorded,
+                        bool oldDirection, Layer* upper, Layer* lower, int version, bool record,
+                        bool share);
+    void moveLayer(int key, int userId, int frameId, const google::protobuf::Any* recorded,
+                   const ClipMaskInfoList* recordedClips, bool oldDirection, int from, int to,
+                   bool applyRecorded, bool record, bool share);
+    void renameLayer(int key, int userId, const std::string& id, const std::string& name,
+                     bool record);
+    void clearLayer(int key, int userId, int frameId, Layer* layer, bool record, bool share);
+    void updateMemoryStatistics();
+    void assignNextLayerNo(Layer* layer, int key);
+    void notifyLayerContentChanged(Layer* layer);
+    // Sets the clip fields of the member's layers named by `changes` to their
+    // old or new values (unknown ids skipped); `united` (may be null) grows
+    // by the dirty rectangle of every layer that changed.
+    void applyClipChanges(int key, const ClipMaskInfoList& changes, bool oldDirection,
+                          IntRect* united);
+
+    // --- Layer properties and background (core_function_widget_layer_props.cpp)
+    void setLayerVisible(int key, int userId, Layer* layer, bool hide, bool record, int frameId,
+                         bool share);
+    // The live slider passes record false and refreshFrames false while it
+    // drags, then changeLayerOpacity once with the opacity it started from.
+    void setLayerOpacity(int key, int userId, Layer* layer, float opacity, bool record, int frameId,
+                         bool share, bool refreshFrames);
+    void changeLayerOpacity(int key, int userId, int frameId, Layer* layer, float opacityBefore,
+                            bool share);
+    // False when nothing changed (same mode, or refused in an old room).
+    bool setLayerBlendMode(int key, int userId, int frameId, Layer* layer, int mode, bool record,
+                           bool share);
+    void setLayerLockAlpha(int key, int userId, int frameId, Layer* layer, bool lock, bool record,
+                           bool share);
+    void setLayerLocked(Layer* layer, bool lock);
+    // With `recordedClips`: applies them (and files `recorded` when
+    // recording); otherwise sets or clears the clipping mask of `layer`.
+    void setClipMask(int key, int userId, int frameId, const google::protobuf::Any* recorded,
+                     const ClipMaskInfoList* recordedClips, bool oldDirection, Layer* layer,
+                     bool set, bool record, bool share);
+    void setBackgroundHidden(int key, int userId, int frameId, bool hide, bool record, bool share);
+    void setBackgroundColor(int key, int userId, int frameId, QRgb color, bool record, bool share);
+    bool isBackgroundHidden() const;
+    QRgb backgroundColor() const;
+    void syncFrameBackground();
+
+    // --- Canvas size (core_function_widget_canvas_size.cpp) --------------------
+    // Resamples (`change.image`) or re-places the member's layers at the new
+    // size. False when nothing changed: the same size, or a size outside
+    // 1 ... the texture limit (sizes may come from records).
+    bool changeCanvasSize(int key, int userId, const CanvasSizeChange& change, bool record,
+                          bool share);
+    // The dirty rectangle of a resampled layer, grown to whole pixels.
+    static IntRect resampledDirtyRect(const IntRect& rect, int oldWidth, int oldHeight,
+                                      int newWidth, int newHeight);
+
+    // --- Bucket (core_function_widget_bucket.cpp) ------------------------------
+    // Fills the connected area around the seed (x, y), relative to the
+    // rectangle's corner; rectangle and seed in GL coordinates. Version 0
+    // records fill over the whole canvas. Returns the changed rectangle in
+    // canvas coordinates (empty: nothing done).
+    IntRect floodFill(const google::protobuf::Any* recorded, int key, int userId, int frameId,
+                      Layer* layer, int x, int y, int left, int top, int right, int bottom,
+                      quint32 color, bool sampleAll, bool record, int version, bool share);
+
+    // --- Flip (core_function_widget_flip.cpp) ----------------------------------
+    // `layerId` empty: every layer of the member; type 1 vertical, else
+    // horizontal. Layers and their dirty rectangles mirror in place.
+    void flipLayers(int key, int userId, int frameId, bool record, const std::string& layerId,
+                    bool share, int type);
+    // The live action: the whole canvas or the local member's current layer,
+    // recorded and shared.
+    void flip(int key, bool wholeCanvas, int type);
+
     // --- Recovery (core_function_widget_recovery.cpp) --------------------------
     void recoverDraft();
     void restoreActiveLayer(int key, const std::string& id);
@@ -465,6 +570,15 @@ private:
     ReplayManager* replayManager_ = nullptr;  // owned (deleteLater after a recovery)
     std::unique_ptr<CanvasReplayAdapter> replayAdapter_;
     QMap<int, MemberMarker> memberMarkers_;
+
+    // Layer stack.
+    clip_group_rules::ClipStack clipStackOf(int key);
+    // Applies a rule's changes to the layers and lists them for the history.
+    ClipMaskInfoList applyClipRuleChanges(int key, const clip_group_rules::ClipChanges& changes,
+                                          IntRect* united);
+    void frameViewChanged();
+    void refreshFrameLayers(int frameId);
+    void updateStatisticsForKind();
 
     // Recovery.
     void loadLayerData(Layer* layer, bool compressedOlderData);

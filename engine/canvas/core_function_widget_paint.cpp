@@ -18,10 +18,10 @@
 #include "engine/canvas/paint_rules.h"
 #include "engine/canvas/toast.h"
 #include "engine/history/draft_data.h"
+#include "engine/history/frame_list_model.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/protobuf/brush_record_helpers.h"
-#include "engine/render/flood_fill.h"
 #include "engine/render/framebuffer_binding.h"
 #include "engine/render/layer.h"
 #include "engine/render/paint_surface.h"
@@ -325,40 +325,9 @@ void CoreFunctionWidget::finishPaintStroke(double x, double y, double pressure) 
 }
 
 void CoreFunctionWidget::fillBucketAt(int seedX, int seedY, quint32 color, bool sampleAll) {
-    // The fill of the current layer from a seed in GL rows; the history
-    // record of the fill belongs to the layer operations.
+    // The live bucket: the current layer, the whole canvas, recorded.
     Layer* layer = currentLayerOf(localMemberKey_);
-    if (!layer || canvasWidth_ < 1 || canvasHeight_ < 1) {
-        return;
-    }
-    const int w = canvasWidth_;
-    const int h = canvasHeight_;
-    std::unique_ptr<uchar[]> target(layer->readRectInto(0, 0, w, h));
-    if (!target) {
-        return;
-    }
-    std::unique_ptr<uchar[]> sample;
-    MemberPaintState* state = memberTable_->state(localMemberKey_);
-    if (sampleAll && state && state->displayLayer) {
-        sample.reset(state->displayLayer->readRectInto(0, 0, w, h));
-    }
-    const quint32* s = reinterpret_cast<const quint32*>(sample ? sample.get() : target.get());
-    auto* d = reinterpret_cast<quint32*>(target.get());
-    const quint32 seedColor = s[size_t(seedY) * size_t(w) + size_t(seedX)];
-    const quint32 a = color >> 24;
-    const quint32 fillColor = (a << 24) | (((color >> 16) & 0xFF) * a / 255) << 16 |
-                              (((color >> 8) & 0xFF) * a / 255) << 8 | ((color & 0xFF) * a / 255);
-    FloodFill fill(seedColor, fillColor, w, h, 0, 0, w, h, 3);
-    fill.setTolerance(10);
-    const FloodFill::Rect& changed = fill.fill(s, d, seedX, seedY, sample != nullptr, w * h);
-    IntRect rect(changed.left, changed.top, changed.right, changed.bottom);
-    clampToCanvas(rect);
-    if (rect.isEmpty()) {
-        return;
-    }
-    layer->setPixelsIn(target.release(), 0, 0, w, h);
-    layer->addDirtyRect(&rect, true);
-    composeRegion(&rect, localMemberKey_);
-    requestRedraw();
-    notifyNavigatorRefresh();
+    const int frameId = frameList_ ? frameList_->selFrameId() : 0;
+    floodFill(nullptr, localMemberKey_, userId_, frameId, layer, seedX, seedY, 0, 0, canvasWidth_,
+              canvasHeight_, color, sampleAll, true, 3, true);
 }

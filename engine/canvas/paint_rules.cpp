@@ -55,6 +55,14 @@ int layerLimit(bool teamRoom, int userLimit) {
     return std::max(1, kRoomLayerBudget / std::max(1, userLimit));
 }
 
+bool blendModeAllowed(bool teamRoom, int paintVersion, int mode) {
+    return !teamRoom || paintVersion < 0 || paintVersion > 3 || mode <= 3;
+}
+
+bool opacityFuzzyEqual(float a, float b) {
+    return std::abs(a - b) * 100000.0f <= std::min(std::abs(a), std::abs(b));
+}
+
 float strokePressure(double given, PointKind kind) {
     if (given >= 0.0) {
         return float(given);

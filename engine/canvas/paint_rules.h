@@ -32,6 +32,14 @@ std::pair<float, float> rateTypeMargins(int rateType, double width, double heigh
 // one seat, and every seat gets at least one layer.
 int layerLimit(bool teamRoom, int userLimit);
 
+// Whether a layer may take blend mode `mode`: rooms of paint version 3 or
+// less (members with older programs) know modes 0 to 3 only. A paint version
+// below 0 means no room record.
+bool blendModeAllowed(bool teamRoom, int paintVersion, int mode);
+
+// Opacities that count as equal: |a - b| x 100000 <= min(|a|, |b|).
+bool opacityFuzzyEqual(float a, float b);
+
 // The pressure a point of the stroke records: the pen's own (0..100) when it
 // has one (non-negative); the mouse stands in with 20 for the press, 50 for
 // the first move, 100 for later moves and 20 for the release.

@@ -63,9 +63,10 @@ public:
     // The index of the first frame with `id`, -1 when none.
     int indexOf(int id) const;
 
-private:
+    // The current layers' visibility and opacity as a frame keeps them.
     VisLayerMap currentLayersMap() const;
 
+private:
     std::unique_ptr<GifAllFrameData> frameData_;
     const LayerStackSource* layers_;
     int memberKey_;

@@ -80,6 +80,43 @@ private Q_SLOTS:
         QCOMPARE(layerLimit(team, seats), expected);
     }
 
+    void blendModeGate_data() {
+        QTest::addColumn<bool>("team");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("alone, any mode") << false << 1 << 12 << true;
+        QTest::newRow("room 3, linear dodge") << true << 3 << 3 << true;
+        QTest::newRow("room 3, darken") << true << 3 << 4 << false;
+        QTest::newRow("room 1, multiply") << true << 1 << 1 << true;
+        QTest::newRow("room 4, darken") << true << 4 << 4 << true;
+        QTest::newRow("room without a record") << true << -1 << 9 << true;
+    }
+    void blendModeGate() {
+        QFETCH(bool, team);
+        QFETCH(int, version);
+        QFETCH(int, mode);
+        QFETCH(bool, allowed);
+        QCOMPARE(blendModeAllowed(team, version, mode), allowed);
+    }
+
+    void opacityFuzzyEquality_data() {
+        QTest::addColumn<float>("a");
+        QTest::addColumn<float>("b");
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("same") << 0.5f << 0.5f << true;
+        QTest::newRow("within a hundred-thousandth") << 0.5f << 0.5000024f << true;
+        QTest::newRow("different") << 0.5f << 0.51f << false;
+        QTest::newRow("from zero") << 0.0f << 0.01f << false;
+        QTest::newRow("zero and zero") << 0.0f << 0.0f << true;
+    }
+    void opacityFuzzyEquality() {
+        QFETCH(float, a);
+        QFETCH(float, b);
+        QFETCH(bool, equal);
+        QCOMPARE(opacityFuzzyEqual(a, b), equal);
+    }
+
     void mousePressures() {
         QCOMPARE(strokePressure(-1, PointKind::Press), 20.0f);
         QCOMPARE(strokePressure(-1, PointKind::FirstMove), 50.0f);
