@@ -657,6 +657,76 @@ private Q_SLOTS:
         QVERIFY(local(canvas.get())->undo.isEmpty());
     }
 
+    // The current layer is empty; the layer under it is opaque red on the
+    // right half (columns 16 and up). With sample-all the seed and the test
+    // see the composed picture, the fill is written into the current layer
+    // only, and the edge pixel at column 16 takes the value of its version:
+    // up to 1 the fill under the layer's own (empty) pixel, 2 the fill under
+    // the composed red, 3 the plain fill colour.
+    void bucketSampleAllAndEdgesByVersion_data() {
+        QTest::addColumn<bool>("sampleAll");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("seedX");
+        QTest::addColumn<quint32>("leftPixel");
+        QTest::addColumn<quint32>("edgePixel");
+        QTest::addColumn<quint32>("rightPixel");
+        const quint32 green = 0xFF00FF00u;
+        const quint32 red = 0xFF0000FFu;
+        QTest::newRow("own layer only") << false << 3 << 2 << green << green << green;
+        QTest::newRow("seed on the composed red") << true << 3 << 20 << 0u << green << green;
+        QTest::newRow("edge, version 0") << true << 0 << 2 << green << green << 0u;
+        QTest::newRow("edge, version 2") << true << 2 << 2 << green << red << 0u;
+        QTest::newRow("edge, version 3") << true << 3 << 2 << green << green << 0u;
+    }
+    void bucketSampleAllAndEdgesByVersion() {
+        QFETCH(bool, sampleAll);
+        QFETCH(int, version);
+        QFETCH(int, seedX);
+        QFETCH(quint32, leftPixel);
+        QFETCH(quint32, edgePixel);
+        QFETCH(quint32, rightPixel);
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        QList<Layer*> layers = buildStack(canvas.get(), "- -");
+        const IntRect whole(0, 0, kSide, kSide);
+        {
+            GlContextGuard guard(canvas.get());
+            const int half = kSide / 2;
+            auto* red = new uchar[size_t(half) * kSide * 4];
+            auto* px = reinterpret_cast<quint32*>(red);
+            std::fill(px, px + size_t(half) * kSide, 0xFF0000FFu);
+            layers[0]->setPixelsIn(red, half, 0, half, kSide);
+            layers[0]->addDirtyRect(&whole, true);
+        }
+        canvas->composeRegion(&whole, 0);
+        const IntRect rect =
+            canvas->floodFill(nullptr, 0, kUser, 0, layers[1], seedX, 5, 0, 0, kSide, kSide,
+                              0xFF00FF00u, sampleAll, true, version, true);
+        QVERIFY(!rect.isEmpty());
+        // The changed rectangle encloses the edge pixel the fill wrote.
+        if (seedX < kSide / 2) {
+            QCOMPARE(rect.left, 0);
+            QVERIFY(rect.right > kSide / 2);
+        } else {
+            QVERIFY(rect.left <= kSide / 2 - 1);
+            QCOMPARE(rect.right, kSide);
+        }
+        PaintPotAction record;
+        QVERIFY(recordOf(local(canvas.get())->undo.last(), &record));
+        QCOMPARE(record.sampleforall(), sampleAll);
+        GlContextGuard guard(canvas.get());
+        auto pixelAt = [&](Layer* layer, int x) {
+            std::unique_ptr<uchar[]> p(layer->readRectInto(x, 5, 1, 1));
+            return *reinterpret_cast<const quint32*>(p.get());
+        };
+        QCOMPARE(pixelAt(layers[1], 2), leftPixel);
+        QCOMPARE(pixelAt(layers[1], kSide / 2), edgePixel);
+        QCOMPARE(pixelAt(layers[1], kSide / 2 + 1), rightPixel);
+        // The layer underneath is never written.
+        QCOMPARE(pixelAt(layers[0], 2), 0u);
+        QCOMPARE(pixelAt(layers[0], kSide / 2 + 1), 0xFF0000FFu);
+    }
+
     // ---- Flip ----
 
     void flipMirrorsAndTwiceRestores_data() {
