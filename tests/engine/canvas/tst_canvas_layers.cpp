@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "canvas_fixture.h"
 #include "engine/canvas/core_function_widget.h"
 #include "engine/canvas/gl_context_guard.h"
 #include "engine/canvas/layer_compositor.h"
@@ -73,28 +74,7 @@ class TestCanvasLayers : public QObject {
     int folder_ = 0;
 
     std::unique_ptr<CoreFunctionWidget> makeCanvas() {
-        ImageDraftParams params(kSide, kSide, 300, QString());
-        auto canvas = std::make_unique<CoreFunctionWidget>(params);
-        canvas->setAttribute(Qt::WA_DeleteOnClose, false);
-        canvas->resize(64, 64);
-        canvas->show();
-        if (!QTest::qWaitForWindowExposed(canvas.get()))
-            return nullptr;
-        for (int i = 0; i < 100 && !canvas->view(); ++i)
-            QTest::qWait(50);
-        if (!canvas->view())
-            return nullptr;
-        auto draft = DraftData::create(nullptr, QStringLiteral("d%1").arg(++folder_));
-        const QString path = home_.filePath(QStringLiteral("drafts/d%1").arg(folder_));
-        QDir().mkpath(path);
-        draft->setDataPath(path);
-        canvas->adoptDraftData(std::move(draft));
-        canvas->setupCanvas(kSide, kSide, 7, false);
-        {
-            GlContextGuard guard(canvas.get());
-            canvas->compositor()->clear();
-        }
-        return canvas;
+        return makeTestCanvas(home_, kSide, &folder_);
     }
 
     // Layers with the given clip fields ("B1 T1 -"), unrecorded.
