@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_brush.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/render/dab_placer.h"
 #include "engine/render/paint_surface.h"
@@ -33,24 +34,6 @@ constexpr int kSide = 2048;
 constexpr int kTargetDabs = 20000;
 
 GlFixture* gl = nullptr;
-
-Brush benchBrush(int radius) {
-    Brush b;
-    b.set_width(float(2 * radius));
-    b.set_smallwidth(float(2 * radius));
-    b.set_maxwidth(4096);
-    b.set_alpha(1);
-    b.set_brushflow(0.5f);
-    b.set_smallbrushflow(0.5f);
-    b.set_roundness(1);
-    b.set_hardness(0.8f);
-    // The interval is spacing x roundness x diameter: a quarter of the radius.
-    b.set_spacing(0.125f);
-    b.set_ver(6);
-    b.set_supportpressure(true);
-    b.set_color(int(0xff3060c0));
-    return b;
-}
 
 // Input points of a wandering curve inside the buffer, about 6 pixels apart,
 // long enough for kTargetDabs dabs at this radius.

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_brush.h"
 #include "engine/canvas/canvas_view.h"
 #include "engine/canvas/core_function_widget.h"
 #include "engine/canvas/gl_context_guard.h"
@@ -28,23 +29,6 @@ namespace {
 constexpr int kSide = 4000;
 constexpr int kLayers = 20;
 constexpr int kMoves = 120;
-
-Brush benchBrush(int radius) {
-    Brush b;
-    b.set_width(float(2 * radius));
-    b.set_smallwidth(float(2 * radius));
-    b.set_maxwidth(4096);
-    b.set_alpha(1);
-    b.set_brushflow(0.5f);
-    b.set_smallbrushflow(0.5f);
-    b.set_roundness(1);
-    b.set_hardness(0.8f);
-    b.set_spacing(0.125f);
-    b.set_ver(6);
-    b.set_supportpressure(true);
-    b.set_color(int(0xff3060c0));
-    return b;
-}
 
 std::unique_ptr<CoreFunctionWidget> widget;
 
