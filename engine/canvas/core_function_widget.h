@@ -368,7 +368,6 @@ public:
     void pauseReplay();
     void resumeReplay();
     void notifyLayerCountChanged(int key);
-    bool alwaysTrue() const { return true; }
     ReplayManager* replayManager() const { return replayManager_; }
     ReplayCanvas* replayCanvas();
 
