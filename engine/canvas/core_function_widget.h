@@ -57,6 +57,7 @@ class StrokeSampler;
 class VertexArrayPool;
 struct CanvasMemberTable;
 struct MemberPaintState;
+struct UndoStep;
 
 // A member of the canvas as the room, the replay or the set-up names it.
 struct MemberInfo {
@@ -113,6 +114,9 @@ struct CanvasSizeChange {
 //   core_function_widget_flip.cpp     mirroring the canvas or a layer
 //   core_function_widget_bucket.cpp   the paint bucket with its history record
 //   core_function_widget_canvas_size.cpp  resampling or re-placing the canvas
+//   core_function_widget_undo.cpp     undo and redo: the common step
+//   core_function_widget_undo_layers.cpp, _undo_placements.cpp, _undo_frames.cpp
+//                                     what a step does by record family
 //
 // GUI thread only. Every GL call outside initializeGL, resizeGL and paintGL
 // runs inside a GlContextGuard.
@@ -462,6 +466,21 @@ public:
     // recorded and shared.
     void flip(int key, bool wholeCanvas, int type);
 
+    // --- Undo and redo (core_function_widget_undo*.cpp) ------------------------
+    // One step of the member's history. False only when the user's step was
+    // refused because history files are still being written (never while
+    // replaying); true otherwise, also when nothing happened.
+    bool undo(int key, bool number, bool replaying);
+    bool redo(int key, bool number, bool replaying);
+    // Outside team rooms always; in a room only for the user the room gave
+    // the local member key to (else a toast).
+    bool checkControl();
+    // The room record's pairing of a member key with a user id.
+    void setRoomMemberUser(int key, int userId);
+
+    // --- Animation frames (core_function_widget_frames.cpp) --------------------
+    void setCurrentFrame(int frameId);
+
     // --- Recovery (core_function_widget_recovery.cpp) --------------------------
     void recoverDraft();
     void restoreActiveLayer(int key, const std::string& id);
@@ -578,6 +597,14 @@ private:
     void frameViewChanged();
     void refreshFrameLayers(int frameId);
     void updateStatisticsForKind();
+
+    // Undo and redo: the common step and the record families; each family
+    // answers whether it knew the record.
+    bool historyStep(int key, bool number, bool replaying, bool undo);
+    bool applyLayerRecord(UndoStep& step);
+    bool applyPlacementRecord(UndoStep& step);
+    bool applyFrameRecord(UndoStep& step);
+    QMap<int, int> roomMemberUsers_;
 
     // Recovery.
     void loadLayerData(Layer* layer, bool compressedOlderData);
