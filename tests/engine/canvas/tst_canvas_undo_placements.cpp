@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 #include "canvas_fixture.h"
@@ -294,6 +295,26 @@ private Q_SLOTS:
             QCOMPARE(QString::fromStdString(infos.name()), QStringLiteral("placed"));
             QVERIFY(infos.islock() && infos.islockalpha() && !infos.visible());
         }
+    }
+
+    // A target the member no longer has: its part is skipped, the new layer
+    // still goes and comes back, and the step completes.
+    void missingTargetIsSkipped() {
+        Built b = build({kDeformation, 0, 1, true, false});
+        QVERIFY(b.canvas && b.entry);
+        CoreFunctionWidget* canvas = b.canvas.get();
+        canvas->deleteLayer(0, kUser, 0, nullptr, false, false, b.target, false, false);
+        const QStringList withoutTarget = stateOf(canvas);
+        PaintDataHelper::instance()->waitForIdle();
+        QVERIFY(canvas->undo(0, true, false));
+        QCOMPARE(canvas->compositor()->layers(0)->size(), 1);
+        PaintDataHelper::instance()->waitForIdle();
+        QVERIFY(canvas->redo(0, true, false));
+        QStringList back = stateOf(canvas);
+        QStringList expected = withoutTarget;
+        std::sort(back.begin(), back.end());
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(back, expected);
     }
 
     // When redo cannot make the new layer again (here its id is taken), a
