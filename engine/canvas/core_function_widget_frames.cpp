@@ -317,32 +317,20 @@ void CoreFunctionWidget::setLayerVisibleInAllFrames(int key, const std::string& 
     if (!frameList_) {
         return;
     }
+    // The frames that change: those listing the layer otherwise, and when
+    // it is shown those not listing it (a frame that does not list a layer
+    // hides it already).
     QList<int> changed;
-    for (GifFrameData& frame : *frameList_->frameData()->mutable_datas()) {
-        VisLayerMap* map = frame.mutable_allvislayersinfo();
-        const auto it = map->find(layerId);
-        if (it != map->end()) {
-            if (it->second.visible() != visible) {
-                it->second.set_visible(visible);
-                changed.append(frame.id());
-            }
-        } else if (visible) {
-            VisLayerInfo& info = (*map)[layerId];
-            info.set_opacity(1.0f);
-            info.set_visible(true);
+    for (const GifFrameData& frame : frameList_->frames()) {
+        const VisLayerMap& map = frame.allvislayersinfo();
+        const auto it = map.find(layerId);
+        if (it != map.end() ? it->second.visible() != visible : visible) {
             changed.append(frame.id());
         }
     }
     composeRegion(nullptr, -1);
     requestRedraw();
-    if (!inTeamRoom_) {
-        applyFrameVisibility(frameById(frameList_->selFrameId()));
-    }
-    frameViewChanged();
-    if (record) {
-        history()->recordLayerVisibleInAllFrames(key, draftData_.get(), layerId, changed, visible);
-        postAutoSave();
-    }
+    applyLayerVisibleInAllFrames(key, layerId, changed, visible, record);
 }
 
 void CoreFunctionWidget::applyLayerVisibleInAllFrames(int key, const std::string& layerId,
