@@ -29,12 +29,19 @@ class ActionManager;
 class AutoSaveManager;
 class Brush;
 class ClipMaskAction_ClipMaskLayerInfo;
+class CopyFramesAction;
+class GifFrameData;
+class LayerToFrameAction;
 class MergeLayerDownAction;
+class VisLayerInfo;
 namespace google {
 namespace protobuf {
 class Any;
+template <typename Key, typename T>
+class Map;
 }  // namespace protobuf
 }  // namespace google
+using VisLayerMap = google::protobuf::Map<std::string, VisLayerInfo>;
 using ClipMaskInfoList = QList<ClipMaskAction_ClipMaskLayerInfo>;
 class CanvasReplayAdapter;
 class CanvasView;
@@ -117,6 +124,7 @@ struct CanvasSizeChange {
 //   core_function_widget_undo.cpp     undo and redo: the common step
 //   core_function_widget_undo_layers.cpp, _undo_placements.cpp, _undo_frames.cpp
 //                                     what a step does by record family
+//   core_function_widget_frames.cpp   animation frames: the list operations
 //
 // GUI thread only. Every GL call outside initializeGL, resizeGL and paintGL
 // runs inside a GlContextGuard.
@@ -479,7 +487,50 @@ public:
     void setRoomMemberUser(int key, int userId);
 
     // --- Animation frames (core_function_widget_frames.cpp) --------------------
+    // A frame is a visibility setting of the local member's layers. The
+    // operations that change the list take the key of the painter whose
+    // history records them and a record flag (file the record, then an
+    // autosave); undo, redo and the replay pass it clear. Frames are kept in
+    // a team room but never applied to the layers there. Ids and indices
+    // from records are checked: unknown ids do nothing.
+    //
+    // Shows the frame's layers (a layer the frame does not list is hidden at
+    // opacity 1); null does nothing.
+    void applyFrameVisibility(const GifFrameData* frame);
+    // Selects and shows the frame; an id not in the list does nothing.
     void setCurrentFrame(int frameId);
+    // Whether a recorded action's frame is not the one on screen.
+    bool isOtherFrame(int frameId) const;
+    // Inserts a frame after `srcFrameId` (-1: the selected frame; not in the
+    // list: first) with id `frameId` (-1: a new one) and selects it. Its map
+    // is `visLayers`, else a copy of the source frame's, else the current
+    // layers'. Returns the new id; 0 when refused (an id in use or no id).
+    int addFrame(int key, int srcFrameId, int frameId, const VisLayerMap* visLayers, bool bgVisible,
+                 bool record);
+    void deleteFrame(int key, int frameId, bool bgVisible, bool record);
+    // Takes the listed frames out from the last to the first, then selects
+    // `showFrameId`, or with -1 the frame the last removal selected.
+    void deleteFrames(int key, int showFrameId, const QList<int>& frameIds, bool record);
+    // Nothing when the indexes are equal; else moveFrame.
+    void reorderFrame(int key, int from, int to, bool alreadyMoved, bool record);
+    // Moves the frame at `from` to `to` (unless the view moved it already)
+    // and tells the frame view; indexes outside the list are refused.
+    void moveFrame(int key, int from, int to, bool alreadyMoved, bool record);
+    // The frame clipboard; an empty list leaves it as it is.
+    void copyFrames(const QList<int>& frameIds);
+    const QList<int>& copiedFrames() const { return copiedFrames_; }
+    // Copies the clipboard's frames after `afterFrameId`; with `recorded`
+    // (redo) the recorded frames come back with their ids and maps instead.
+    void pasteFrames(int key, int afterFrameId, const CopyFramesAction* recorded, bool bgVisible,
+                     bool record);
+    // One frame per layer of the member, after `afterFrameId`; with
+    // `recorded` (redo) the recorded frames instead. The selection stays.
+    void layersToFrames(int key, int afterFrameId, const LayerToFrameAction* recorded, bool record);
+    // Every frame takes the layer's visibility.
+    void setLayerVisibleInAllFrames(int key, const std::string& layerId, bool visible, bool record);
+    // The listed frames take the layer's visibility.
+    void applyLayerVisibleInAllFrames(int key, const std::string& layerId,
+                                      const QList<int>& frameIds, bool visible, bool record);
 
     // --- Recovery (core_function_widget_recovery.cpp) --------------------------
     void recoverDraft();
@@ -596,6 +647,16 @@ private:
                                           IntRect* united);
     void frameViewChanged();
     void refreshFrameLayers(int frameId);
+
+    // Animation frames.
+    // Gives the frame list the operations of the animation view.
+    void installAnimationOps();
+    GifFrameData* frameById(int id) const;
+    // A frame id a record may re-create: positive and not in use.
+    bool isFreeFrameId(int id) const;
+    // Whether `count` new ids still fit above the largest id.
+    bool frameIdsLeft(int count) const;
+    QList<int> copiedFrames_;
     void updateStatisticsForKind();
 
     // Undo and redo: the common step and the record families; each family

@@ -113,8 +113,7 @@ void CoreFunctionWidget::createLoadObjects() {
         compositor_->setSignedInUserId(userId_);
         layerSource_ = std::make_unique<CompositorLayerSource>(compositor_.get());
         frameList_ = std::make_unique<FrameListModel>(layerSource_.get(), localMemberKey_);
-        // The animation operations are filled in by the animation concern.
-        frameList_->setCallbacks(new FrameListModel::AnimationOps());
+        installAnimationOps();
     }
     if (!filterRenderer_ && view_) {
         filterRenderer_ = std::make_unique<FilterRenderer>(view_, vao_);

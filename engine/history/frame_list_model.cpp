@@ -116,15 +116,19 @@ AddedFrame FrameListModel::addFrame(int srcFrameId, int newId, const VisLayerMap
 
 QList<AddedFrame> FrameListModel::addFrames(const QList<int>& frameIds, int srcFrameId,
                                             bool bgVisible) {
-    QList<AddedFrame> added;
-    int src = srcFrameId;
+    // Every map is taken before the first copy is made: a copy may take the
+    // id of a listed frame that was deleted since, and must not be copied
+    // again in its place.
+    QList<VisLayerMap> maps;
     for (int id : frameIds) {
         const int index = indexOf(id);
-        if (index < 0) {
-            continue;
+        if (index >= 0) {
+            maps.append(frameData_->datas(index).allvislayersinfo());
         }
-        // Copy the map first: adding may move the frame it belongs to.
-        const VisLayerMap map = frameData_->datas(index).allvislayersinfo();
+    }
+    QList<AddedFrame> added;
+    int src = srcFrameId;
+    for (const VisLayerMap& map : maps) {
         const AddedFrame frame = addFrame(src, -1, &map, bgVisible);
         added.append(frame);
         src = frame.id;
