@@ -138,22 +138,40 @@ QImage* newImageFromData(char* data, int length) {
     return new QImage(decodeStoredImage(QByteArray::fromRawData(data, length), StoredPng));
 }
 
-QImage* loadImageFile(const QString& path) {
+namespace {
+
+// The whole file when it is not empty and small enough to hold an allowed
+// picture; an empty array otherwise.
+QByteArray readImageFileBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return nullptr;
+        return QByteArray();
     }
     const qint64 size = file.size();
     if (size <= 0) {
-        return nullptr;
+        return QByteArray();
     }
     if (size > kMaxImageFileBytes) {
-        qWarning() << "loadImageFile: file too large for an allowed picture:" << path;
-        return nullptr;
+        qWarning() << "image file too large for an allowed picture:" << path;
+        return QByteArray();
     }
-    QByteArray bytes = file.readAll();
+    return file.readAll();
+}
+
+}  // namespace
+
+QImage* loadImageFile(const QString& path) {
+    QByteArray bytes = readImageFileBytes(path);
     if (bytes.isEmpty()) {
         return nullptr;
     }
     return newImageFromData(bytes.data(), bytes.size());
+}
+
+QImage loadStoredImageFile(const QString& path, int allowed) {
+    const QByteArray bytes = readImageFileBytes(path);
+    if (bytes.isEmpty()) {
+        return QImage();
+    }
+    return decodeStoredImage(bytes, allowed);
 }

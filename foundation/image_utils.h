@@ -45,3 +45,9 @@ QImage* newImageFromData(char* data, int length);
 // Reads a file written from encodeImageInverted and decodes it. Null when the
 // file cannot be opened, is empty or is too large to hold an allowed picture.
 QImage* loadImageFile(const QString& path);
+
+// Reads a file holding a picture as it is (not inverted) and decodes it as
+// one of the `allowed` formats (decodeStoredImage). A null image when the
+// file cannot be opened, is empty, is too large to hold an allowed picture
+// or does not decode.
+QImage loadStoredImageFile(const QString& path, int allowed);

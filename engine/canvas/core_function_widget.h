@@ -46,6 +46,7 @@ using ClipMaskInfoList = QList<ClipMaskAction_ClipMaskLayerInfo>;
 class CanvasReplayAdapter;
 class CanvasView;
 class CompositorLayerSource;
+class DeformationAction;
 class DrawLine;
 class FrameListModel;
 class QTabletEvent;
@@ -57,6 +58,8 @@ class Layer;
 class LayerCompositor;
 class MirrorInfo;
 class PaintSurface;
+class PlacePhotoActionV3;
+class RenderTexture;
 class QOpenGLVertexArrayObject;
 class ActionManager;
 class AutoSaveManager;
@@ -113,7 +116,9 @@ struct CanvasSizeChange {
 //   core_function_widget_snapshots.cpp  layer snapshots, undo/redo support, trimming
 //   core_function_widget_autosave.cpp autosave, unsaved changes, closing
 //   core_function_widget_publish.cpp  the publish package
-//   core_function_widget_photos.cpp   picture paths of recorded placements
+//   core_function_widget_photos.cpp   picture paths and files of recorded placements
+//   core_function_widget_quads.cpp    placed pictures, selections and layers drawn into a quad
+//   core_function_widget_deform_replay.cpp  recorded deformations redrawn
 //   core_function_widget_replay.cpp   replay manager and replay control
 //   core_function_widget_recovery.cpp restoring a draft's layers and history
 //   core_function_widget_layers.cpp   the layer stack: add, copy, delete, merge, move
@@ -474,6 +479,46 @@ public:
     // recorded and shared.
     void flip(int key, bool wholeCanvas, int type);
 
+    // --- Place-photo and deformation replays (core_function_widget_quads.cpp,
+    //     core_function_widget_deform_replay.cpp, core_function_widget_photos.cpp)
+    // Redraw one recorded placement or deformation into a layer. When the
+    // record asks for a new layer (`newLayer`), the result goes into a new
+    // layer with `newLayerId` above `target`; a record whose new layer cannot
+    // be made (the layer limit, an id that is no id) is dropped. `quad` is the
+    // surface's vertex array of the textured quad: six vertices (x, y, z) in
+    // canvas pixels, (top-left, bottom-left, top-right, top-right,
+    // bottom-left, bottom-right) of the content. An empty `photoPath` draws a
+    // small placeholder of one random colour.
+    void drawPhotoInQuad(int key, int userId, int frameId, const PlacePhotoActionV3* action,
+                         Layer* target, const QString& photoPath, const float quad[18], int version,
+                         bool share);
+    // moveMode 1: the selected pixels leave their place.
+    void drawSelectionInQuad(int key, int userId, int frameId, const PlacePhotoActionV3* action,
+                             Layer* target, const float quad[18], int moveMode, bool share);
+    void drawLayerInQuad(int key, int userId, int frameId, const PlacePhotoActionV3* action,
+                         Layer* target, const float quad[18], bool share);
+    // The deformation replays do nothing without a DeformationAction.
+    // `recorded` is the history record as the caller holds it (filed as the
+    // new entry with the record flag).
+    void deformSelectionFromRecord(int key, int userId, int frameId,
+                                   const google::protobuf::Any* recorded,
+                                   const DeformationAction* action, Layer* target, bool copy,
+                                   bool record, bool share);
+    void deformLayerFromRecord(int key, int userId, int frameId,
+                               const google::protobuf::Any* recorded,
+                               const DeformationAction* action, Layer* target, bool record,
+                               bool share);
+    // Version above 2: the photo file holds a PNG with every byte inverted;
+    // when it cannot be read nothing changes.
+    void deformPhotoFromRecord(const google::protobuf::Any* recorded, int key, int userId,
+                               int frameId, const DeformationAction* action, Layer* target,
+                               const QString& photoPath, int version, bool record, bool share);
+    // The file a record's picture name refers to: the name must be a bare
+    // file name; it is looked up in the draft's photos folder, then (older
+    // drafts) in the draft's folder itself. Empty when the name is refused or
+    // no such file lies inside those folders.
+    QString photoFilePath(const std::string& imagePath) const;
+
     // --- Undo and redo (core_function_widget_undo*.cpp) ------------------------
     // One step of the member's history. False only when the user's step was
     // refused because history files are still being written (never while
@@ -658,6 +703,35 @@ private:
     bool frameIdsLeft(int count) const;
     QList<int> copiedFrames_;
     void updateStatisticsForKind();
+
+    // Place-photo and deformation replays.
+    // The layer that receives a recorded placement: `target`, or a new layer
+    // above it when the record asks for one (`*created` then true). Null when
+    // there is no target or the new layer cannot be made.
+    Layer* placementReceiver(int key, int userId, int frameId, bool newLayer,
+                             const std::string& newLayerId, Layer* target, bool share,
+                             bool* created);
+    // Renders `source` deformed as the record says into `out` (canvas
+    // sized); returns where the content was and is, clamped to the canvas.
+    IntRect renderRecordedDeformation(const DeformationAction& action, PaintSurface* out,
+                                      RenderTexture* source);
+    // Files a copy of `recorded` (or the action packed for the member when
+    // there is none) as an undoable entry covering `rect`.
+    ActionFragment* fileRecordedDeformation(const google::protobuf::Any* recorded,
+                                            const DeformationAction& action, int key, int userId,
+                                            int frameId, const IntRect& rect, bool share);
+    // The selected pixels leave `target`: what lies outside `mask` is drawn
+    // into `aside`, the layer cleared and that merged back.
+    void cutSelection(Layer* target, Layer* mask, PaintSurface* aside);
+    // Marks `rect` on the target and the receiving layer, recomposes it for
+    // the member and asks for a redraw.
+    void finishPlacement(int key, Layer* target, Layer* receiver, const IntRect& rect);
+    // A photo file's picture, decoded as PNG only; `inverted`: every byte of
+    // the file is inverted first. A null image when it cannot be read.
+    static QImage readPhotoPicture(const QString& path, bool inverted);
+    // What a record without a picture draws: 10 x 10 pixels of one colour
+    // whose alpha, red, green and blue are each drawn from 0 to 254.
+    static QImage placeholderPicture();
 
     // Undo and redo: the common step and the record families; each family
     // answers whether it knew the record.

@@ -147,6 +147,22 @@ private Q_SLOTS:
         QVERIFY(empty.open(QIODevice::WriteOnly));
         empty.close();
         QVERIFY(!loadImageFile(empty.fileName()));
+        QVERIFY(loadStoredImageFile(empty.fileName(), StoredPng).isNull());
+    }
+
+    // A plain file is decoded as it is, only in the formats allowed.
+    void plainStoredFile() {
+        const QImage image = sample(12, 9, QImage::Format_ARGB32, true);
+        const QString png = dir_.filePath("plain.png");
+        const QString jpeg = dir_.filePath("plain.jpg");
+        QVERIFY(image.save(png, "PNG"));
+        QVERIFY(image.save(jpeg, "JPEG"));
+        QCOMPARE(loadStoredImageFile(png, StoredPng).convertToFormat(QImage::Format_ARGB32),
+                 image.convertToFormat(QImage::Format_ARGB32));
+        QTest::ignoreMessage(QtWarningMsg, "decodeStoredImage: not a picture in a stored format");
+        QVERIFY(loadStoredImageFile(jpeg, StoredPng).isNull());
+        QVERIFY(!loadStoredImageFile(jpeg, StoredJpeg).isNull());
+        QVERIFY(loadStoredImageFile(dir_.filePath("missing"), StoredPng).isNull());
     }
 
     void oversizedPictureIsRefusedBeforeDecoding_data() {
