@@ -323,6 +323,74 @@ private Q_SLOTS:
         QCOMPARE(local(canvas.get())->all.size(), all + 4);
     }
 
+    void recreatedLayerKeepsWhatUndoSaw_data() {
+        QTest::addColumn<QString>("op");
+        QTest::newRow("add") << "add";
+        QTest::newRow("copy") << "copy";
+    }
+
+    // Name, visibility and locks changed after the add or copy (those
+    // changes are not undoable) come back with the re-created layer, and the
+    // entry keeps them for the draft and a later replay.
+    void recreatedLayerKeepsWhatUndoSaw() {
+        QFETCH(QString, op);
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        Scene scene = buildScene(canvas.get());
+        operations()[op](scene);
+        settle();
+        Layer* made = canvas->currentLayerOf(0);
+        const std::string id = made->id();
+        made->setName("kept");
+        made->setVisible(false);
+        made->setLock(true);
+        made->setLockAlpha(!made->isLockAlpha());
+        const bool lockAlpha = made->isLockAlpha();
+        QVERIFY(canvas->undo(0, true, false));
+        QVERIFY(!canvas->compositor()->findLayer(0, id));
+        settle();
+        QVERIFY(canvas->redo(0, true, false));
+        Layer* again = canvas->compositor()->findLayer(0, id);
+        QVERIFY(again);
+        QCOMPARE(again->name(), std::string("kept"));
+        QVERIFY(!again->isVisible());
+        QVERIFY(again->isLock());
+        QCOMPARE(again->isLockAlpha(), lockAlpha);
+        UnwrappedEntry unwrapped;
+        QVERIFY(unwrapHistoryEntry(*local(canvas.get())->undo.last()->action(), &unwrapped));
+        CanNotRedoInfos saved;
+        if (op == "add") {
+            AddLayerAction r;
+            QVERIFY(unwrapped.record.UnpackTo(&r));
+            saved = r.cannotredoinfos();
+        } else {
+            CopyLayerAction r;
+            QVERIFY(unwrapped.record.UnpackTo(&r));
+            saved = r.cannotredoinfos();
+        }
+        QCOMPARE(saved.name(), std::string("kept"));
+        QVERIFY(!saved.visible());
+        QCOMPARE(unwrapped.userId, kUser);
+    }
+
+    void backgroundColourUndoSignalsOnlyAChange() {
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        buildScene(canvas.get());
+        const QRgb old = canvas->backgroundColor();
+        canvas->setBackgroundColor(0, kUser, 0, 0xFF336699u, true, true);
+        QSignalSpy spy(canvas.get(), &CoreFunctionWidget::bgColorChanged);
+        QVERIFY(canvas->undo(0, true, false));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.last().at(0).toInt(), int(old));
+        QVERIFY(canvas->redo(0, true, false));
+        QCOMPARE(spy.count(), 2);
+        canvas->setBackgroundColor(0, kUser, 0, old, false, false);
+        QCOMPARE(spy.count(), 3);
+        QVERIFY(canvas->undo(0, true, false));
+        QCOMPARE(spy.count(), 3);
+    }
+
     void emptyHistoryIsANoOp() {
         auto canvas = makeCanvas();
         QVERIFY(canvas);
