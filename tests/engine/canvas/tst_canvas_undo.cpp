@@ -531,17 +531,19 @@ private Q_SLOTS:
         QCOMPARE(paramsSpy.count(), params);
     }
 
-    void recordOnMissingLayerLeavesItUndone_data() {
+    void unusableRecordChangesNothing_data() {
         QTest::addColumn<QString>("type");
         for (const char* t :
              {"DrawLine", "PaintPotAction", "FilterAction", "ClearLayerAction", "CopyLayerAction",
               "ChangeLayerBlendModelAction", "ChangeLayerOpacityAction", "HideShowAction",
-              "LockLayerAlphaAction", "FlipAction", "ReorderLayerAction"}) {
+              "LockLayerAlphaAction", "FlipAction", "ReorderLayerAction", "ChangeCanvasSize"}) {
             QTest::newRow(t) << QString::fromLatin1(t);
         }
     }
 
-    void recordOnMissingLayerLeavesItUndone() {
+    // A record naming a layer the member does not have (or a move or size
+    // it cannot take) still moves and gets its markers, and changes nothing.
+    void unusableRecordChangesNothing() {
         QFETCH(QString, type);
         auto canvas = makeCanvas();
         QVERIFY(canvas);
@@ -591,6 +593,14 @@ private Q_SLOTS:
         } else if (type == "FlipAction") {
             auto* r = new FlipAction;
             r->set_layerid(missing);
+            record.reset(r);
+        } else if (type == "ChangeCanvasSize") {
+            // Sizes no texture can hold, as a damaged draft may carry.
+            auto* r = new ChangeCanvasSize;
+            r->set_oldwidth(100000);
+            r->set_oldheight(100000);
+            r->set_newwidth(100000);
+            r->set_newheight(100000);
             record.reset(r);
         } else {
             auto* r = new ReorderLayerAction;
