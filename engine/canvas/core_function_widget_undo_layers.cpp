@@ -102,8 +102,8 @@ void applyStroke(Canvas& canvas, UndoStep& step, const DrawLine& line) {
 
 void applyFill(Canvas& canvas, UndoStep& step, const PaintPotAction& fill) {
     exchangePixels(canvas, step, layerById(canvas, step, fill.layerid()));
-    // Undo keeps the whole canvas: the fill may have spread under other
-    // members' layers that the rectangle alone would leave stale.
+    // Undo recomposes the whole canvas (the step's default), redo only the
+    // rectangle the fill changed.
     if (!step.undo) {
         step.recompose = step.entry->rect();
     }
