@@ -148,7 +148,10 @@ void CoreFunctionWidget::restoreLayersFromEntry(int key, ActionFragment* entry, 
     const int count = stack->size();
     const int width = undo ? sizes[0] : sizes[2];
     const int height = undo ? sizes[1] : sizes[3];
-    if (width <= 0 || height <= 0) {
+    // Sizes come from a record: nothing outside what a texture holds.
+    const int limit = maxTextureSize_ > 0 ? maxTextureSize_ : 16384;
+    if (width <= 0 || height <= 0 || width > limit || height > limit) {
+        qWarning() << "CoreFunctionWidget: a canvas size outside 1 ..." << limit << "was refused";
         return;
     }
     if (undo) {
