@@ -510,8 +510,8 @@ private slots:
             << 4 << 3 << 2 << int(S::Quad) << QList<float>{20, 10, 30, 20, 60};
         QTest::newRow("v5 middle")
             << 5 << 4 << 2 << int(S::Quad) << QList<float>{20, 10, 25, 15, 60};
-        QTest::newRow("v6 first: mean pressure")
-            << 6 << 2 << 1 << int(S::Line) << QList<float>{0, 0, 15, 10, 30};
+        QTest::newRow("v6 first: nothing, as live input")
+            << 6 << 3 << 1 << int(S::None) << QList<float>{};
         QTest::newRow("v6 middle: mean pressure")
             << 6 << 4 << 2 << int(S::Quad) << QList<float>{20, 10, 25, 15, 50};
         QTest::newRow("v6 last") << 6 << 3 << 2 << int(S::Quad) << QList<float>{20, 10, 30, 20, 60};
