@@ -115,6 +115,10 @@ private:
     void makeCurrent(Layer* layer) { canvas_->setCurrentLayerOf(layer, key_); }
     Brush* brushOf(const std::string& penId) const;
     QString photoFile(const std::string& imagePath) const;
+    // A picture or the layer itself drawn into the quad, by the placement
+    // type, for the records that carry no placement record of their own.
+    void placeInQuad(Layer* layer, const std::string& imagePath, int type, const Quad& quad,
+                     int version);
     bool digestMatches(const QString& path, const std::string& md5) const {
         return !ReplayManager::fileDigestDiffers(QFileInfo(path).absoluteFilePath(),
                                                  QString::fromStdString(md5));
@@ -416,6 +420,25 @@ void Dispatch::clearLayer(const ClearLayerAction& a) {
 
 // ---- Placed pictures and deformations ----
 
+void Dispatch::placeInQuad(Layer* layer, const std::string& imagePath, int type, const Quad& quad,
+                           int version) {
+    if (!isFinite(quad)) {
+        qWarning() << "replayDispatch: a placement outside any area was not drawn";
+    } else if (type == 0 || type == 1) {
+        const QString path = photoFile(imagePath);
+        if (!path.isEmpty()) {
+            // wired when drawPhotoInQuad lands:
+            //   canvas_->drawPhotoInQuad(key_, userId_, frameId_, nullptr, layer, path, quad,
+            //                            version, false);
+            unwired(layer, path, quad, version);
+        }
+    } else if (type == 2) {
+        // wired when drawLayerInQuad lands:
+        //   canvas_->drawLayerInQuad(key_, userId_, frameId_, nullptr, layer, quad, false);
+        unwired(layer, quad);
+    }
+}
+
 void Dispatch::placePhoto(const PlacePhotoAction& a) {
     Layer* layer = layerFor(a.layerid());
     if (!layer) {
@@ -425,21 +448,7 @@ void Dispatch::placePhoto(const PlacePhotoAction& a) {
     const float bottom = a.top() + a.height();
     const Quad quad =
         quadOf({a.left(), a.top()}, {a.left(), bottom}, {right, a.top()}, {right, bottom});
-    if (!isFinite(quad)) {
-        qWarning() << "replayDispatch: a placement outside any area was not drawn";
-    } else if (a.type() == 0 || a.type() == 1) {
-        const QString path = photoFile(a.imagepath());
-        if (!path.isEmpty()) {
-            // wired when drawPhotoInQuad lands:
-            //   canvas_->drawPhotoInQuad(key_, userId_, frameId_, nullptr, layer, path, quad,
-            //                            a.version(), false);
-            unwired(layer, path, quad);
-        }
-    } else if (a.type() == 2) {
-        // wired when drawLayerInQuad lands:
-        //   canvas_->drawLayerInQuad(key_, userId_, frameId_, nullptr, layer, quad, false);
-        unwired(layer, quad);
-    }
+    placeInQuad(layer, a.imagepath(), a.type(), quad, a.version());
     makeCurrent(layer);
 }
 
@@ -459,25 +468,13 @@ void Dispatch::placePhotoV2(const PlacePhotoActionV2& a) {
                          (a.skewy() * x + a.scaley() * y + a.transy()) / d * scale};
     };
     const Quad quad = quadOf(map(0, 0), map(0, h), map(w, 0), map(w, h));
-    if (!isFinite(quad)) {
-        qWarning() << "replayDispatch: a placement outside any area was not drawn";
-    } else if (a.type() == 0 || a.type() == 1) {
-        const QString path = photoFile(a.imagepath());
-        if (!path.isEmpty()) {
-            // wired when drawPhotoInQuad lands:
-            //   canvas_->drawPhotoInQuad(key_, userId_, frameId_, nullptr, layer, path, quad, 1,
-            //                            false);
-            unwired(layer, path, quad);
-        }
-    } else if (a.type() == 2) {
-        // wired when drawLayerInQuad lands:
-        //   canvas_->drawLayerInQuad(key_, userId_, frameId_, nullptr, layer, quad, false);
-        unwired(layer, quad);
-    }
+    placeInQuad(layer, a.imagepath(), a.type(), quad, 1);
     if (a.type() == 3 && manager_.pendingMove()) {
         // wired when liftSelectedPixels lands:
         //   canvas_->liftSelectedPixels(layer, quad, manager_.pendingMove()->movetype());
-        unwired(layer, quad, manager_.pendingMove()->movetype());
+        if (isFinite(quad)) {
+            unwired(layer, quad, manager_.pendingMove()->movetype());
+        }
         manager_.releasePendingCompound();
     }
     makeCurrent(layer);

@@ -95,20 +95,8 @@ QByteArray pixelsOf(CoreFunctionWidget* canvas, Layer* layer) {
               : QByteArray();
 }
 
-Brush roundBrush(float width, QRgb color) {
-    Brush b;
-    b.set_id("round");
-    b.set_width(width);
-    b.set_smallwidth(width);
-    b.set_maxwidth(1000);
-    b.set_alpha(1);
-    b.set_brushflow(1);
-    b.set_smallbrushflow(1);
-    b.set_roundness(1);
-    b.set_hardness(0.9f);
-    b.set_spacing(0.1f);
-    b.set_ver(6);
-    b.set_color(int(color));
+Brush penBrush() {
+    Brush b = testRoundBrush(6, 0xFFE01010u);
     // Brushes of the store always carry the flag.
     b.mutable_rgbtoalpha()->set_value(false);
     return b;
@@ -120,7 +108,7 @@ class TestReplayDispatch : public QObject {
     Q_OBJECT
     QTemporaryDir home_;
     int folder_ = 0;
-    Brush pen_ = roundBrush(6, 0xFFE01010u);
+    Brush pen_ = penBrush();
 
     std::unique_ptr<CoreFunctionWidget> makeCanvas() {
         return makeTestCanvas(home_, kSide, &folder_);
@@ -177,33 +165,6 @@ class TestReplayDispatch : public QObject {
             QTest::qWait(10);
         }
         return manager;
-    }
-
-    // A team-room canvas whose room seats `userLimit`: the layer budget is
-    // shared among them.
-    std::unique_ptr<CoreFunctionWidget> makeRoomCanvas(int userLimit) {
-        ImageDraftParams params(kSide, kSide, 300, QString());
-        params.teamRoom = true;
-        auto canvas = std::make_unique<CoreFunctionWidget>(params);
-        canvas->setAttribute(Qt::WA_DeleteOnClose, false);
-        canvas->resize(64, 64);
-        canvas->show();
-        if (!QTest::qWaitForWindowExposed(canvas.get()))
-            return nullptr;
-        for (int i = 0; i < 100 && !canvas->view(); ++i)
-            QTest::qWait(50);
-        if (!canvas->view())
-            return nullptr;
-        auto draft = DraftData::create(nullptr, QStringLiteral("room%1").arg(++folder_));
-        const QString path = home_.filePath(QStringLiteral("drafts/room%1").arg(folder_));
-        QDir().mkpath(path);
-        draft->setDataPath(path);
-        canvas->adoptDraftData(std::move(draft));
-        canvas->setRoomUserLimit(userLimit);
-        canvas->setupCanvas(kSide, kSide, 7, false);
-        GlContextGuard guard(canvas.get());
-        canvas->compositor()->clear();
-        return canvas;
     }
 
     // Live painting through the widget's mouse events.
@@ -417,7 +378,7 @@ private Q_SLOTS:
     void unknownLayerPastLimitIsDropped() {
         QFETCH(Any, record);
         // Eighty layers shared by eighty seats: one each.
-        auto canvas = makeRoomCanvas(80);
+        auto canvas = makeTestCanvas(home_, kSide, &folder_, 80);
         QVERIFY(canvas);
         QCOMPARE(CoreFunctionWidget::layerLimit(), 1);
         Layer* a = addLayer(canvas.get(), kLayerA);
