@@ -9,6 +9,10 @@
 #include "engine/render/layer.h"
 #include "engine/render/paint_surface.h"
 
+CanvasReplayAdapter::CanvasReplayAdapter(CoreFunctionWidget* canvas) : canvas_(canvas) {}
+
+CanvasReplayAdapter::~CanvasReplayAdapter() = default;
+
 void CanvasReplayAdapter::enterContext() {
     canvas_->makeCurrentNested();
 }
@@ -45,7 +49,9 @@ MemberTools CanvasReplayAdapter::memberTools(int key) const {
     MemberTools tools;
     BrushRegistry* brushes = BrushRegistry::instance();
     tools.brush = brushes->memberBrush(key);
-    tools.lassoBrush = brushes->memberLeafBrush(key);
+    const Brush* leaf = brushes->memberLeafBrush(key);
+    savedLeafBrush_.reset(leaf ? new Brush(*leaf) : nullptr);
+    tools.lassoBrush = savedLeafBrush_.get();
     if (MemberPaintState* state = canvas_->memberTable()->state(key)) {
         tools.workMode = state->workMode;
     }
@@ -55,7 +61,7 @@ MemberTools CanvasReplayAdapter::memberTools(int key) const {
 void CanvasReplayAdapter::setMemberTools(int key, const MemberTools& tools) {
     BrushRegistry* brushes = BrushRegistry::instance();
     brushes->setMemberBrush(key, tools.brush);
-    brushes->setMemberLeafBrush(key, tools.lassoBrush);
+    brushes->setMemberLeafBrush(key, tools.lassoBrush ? new Brush(*tools.lassoBrush) : nullptr);
     if (MemberPaintState* state = canvas_->memberTable()->state(key)) {
         state->workMode = tools.workMode;
     }
@@ -132,6 +138,30 @@ void CanvasReplayAdapter::storeLayerSnapshot(int key, ActionFragment* entry, con
 
 void CanvasReplayAdapter::postAutoSave() {
     canvas_->postAutoSave();
+}
+
+Layer* CanvasReplayAdapter::findLayer(int key, const std::string& id) {
+    LayerCompositor* compositor = canvas_->compositor();
+    return compositor ? compositor->findLayer(key, id) : nullptr;
+}
+
+Layer* CanvasReplayAdapter::appendLayer(int key, const std::string& id) {
+    LayerCompositor* compositor = canvas_->compositor();
+    if (!compositor) {
+        return nullptr;
+    }
+    const QList<Layer*>* stack = compositor->findLayers(key);
+    if (stack && stack->size() >= CoreFunctionWidget::layerLimit()) {
+        return nullptr;
+    }
+    canvas_->makeCurrentNested();
+    Layer* layer =
+        compositor->appendNewLayer(key, canvas_->vertexPool_, QString::fromStdString(id));
+    canvas_->doneCurrentNested();
+    if (layer) {
+        canvas_->notifyLayerCountChanged(key);
+    }
+    return layer;
 }
 
 void CanvasReplayAdapter::endSelection(int key) {

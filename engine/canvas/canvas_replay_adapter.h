@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "engine/history/replay_canvas.h"
 
 class CoreFunctionWidget;
@@ -8,7 +10,8 @@ class CoreFunctionWidget;
 // widget, whose own operations carry other signatures. GUI thread.
 class CanvasReplayAdapter final : public ReplayCanvas {
 public:
-    explicit CanvasReplayAdapter(CoreFunctionWidget* canvas) : canvas_(canvas) {}
+    explicit CanvasReplayAdapter(CoreFunctionWidget* canvas);
+    ~CanvasReplayAdapter() override;
 
     void enterContext() override;
     void leaveContext() override;
@@ -32,10 +35,16 @@ public:
     ActionManager* history() override;
     void storeLayerSnapshot(int key, ActionFragment* entry, const IntRect& rect) override;
     void postAutoSave() override;
+    Layer* findLayer(int key, const std::string& id) override;
+    Layer* appendLayer(int key, const std::string& id) override;
     void endSelection(int key) override;
     void clearLayers() override;
     void setupCanvas(int width, int height, int rateType) override;
 
 private:
     CoreFunctionWidget* canvas_;
+    // The registry owns its leaf-pen brushes and frees one when another is
+    // set for the key (a replayed lasso stroke does): what memberTools hands
+    // out is a copy kept here, and setMemberTools gives the registry a copy.
+    mutable std::unique_ptr<Brush> savedLeafBrush_;
 };

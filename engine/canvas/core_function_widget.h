@@ -120,6 +120,7 @@ struct CanvasSizeChange {
 //   core_function_widget_quads.cpp    placed pictures, selections and layers drawn into a quad
 //   core_function_widget_deform_replay.cpp  recorded deformations redrawn
 //   core_function_widget_replay.cpp   replay manager and replay control
+//   replay_dispatch.cpp               what each replayed record does to the canvas
 //   core_function_widget_recovery.cpp restoring a draft's layers and history
 //   core_function_widget_layers.cpp   the layer stack: add, copy, delete, merge, move
 //   core_function_widget_layer_props.cpp  layer properties and the background

@@ -6,6 +6,7 @@
 #include "engine/canvas/canvas_replay_adapter.h"
 #include "engine/canvas/core_function_widget.h"
 #include "engine/canvas/history_rules.h"
+#include "engine/canvas/replay_dispatch.h"
 #include "engine/history/draft_data.h"
 #include "engine/history/replay_manager.h"
 #include "engine/protobuf/DrawModel.pb.h"
@@ -33,6 +34,10 @@ void CoreFunctionWidget::createReplayManager(float scale, float drawWidth, float
     replayManager_->setScale(scale);
     replayManager_->setResetBackground(resetBackground);
     replayManager_->setCursor(0);
+    replayManager_->setDispatcher(
+        [this](ReplayManager& manager, const google::protobuf::Any& record) {
+            replayDispatch(this, manager, record);
+        });
     if (live) {
         replayManager_->enterLiveMode();
     }

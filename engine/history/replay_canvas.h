@@ -1,10 +1,13 @@
 #pragma once
 
+#include <string>
+
 #include "engine/render/int_rect.h"
 
 class ActionFragment;
 class ActionManager;
 class Brush;
+class Layer;
 class MirrorInfo;
 class PaintSurface;
 
@@ -79,6 +82,14 @@ public:
     // file on the history writer.
     virtual void storeLayerSnapshot(int key, ActionFragment* entry, const IntRect& rect) = 0;
     virtual void postAutoSave() = 0;
+
+    // ---- A member's layers (records name them by id) ----
+    // The layer with that id among the member's layers, or null.
+    virtual Layer* findLayer(int key, const std::string& id) = 0;
+    // A new empty layer with that id on top of the member's layers; null
+    // when the member holds as many layers as the canvas allows or the layer
+    // could not be made.
+    virtual Layer* appendLayer(int key, const std::string& id) = 0;
 
     // ---- Compound records, reset, background ----
     // Ends the member's selection mode, keeping its selection history.

@@ -3,8 +3,10 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/history/replay_canvas.h"
 #include "engine/render/int_rect.h"
@@ -15,6 +17,7 @@ class Brush;
 class DraftData;
 class DrawData;
 class DrawLine;
+class Layer;
 class LayerSelectionDeformation;
 class LayerSelectionMove;
 class LayerSelectionMoveV2;
@@ -136,7 +139,26 @@ public:
                                google::protobuf::Any* record);
     bool hasPendingCompound() const;
     bool hasPendingDeformation() const { return pendingDeformation_ != nullptr; }
+    const LayerSelectionMove* pendingMove() const { return pendingMove_.get(); }
+    const LayerSelectionMoveV2* pendingMoveV2() const { return pendingMoveV2_.get(); }
+    const LayerSelectionDeformation* pendingDeformation() const {
+        return pendingDeformation_.get();
+    }
+    // The record that held the pending deformation, envelope included.
+    const google::protobuf::Any* pendingDeformationRecord() const {
+        return pendingDeformationRecord_.get();
+    }
     void releasePendingCompound();
+
+    // ---- What records name (replay_lookup.cpp) ----
+    // The member's layer with that id, or a new one with that id on top of
+    // the member's layers, so that later records find it. Null for an id
+    // that is no layer id, and when a new layer would take the member past
+    // the canvas's layer limit: the record is then dropped.
+    Layer* layerFor(int memberKey, const std::string& layerId);
+    // True when the file's MD5 (upper-case hex) and the recorded digest are
+    // both known and differ as text: the picture is not the one recorded.
+    static bool fileDigestDiffers(const QString& path, const QString& md5);
 
     // ---- Strokes (replay_stroke.cpp) ----
     // Starts a stroke record with its brush (not owned): clears the stroke

@@ -59,8 +59,17 @@ void ReplayManager::beginStroke(const DrawLine& line, Brush* brush) {
 }
 
 void ReplayManager::continueStroke() {
-    if (state_ == Playing) {
-        drawStrokeStep();
+    if (state_ != Playing) {
+        return;
+    }
+    // A step of its own, from a timer: it draws, so it enters the context
+    // as every step does.
+    if (canvas_) {
+        canvas_->enterContext();
+    }
+    drawStrokeStep();
+    if (canvas_) {
+        canvas_->leaveContext();
     }
 }
 

@@ -32,8 +32,6 @@ ReplaySegment ReplaySegment::of(const DrawLine& line, int index) {
     if (index == 1) {
         if (ver <= 2) {
             toLine(mx, my, c.pressure());
-        } else if (ver >= 6) {
-            toLine(mx, my, meanPressure);
         }
     } else if (index == n - 1) {
         if (ver <= 3) {

@@ -8,12 +8,14 @@ class StrokeSampler;
 // version picks the rule (version 6 and above is the smoothing of live input).
 //
 //   index              ver <= 2          ver 3        ver 4, 5        ver >= 6
-//   1                  line to m, pc     nothing      nothing         line to m, (pp + pc) / 2
+//   1                  line to m, pc     nothing      nothing         nothing
 //   middle             quad p -> m, pc   same         same            quad p -> m, (pp + pc) / 2
 //   last (index >= 2)  line to c, pc     line to c    quad p -> c     quad p -> c, pc
 //
 // p is the previous point, c this one, m their midpoint; the rule for index 1
-// holds even when it is the last point.
+// holds even when it is the last point. Live input draws nothing at its first
+// move (the first curve starts at the press point), so neither does the
+// replay of a version 6 stroke: a replayed stroke matches the painted one.
 struct ReplaySegment {
     enum Kind { None, Line, Quad };
     Kind kind = None;

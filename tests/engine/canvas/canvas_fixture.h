@@ -10,15 +10,17 @@
 #include "engine/canvas/layer_compositor.h"
 #include "engine/history/draft_data.h"
 #include "engine/history/image_draft_params.h"
+#include "engine/protobuf/BrushModel.pb.h"
 
 // A shown side × side canvas on a draft of its own in `home`
 // ("drafts/d<n>", n counted by `folder`), set up and without layers: the
-// cases build their own stacks. Null when the window or its GL view never
-// appeared. `teamRoom`: the canvas of a team room.
+// cases build their own stacks. With `roomUserLimit` above 0 it is a team
+// room canvas whose room seats that many (they share the layer budget).
+// Null when the window or its GL view never appeared.
 inline std::unique_ptr<CoreFunctionWidget> makeTestCanvas(const QTemporaryDir& home, int side,
-                                                          int* folder, bool teamRoom = false) {
+                                                          int* folder, int roomUserLimit = 0) {
     ImageDraftParams params(side, side, 300, QString());
-    params.teamRoom = teamRoom;
+    params.teamRoom = roomUserLimit > 0;
     auto canvas = std::make_unique<CoreFunctionWidget>(params);
     canvas->setAttribute(Qt::WA_DeleteOnClose, false);
     canvas->resize(64, 64);
@@ -35,10 +37,31 @@ inline std::unique_ptr<CoreFunctionWidget> makeTestCanvas(const QTemporaryDir& h
     QDir().mkpath(path);
     draft->setDataPath(path);
     canvas->adoptDraftData(std::move(draft));
+    if (roomUserLimit > 0) {
+        canvas->setRoomUserLimit(roomUserLimit);
+    }
     canvas->setupCanvas(side, side, 7, false);
     {
         GlContextGuard guard(canvas.get());
         canvas->compositor()->clear();
     }
     return canvas;
+}
+
+// A round, hard brush without images of the given width and colour.
+inline Brush testRoundBrush(float width, QRgb color) {
+    Brush b;
+    b.set_id("round");
+    b.set_width(width);
+    b.set_smallwidth(width);
+    b.set_maxwidth(1000);
+    b.set_alpha(1);
+    b.set_brushflow(1);
+    b.set_smallbrushflow(1);
+    b.set_roundness(1);
+    b.set_hardness(0.9f);
+    b.set_spacing(0.1f);
+    b.set_ver(6);
+    b.set_color(int(color));
+    return b;
 }

@@ -63,7 +63,7 @@ class TestCanvasFrames : public QObject {
     // frame k showing only layer (k - 1) mod 3), the last one selected and
     // shown. Nothing is recorded.
     bool makeCanvas(int frames, bool teamRoom = false) {
-        canvas_ = makeTestCanvas(home_, kSide, &folder_, teamRoom);
+        canvas_ = makeTestCanvas(home_, kSide, &folder_, teamRoom ? 1 : 0);
         if (!canvas_) {
             return false;
         }

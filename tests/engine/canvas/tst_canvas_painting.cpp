@@ -16,6 +16,7 @@
 #include <cmath>
 #include <memory>
 
+#include "canvas_fixture.h"
 #include "engine/canvas/canvas_member_table.h"
 #include "engine/canvas/canvas_view.h"
 #include "engine/canvas/core_function_widget.h"
@@ -49,23 +50,6 @@ DrawLine committedLine(CoreFunctionWidget* canvas) {
 
 constexpr QRgb kPenColor = 0xFFE01010u;
 
-Brush roundBrush(float width, QRgb color) {
-    Brush b;
-    b.set_id("round");
-    b.set_width(width);
-    b.set_smallwidth(width);
-    b.set_maxwidth(1000);
-    b.set_alpha(1);
-    b.set_brushflow(1);
-    b.set_smallbrushflow(1);
-    b.set_roundness(1);
-    b.set_hardness(0.9f);
-    b.set_spacing(0.1f);
-    b.set_ver(6);
-    b.set_color(int(color));
-    return b;
-}
-
 bool isPen(QRgb c) {
     return qRed(c) > 170 && qGreen(c) < 90 && qBlue(c) < 90;
 }
@@ -81,7 +65,7 @@ class TestCanvasPainting : public QObject {
 
 private:
     QTemporaryDir home_;
-    Brush pen_ = roundBrush(8, kPenColor);
+    Brush pen_ = testRoundBrush(8, kPenColor);
 
     std::unique_ptr<CoreFunctionWidget> makeCanvas(ImageDraftParams params) {
         auto canvas = std::make_unique<CoreFunctionWidget>(params);
@@ -153,8 +137,8 @@ private Q_SLOTS:
         freshDataHome(home_);
         BrushRegistry* registry = BrushRegistry::instance();
         registry->setMemberBrush(0, &pen_);
-        registry->setMemberLeafBrush(0, new Brush(roundBrush(3, kPenColor)));
-        *registry->outlineBrush() = roundBrush(3, kPenColor);
+        registry->setMemberLeafBrush(0, new Brush(testRoundBrush(3, kPenColor)));
+        *registry->outlineBrush() = testRoundBrush(3, kPenColor);
         registry->outlineBrush()->set_spacing(0);
     }
 

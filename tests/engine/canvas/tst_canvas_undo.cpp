@@ -266,7 +266,7 @@ class TestCanvasUndo : public QObject {
     int folder_ = 0;
 
     std::unique_ptr<CoreFunctionWidget> makeCanvas(bool teamRoom = false) {
-        return makeTestCanvas(home_, kSide, &folder_, teamRoom);
+        return makeTestCanvas(home_, kSide, &folder_, teamRoom ? 1 : 0);
     }
 
 private Q_SLOTS:

@@ -93,6 +93,14 @@ public:
         calls << QStringLiteral("storeLayerSnapshot %1").arg(key);
     }
     void postAutoSave() override { calls << "postAutoSave"; }
+    Layer* findLayer(int key, const std::string& id) override {
+        calls << QStringLiteral("findLayer %1 %2").arg(key).arg(QString::fromStdString(id));
+        return layers.value(QString::fromStdString(id), nullptr);
+    }
+    Layer* appendLayer(int key, const std::string& id) override {
+        calls << QStringLiteral("appendLayer %1 %2").arg(key).arg(QString::fromStdString(id));
+        return appended;
+    }
     void endSelection(int key) override { calls << QStringLiteral("endSelection %1").arg(key); }
     void clearLayers() override { calls << "clearLayers"; }
     void setupCanvas(int w, int h, int rateType) override {
@@ -120,4 +128,7 @@ public:
     QStringList calls;
     ActionManager manager{false, 0};
     std::function<void()> onMerge;
+    // Layers findLayer knows by id, and what appendLayer answers.
+    QMap<QString, Layer*> layers;
+    Layer* appended = nullptr;
 };

@@ -119,7 +119,7 @@ class TstReplayDeterminism : public QObject {
             const float my = (p.y() + c.y()) / 2;
             const float mean = (p.pressure() + c.pressure()) / 2;
             if (i == 1) {
-                sampler.lineTo(mx, my, mean);
+                // The first move only records its point.
             } else if (i == n - 1) {
                 sampler.quadTo(p.x(), p.y(), c.x(), c.y(), c.pressure(), 6);
             } else {

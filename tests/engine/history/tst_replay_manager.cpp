@@ -1,5 +1,6 @@
 #include <google/protobuf/any.pb.h>
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -509,8 +510,8 @@ private slots:
             << 4 << 3 << 2 << int(S::Quad) << QList<float>{20, 10, 30, 20, 60};
         QTest::newRow("v5 middle")
             << 5 << 4 << 2 << int(S::Quad) << QList<float>{20, 10, 25, 15, 60};
-        QTest::newRow("v6 first: mean pressure")
-            << 6 << 2 << 1 << int(S::Line) << QList<float>{0, 0, 15, 10, 30};
+        QTest::newRow("v6 first: nothing, as live input")
+            << 6 << 3 << 1 << int(S::None) << QList<float>{};
         QTest::newRow("v6 middle: mean pressure")
             << 6 << 4 << 2 << int(S::Quad) << QList<float>{20, 10, 25, 15, 50};
         QTest::newRow("v6 last") << 6 << 3 << 2 << int(S::Quad) << QList<float>{20, 10, 30, 20, 60};
@@ -688,6 +689,64 @@ private slots:
         QVERIFY(!draft_->workDrawData()->bgishide());
         QCOMPARE(m->drawWidth(), 200.0f);
         QCOMPARE(canvas_->count("setupCanvas 100 50 6"), 1);
+    }
+
+    // A record's layer: found, else made, else (no id, or past the canvas's
+    // limit, where the canvas answers no layer) none, and then nothing is made.
+    void layerForFindsMakesOrDrops_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<bool>("room");  // the canvas can make one more
+        QTest::addColumn<QString>("lastCall");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("known layer") << "a-1" << true << true << "findLayer 2 a-1" << true;
+        QTest::newRow("new layer") << "b-2" << false << true << "appendLayer 2 b-2" << true;
+        QTest::newRow("new layer past the limit")
+            << "b-2" << false << false << "appendLayer 2 b-2" << false;
+        QTest::newRow("no id") << "../x" << false << true << "" << false;
+        QTest::newRow("empty id") << "" << false << true << "" << false;
+    }
+    void layerForFindsMakesOrDrops() {
+        QFETCH(QString, id);
+        QFETCH(bool, known);
+        QFETCH(bool, room);
+        QFETCH(QString, lastCall);
+        QFETCH(bool, found);
+        auto m = makeManager();
+        // Stand-ins: the fake canvas only hands the pointers back.
+        Layer* const layer = reinterpret_cast<Layer*>(&brush_);
+        if (known) {
+            canvas_->layers.insert(id, layer);
+        }
+        canvas_->appended = room ? layer : nullptr;
+        QCOMPARE(m->layerFor(2, id.toStdString()), found ? layer : nullptr);
+        QCOMPARE(canvas_->calls.isEmpty() ? QString() : canvas_->calls.last(), lastCall);
+    }
+
+    void fileDigestDiffers_data() {
+        QTest::addColumn<QString>("recorded");
+        QTest::addColumn<bool>("fileThere");
+        QTest::addColumn<bool>("differs");
+        // MD5 of "png" in upper-case hex.
+        const QString digest = QStringLiteral("BFF139FA05AC583F685A523AB3D110A0");
+        QTest::newRow("same digest") << digest << true << false;
+        QTest::newRow("another digest") << QStringLiteral("00") << true << true;
+        QTest::newRow("lower case is another text") << digest.toLower() << true << true;
+        QTest::newRow("nothing recorded") << QString() << true << false;
+        QTest::newRow("no file") << QStringLiteral("00") << false << false;
+    }
+    void fileDigestDiffers() {
+        QFETCH(QString, recorded);
+        QFETCH(bool, fileThere);
+        QFETCH(bool, differs);
+        const QString path = home_.filePath(QStringLiteral("picture.png"));
+        QFile::remove(path);
+        if (fileThere) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("png");
+        }
+        QCOMPARE(ReplayManager::fileDigestDiffers(path, recorded), differs);
     }
 };
 
