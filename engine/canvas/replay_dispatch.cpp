@@ -70,12 +70,17 @@ bool truncToInt(float value, int* out) {
 
 // Older records name their picture with the folder in front ("photos\x.png");
 // what is left must be a bare file name.
-bool isSafePictureName(const std::string& imagePath) {
+// Older records name the photos folder too; the lookup takes the bare name.
+QString bareName(const std::string& imagePath) {
     static const QRegularExpression folder(QStringLiteral("photos[/\\\\]"),
                                            QRegularExpression::CaseInsensitiveOption);
     QString name = QString::fromStdString(imagePath);
     name.remove(folder);
-    return validators::isSafeFileName(name);
+    return name;
+}
+
+bool isSafePictureName(const std::string& imagePath) {
+    return validators::isSafeFileName(bareName(imagePath));
 }
 
 ClipMaskInfoList clipListOf(
@@ -114,7 +119,10 @@ private:
     Layer* findLayer(const std::string& id) const;
     void makeCurrent(Layer* layer) { canvas_->setCurrentLayerOf(layer, key_); }
     Brush* brushOf(const std::string& penId) const;
-    QString photoFile(const std::string& imagePath) const;
+    // False when the picture is not to be drawn (its file is missing);
+    // an empty path means the placeholder (a record naming no usable
+    // picture still marks where it was placed).
+    bool photoFile(const std::string& imagePath, QString* path) const;
     // A picture or the layer itself drawn into the quad, by the placement
     // type, for the records that carry no placement record of their own.
     void placeInQuad(Layer* layer, const std::string& imagePath, int type, const Quad& quad,
@@ -184,9 +192,9 @@ bool Dispatch::enterContext() {
         userId_ = entry.userId;
         key_ = canvas_->inTeamRoom() ? entry.key : 0;
         frameId_ = entry.frameId;
-        // wired when isOtherFrame lands:
-        //   if (canvas_->isOtherFrame(frameId_)) canvas_->setCurrentFrame(frameId_);
-        unwired(frameId_);
+        if (canvas_->isOtherFrame(frameId_)) {
+            canvas_->setCurrentFrame(frameId_);
+        }
     } else {
         frameId_ = 0;
         if (manager_.hasPendingDeformation()) {
@@ -351,14 +359,16 @@ Brush* Dispatch::brushOf(const std::string& penId) const {
     return brush;
 }
 
-QString Dispatch::photoFile(const std::string& imagePath) const {
-    if (!isSafePictureName(imagePath)) {
-        qWarning() << "replayDispatch: a picture name that is no file name was not drawn";
-        return QString();
+bool Dispatch::photoFile(const std::string& imagePath, QString* path) const {
+    path->clear();
+    if (imagePath.empty() || !isSafePictureName(imagePath)) {
+        if (!imagePath.empty()) {
+            qWarning() << "replayDispatch: a picture name that is no file name draws the placeholder";
+        }
+        return true;
     }
-    // wired when photoFilePath lands:
-    //   return canvas_->photoFilePath(QString::fromStdString(imagePath));
-    return QString();
+    *path = canvas_->photoFilePath(bareName(imagePath).toStdString());
+    return !path->isEmpty();
 }
 
 // ---- Strokes and the layer stack ----
@@ -425,17 +435,13 @@ void Dispatch::placeInQuad(Layer* layer, const std::string& imagePath, int type,
     if (!isFinite(quad)) {
         qWarning() << "replayDispatch: a placement outside any area was not drawn";
     } else if (type == 0 || type == 1) {
-        const QString path = photoFile(imagePath);
-        if (!path.isEmpty()) {
-            // wired when drawPhotoInQuad lands:
-            //   canvas_->drawPhotoInQuad(key_, userId_, frameId_, nullptr, layer, path, quad,
-            //                            version, false);
-            unwired(layer, path, quad, version);
+        QString path;
+        if (photoFile(imagePath, &path)) {
+            canvas_->drawPhotoInQuad(key_, userId_, frameId_, nullptr, layer, path, quad.data(),
+                                     version, false);
         }
     } else if (type == 2) {
-        // wired when drawLayerInQuad lands:
-        //   canvas_->drawLayerInQuad(key_, userId_, frameId_, nullptr, layer, quad, false);
-        unwired(layer, quad);
+        canvas_->drawLayerInQuad(key_, userId_, frameId_, nullptr, layer, quad.data(), false);
     }
 }
 
@@ -486,22 +492,17 @@ void Dispatch::deformation(const DeformationAction& a) {
         return;
     }
     if (a.type() == 0 || a.type() == 1) {
-        const QString path = photoFile(a.imagepath());
-        if (!path.isEmpty() && digestMatches(path, a.md5())) {
-            // wired when deformPhotoFromRecord lands:
-            //   canvas_->deformPhotoFromRecord(&record_, key_, userId_, frameId_, a, layer, path,
-            //                                  std::max(1, a.version()), flag_, false);
-            unwired(layer, path);
+        QString path;
+        if (photoFile(a.imagepath(), &path) && (path.isEmpty() || digestMatches(path, a.md5()))) {
+            canvas_->deformPhotoFromRecord(&record_, key_, userId_, frameId_, &a, layer, path,
+                                           std::max(1, a.version()), flag_, false);
         }
     } else if (a.type() == 2) {
-        // wired when deformLayerFromRecord lands:
-        //   canvas_->deformLayerFromRecord(&record_, a, layer);
-        unwired(layer);
+        canvas_->deformLayerFromRecord(key_, userId_, frameId_, &record_, &a, layer, flag_, false);
     } else if (a.type() == 3 && manager_.pendingDeformation()) {
-        // wired when deformSelectionFromRecord lands:
-        //   canvas_->deformSelectionFromRecord(manager_.pendingDeformationRecord(), a, layer,
-        //                                      manager_.pendingDeformation()->copy());
-        unwired(layer, manager_.pendingDeformationRecord(), manager_.pendingDeformation()->copy());
+        canvas_->deformSelectionFromRecord(key_, userId_, frameId_,
+                                           manager_.pendingDeformationRecord(), &a, layer,
+                                           manager_.pendingDeformation()->copy(), flag_, false);
         manager_.releasePendingCompound();
     }
     makeCurrent(layer);
@@ -521,28 +522,23 @@ void Dispatch::placePhotoV3(const PlacePhotoActionV3& a) {
         qWarning() << "replayDispatch: a placement outside any area was not drawn";
     }
     if (a.type() == 0 || a.type() == 1) {
-        const QString path = drawable ? photoFile(a.imagepath()) : QString();
-        if (!path.isEmpty() && digestMatches(path, a.md5())) {
-            // wired when drawPhotoInQuad lands:
-            //   canvas_->drawPhotoInQuad(key_, userId_, frameId_, &a, layer, path, quad,
-            //                            std::max(1, a.version()), false);
-            unwired(layer, path, quad);
+        QString path;
+        if (drawable && photoFile(a.imagepath(), &path) &&
+            (path.isEmpty() || digestMatches(path, a.md5()))) {
+            canvas_->drawPhotoInQuad(key_, userId_, frameId_, &a, layer, path, quad.data(),
+                                     std::max(1, a.version()), false);
         }
     } else if (a.type() == 2) {
         if (drawable) {
-            // wired when drawLayerInQuad lands:
-            //   canvas_->drawLayerInQuad(key_, userId_, frameId_, &a, layer, quad, false);
-            unwired(layer, quad);
+            canvas_->drawLayerInQuad(key_, userId_, frameId_, &a, layer, quad.data(), false);
         }
         if (manager_.pendingMoveV2()) {
             manager_.releasePendingCompound();
         }
     } else if (a.type() == 3 && manager_.pendingMoveV2()) {
         if (drawable) {
-            // wired when drawSelectionInQuad lands:
-            //   canvas_->drawSelectionInQuad(key_, userId_, frameId_, &a, layer, quad,
-            //                                manager_.pendingMoveV2()->movetype(), false);
-            unwired(layer, quad, manager_.pendingMoveV2()->movetype());
+            canvas_->drawSelectionInQuad(key_, userId_, frameId_, &a, layer, quad.data(),
+                                         manager_.pendingMoveV2()->movetype(), false);
         }
         manager_.releasePendingCompound();
     }
@@ -698,15 +694,11 @@ void Dispatch::renameLayer(const ModifyLayerNameAct& a) {
 // ---- Animation frames ----
 
 void Dispatch::addFrame(const AddFrameAction& a) {
-    // wired when addFrame lands:
-    //   canvas_->addFrame(key_, a.srcframeid(), a.frameid(), a.bgvisible(), flag_);
-    unwired(a);
+    canvas_->addFrame(key_, a.srcframeid(), a.frameid(), nullptr, a.bgvisible(), flag_);
 }
 
 void Dispatch::deleteFrame(const DeleteFrameAction& a) {
-    // wired when deleteFrame lands:
-    //   canvas_->deleteFrame(key_, a.frameid(), a.bgvisible(), flag_);
-    unwired(a);
+    canvas_->deleteFrame(key_, a.frameid(), a.bgvisible(), flag_);
 }
 
 void Dispatch::deleteFrames(const DeleteFrameActions& a) {
@@ -714,9 +706,7 @@ void Dispatch::deleteFrames(const DeleteFrameActions& a) {
     for (const DeleteFrameAction& frame : a.delframeacts()) {
         frameIds << frame.frameid();
     }
-    // wired when deleteFrames lands:
-    //   canvas_->deleteFrames(key_, -1, frameIds, flag_);
-    unwired(frameIds);
+    canvas_->deleteFrames(key_, -1, frameIds, flag_);
 }
 
 void Dispatch::onionSkin(const SwitchTouguangtaiAction& a) {
@@ -726,9 +716,7 @@ void Dispatch::onionSkin(const SwitchTouguangtaiAction& a) {
 }
 
 void Dispatch::reorderFrame(const ReorderFrameAction& a) {
-    // wired when reorderFrame lands:
-    //   canvas_->reorderFrame(key_, a.srcindex(), a.dstindex(), flag_);
-    unwired(a);
+    canvas_->reorderFrame(key_, a.srcindex(), a.dstindex(), false, flag_);
 }
 
 void Dispatch::layerVisibleInAllFrames(const LayerVisibleInAllFramesAction& a) {
@@ -737,21 +725,15 @@ void Dispatch::layerVisibleInAllFrames(const LayerVisibleInAllFramesAction& a) {
         return;
     }
     const QList<int> frameIds(a.frameids().begin(), a.frameids().end());
-    // wired when applyLayerVisibleInAllFrames lands:
-    //   canvas_->applyLayerVisibleInAllFrames(key_, a.layerid(), frameIds, a.visible(), flag_);
-    unwired(frameIds);
+    canvas_->applyLayerVisibleInAllFrames(key_, a.layerid(), frameIds, a.visible(), flag_);
 }
 
 void Dispatch::layersToFrames(const LayerToFrameAction& a) {
-    // wired when layersToFrames lands:
-    //   canvas_->layersToFrames(key_, a.srcframeid(), flag_);
-    unwired(a);
+    canvas_->layersToFrames(key_, a.srcframeid(), nullptr, flag_);
 }
 
 void Dispatch::copyFrames(const CopyFramesAction& a) {
-    // wired when pasteFrames lands:
-    //   canvas_->pasteFrames(key_, a.srcframeid(), a.bgvisible(), flag_);
-    unwired(a);
+    canvas_->pasteFrames(key_, a.srcframeid(), nullptr, a.bgvisible(), flag_);
 }
 
 }  // namespace
