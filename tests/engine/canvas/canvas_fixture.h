@@ -14,10 +14,11 @@
 // A shown side × side canvas on a draft of its own in `home`
 // ("drafts/d<n>", n counted by `folder`), set up and without layers: the
 // cases build their own stacks. Null when the window or its GL view never
-// appeared.
+// appeared. `teamRoom` makes a team room's canvas (no room joined).
 inline std::unique_ptr<CoreFunctionWidget> makeTestCanvas(const QTemporaryDir& home, int side,
-                                                          int* folder) {
+                                                          int* folder, bool teamRoom = false) {
     ImageDraftParams params(side, side, 300, QString());
+    params.teamRoom = teamRoom;
     auto canvas = std::make_unique<CoreFunctionWidget>(params);
     canvas->setAttribute(Qt::WA_DeleteOnClose, false);
     canvas->resize(64, 64);
