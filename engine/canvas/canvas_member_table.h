@@ -10,6 +10,7 @@ class GifFrameData;
 class Layer;
 class MirrorController;
 class PaintSurface;
+class RenderTexture;
 class TiledTexture;
 struct MemberNameTag;
 struct MemberPaintState;
@@ -53,6 +54,9 @@ struct CanvasMemberTable {
     bool handleDragA = false;
     bool handleDragB = false;
     Layer* transformLayer = nullptr;
+    // The texture under transform; when set it is drawn instead of
+    // transformLayer's (a placed picture or lifted pixels have no layer).
+    RenderTexture* transformTexture = nullptr;
     IntRect transformBounds;
     bool inTeamRoom = false;
     bool separateView = false;

@@ -165,9 +165,8 @@ Layer* CanvasReplayAdapter::appendLayer(int key, const std::string& id) {
 }
 
 void CanvasReplayAdapter::endSelection(int key) {
-    if (MemberPaintState* state = canvas_->memberTable()->state(key)) {
-        state->inSelection = false;
-    }
+    // The member's area is recomposed; its selection history stays.
+    canvas_->endSelection(true, false, key);
 }
 
 void CanvasReplayAdapter::clearLayers() {

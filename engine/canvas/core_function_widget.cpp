@@ -100,6 +100,7 @@ CoreFunctionWidget::CoreFunctionWidget(const ImageDraftParams& params, QWidget* 
 CoreFunctionWidget::~CoreFunctionWidget() {
     {
         GlContextGuard guard(this);
+        releaseTransformObjects();
         frameList_.reset();
         layerSource_.reset();
         compositor_.reset();

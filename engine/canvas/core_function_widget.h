@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCursor>
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QOpenGLExtraFunctions>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -131,6 +133,8 @@ struct CanvasSizeChange {
 //   core_function_widget_undo_layers.cpp, _undo_placements.cpp, _undo_frames.cpp
 //                                     what a step does by record family
 //   core_function_widget_frames.cpp   animation frames: the list operations
+//   core_function_widget_selection.cpp selection mode, lifted pixels, transform controls
+//   core_function_widget_transform.cpp starting, committing and cancelling a transform
 //
 // GUI thread only. Every GL call outside initializeGL, resizeGL and paintGL
 // runs inside a GlContextGuard.
@@ -163,7 +167,10 @@ public:
     int widgetHeight() const { return widgetHeight_; }
     bool canvasReady() const { return canvasReady_; }
     int localMemberKey() const { return localMemberKey_; }
-    int operationState() const { return operationState_; }
+    // What the canvas is doing right now: 0 idle, 1 a stroke, 2 dragging the
+    // symmetry guide, 4 picking a colour, 5 a transform, 6 a filter preview.
+    // (operationState() answers the engine's question about the edit.)
+    int activeOperation() const { return operationState_; }
     int workMode() const { return workMode_; }
     CanvasView* view() const { return view_; }
     LayerCompositor* compositor() const { return compositor_.get(); }
@@ -578,6 +585,63 @@ public:
     void applyLayerVisibleInAllFrames(int key, const std::string& layerId,
                                       const QList<int>& frameIds, bool visible, bool record);
 
+    // --- Selection mode and transform controls (core_function_widget_selection.cpp)
+    // The member paints a lasso selection on its overlay (40 % black; the
+    // erased parts are the selection). Its work mode and drawing brush are
+    // kept and given back by endSelection.
+    void beginSelection(int key);
+    // clearHistory drops the selection strokes and clears the overlay.
+    void endSelection(bool redraw, bool clearHistory, int key);
+    // A fresh selection for the local member: nothing selected.
+    void resetSelectionLayer();
+    // The replay of a recorded move of selected pixels: the pixels of `layer`
+    // inside the selection are drawn back into it through `matrix`, 16 floats
+    // of a 4 x 4 matrix in row-major order (rows (m0, m1, 0, m2), (m3, m4, 0,
+    // m5), (0, 0, 1, 0), (m6, m7, 0, 1) for a 3 x 3 placement) that maps canvas
+    // pixels. Mode 1 cuts them out first; any other mode copies.
+    void liftSelectedPixels(Layer* layer, const float* matrix, int mode);
+    // The clean-up of every transform, applied or cancelled.
+    void clearTransform();
+    // Only while a transform runs. At the layer limit the option is refused
+    // with a toast and `onRefused` (may be null) is called.
+    void setTransformAsNewLayer(bool asNewLayer, int key, const std::function<void()>* onRefused);
+    // The edit in progress as a tool change sees it: 0 none, 1 selection mode
+    // without a stroke yet, 2 selection mode with strokes, 3 a transform.
+    int operationState() const;
+    bool inSelectionMode() const { return selectionMode_; }
+    // The transform tool bar: mirror, kind of deformation, back to the start.
+    // Nothing (only the redraw of setDeformationType) without a transform.
+    void flipDeformation(bool horizontal);
+    void setDeformationType(int type);
+    void deformationSnapshot();
+
+    // --- Transforms (core_function_widget_transform.cpp) -----------------------
+    // Starts a transform: kind 0 a picture, 1 a text image (`picture` given),
+    // 2 the local member's current layer, 3 the lifted selection. False when
+    // a transform runs already, when there is nothing to transform, and, with
+    // `check`, when the content is wholly transparent (the transform is then
+    // cancelled at once).
+    bool importImage(std::unique_ptr<QImage> picture, int kind, bool check);
+    // Lifts the selected pixels of the current layer (mode 0 copies, 1 cuts
+    // them out) and starts their transform.
+    bool setSelectionMode(int mode);
+    // The free transform of the current layer; false when it has no pixel.
+    bool startTransformSelection();
+    // Commits (apply) or cancels the running transform; reselect enters
+    // selection mode again afterwards.
+    void finishTransform(bool apply, bool reselect);
+    // Writes the placed picture of `entry` as an inverted PNG into the draft's
+    // photos folder under the entry's photo id; answers the file's MD5 (null
+    // without a picture or entry).
+    QString savePlacedPhoto(ActionFragment* entry);
+    int transformKind() const { return transformKind_; }
+    // The picture being placed (kinds 0 and 1), after its scale-down.
+    const QImage* placedImage() const { return placedImage_.get(); }
+    // The area the transform's content was first drawn into.
+    const IntRect& transformRect() const { return transformRect_; }
+    // 0 the selection is copied, 1 it was cut out of its layer.
+    int selectionTransformMode() const { return selectionTransformMode_; }
+
     // --- Recovery (core_function_widget_recovery.cpp) --------------------------
     void recoverDraft();
     void restoreActiveLayer(int key, const std::string& id);
@@ -741,6 +805,18 @@ private:
     bool applyPlacementRecord(UndoStep& step);
     bool applyFrameRecord(UndoStep& step);
     QMap<int, int> roomMemberUsers_;
+
+    // Selection mode and transforms.
+    // Fills the member's overlay with 40 % black: nothing is selected.
+    void prepareSelectionOverlay(Layer* overlay);
+    // Deletes the transform's own objects (controller, picture texture).
+    void releaseTransformObjects();
+    QMap<int, int> savedWorkModes_;            // by member key, before selection mode
+    QMap<int, Brush*> selectionSavedBrushes_;  // by member key (not owned)
+    RenderTexture* transformImage_ = nullptr;  // owned for kinds 0 and 1
+    std::unique_ptr<QImage> placedImage_;
+    IntRect transformRect_;
+    int selectionTransformMode_ = 0;
 
     // Recovery.
     void loadLayerData(Layer* layer, bool compressedOlderData);

@@ -179,9 +179,13 @@ void LayerCompositor::composeTransformPreview(CanvasMemberTable* ctx) {
         return;
     }
     PaintSurface* buffer = local->strokeBuffer;
-    if (ctx->transformLayer && ctx->transformLayer->surface()->renderTexture()) {
+    RenderTexture* source = ctx->transformTexture;
+    if (!source && ctx->transformLayer) {
+        source = ctx->transformLayer->surface()->renderTexture();
+    }
+    if (source) {
         ctx->deformation->renderImage(buffer->width(), buffer->height(), buffer->renderTexture(),
-                                      ctx->transformLayer->surface()->renderTexture());
+                                      source);
     }
     const IntRect* now = ctx->deformation->currentBounds();
     local->pendingRect.unite(ctx->transformBounds);

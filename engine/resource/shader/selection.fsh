@@ -1,5 +1,6 @@
-// A layer cut by a selection: the mask layer's alpha is the selection; isSel
-// keeps what lies inside it, otherwise what lies outside.
+// A layer cut by a selection. The mask is the selection overlay: opaque
+// where nothing is selected, erased (transparent) where the lasso selected.
+// isSel keeps what lies inside the selection, otherwise what lies outside.
 in vec2 vTexcoord;
 
 uniform sampler2D tex;
@@ -11,5 +12,5 @@ out vec4 fragColor;
 void main() {
     vec4 c = texture(tex, vTexcoord);
     float m = texture(texMask, vTexcoord).a;
-    fragColor = c * (isSel ? m : 1.0 - m);
+    fragColor = c * (isSel ? 1.0 - m : m);
 }

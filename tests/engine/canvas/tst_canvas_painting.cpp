@@ -185,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(isPen(frameAt(c, during, 80, 75)));
         mouse(c, QEvent::MouseButtonRelease, at(c, path.last().x(), path.last().y()));
         QCOMPARE(c->submittedStrokes(), 1);
-        QCOMPARE(c->operationState(), 0);
+        QCOMPARE(c->activeOperation(), 0);
         // Merged into the layer: it stays after the stroke buffer is cleared.
         const QImage frame = c->grabFramebuffer();
         QVERIFY(isPen(frameAt(c, frame, 80, 75)));

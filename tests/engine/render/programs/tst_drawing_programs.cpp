@@ -421,8 +421,9 @@ private Q_SLOTS:
                 ->setInTexcoord(coords.constData(), 12);
             glDrawArrays(GL_TRIANGLES, 0, 6);
             p->release();
-            const Bytes expected = inside ? Bytes{200, 100, 50, 255, 50, 25, 13, 64}
-                                          : Bytes{0, 0, 0, 0, 150, 75, 37, 191};
+            // The mask is a selection overlay: transparent where selected.
+            const Bytes expected = inside ? Bytes{0, 0, 0, 0, 150, 75, 37, 191}
+                                          : Bytes{200, 100, 50, 255, 50, 25, 13, 64};
             QString message;
             QVERIFY2(sameWithin(expected, target.read(), 2, 1, 1, "selection", &message),
                      qPrintable(message));
