@@ -145,12 +145,14 @@ class TestCanvasQuads : public QObject {
     }
 
     // A red square at (8, 8, 16, 16) on the target, and the same square
-    // selected; returns the member's selection layer.
+    // selected (the overlay is dark where nothing is selected, and the lasso
+    // erases it); returns the member's selection layer.
     static Layer* selectSquare(CoreFunctionWidget* canvas, Layer* target) {
         Layer* mask = canvas->memberTable()->state(0)->auxLayer;
         GlContextGuard guard(canvas);
         paintRect(target, 8, 8, 16, 16, kRed);
-        paintRect(mask, 8, 8, 16, 16, 0xFFFFFFFFu);
+        mask->surface()->fill(0xFF000000u);
+        paintRect(mask, 8, 8, 16, 16, 0u);
         return mask;
     }
 
