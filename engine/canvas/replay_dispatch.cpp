@@ -363,7 +363,8 @@ bool Dispatch::photoFile(const std::string& imagePath, QString* path) const {
     path->clear();
     if (imagePath.empty() || !isSafePictureName(imagePath)) {
         if (!imagePath.empty()) {
-            qWarning() << "replayDispatch: a picture name that is no file name draws the placeholder";
+            qWarning()
+                << "replayDispatch: a picture name that is no file name draws the placeholder";
         }
         return true;
     }
@@ -476,10 +477,26 @@ void Dispatch::placePhotoV2(const PlacePhotoActionV2& a) {
     const Quad quad = quadOf(map(0, 0), map(0, h), map(w, 0), map(w, h));
     placeInQuad(layer, a.imagepath(), a.type(), quad, 1);
     if (a.type() == 3 && manager_.pendingMove()) {
-        // wired when liftSelectedPixels lands:
-        //   canvas_->liftSelectedPixels(layer, quad, manager_.pendingMove()->movetype());
-        if (isFinite(quad)) {
-            unwired(layer, quad, manager_.pendingMove()->movetype());
+        if (isFinite(quad) && scale > 0) {
+            // The recorded 3 x 3 placement works in drawing pixels; at the
+            // replay scale s it becomes S·M·S⁻¹, as a 4 x 4 row-major matrix.
+            const float matrix[16] = {a.scalex(),
+                                      a.skewx(),
+                                      0,
+                                      a.transx() * scale,
+                                      a.skewy(),
+                                      a.scaley(),
+                                      0,
+                                      a.transy() * scale,
+                                      0,
+                                      0,
+                                      1,
+                                      0,
+                                      a.persp0() / scale,
+                                      a.persp1() / scale,
+                                      0,
+                                      a.persp2()};
+            canvas_->liftSelectedPixels(layer, matrix, manager_.pendingMove()->movetype());
         }
         manager_.releasePendingCompound();
     }
@@ -616,23 +633,17 @@ void Dispatch::bgVisible(const ChangeBgVisibleAction& a) {
 
 void Dispatch::selectionMove(const LayerSelectionMove& a) {
     manager_.setPendingMove(new LayerSelectionMove(a));
-    // wired when beginSelection lands:
-    //   canvas_->beginSelection(key_);
-    unwired(key_);
+    canvas_->beginSelection(key_);
 }
 
 void Dispatch::selectionMoveV2(const LayerSelectionMoveV2& a) {
     manager_.setPendingMoveV2(new LayerSelectionMoveV2(a));
-    // wired when beginSelection lands:
-    //   canvas_->beginSelection(key_);
-    unwired(key_);
+    canvas_->beginSelection(key_);
 }
 
 void Dispatch::selectionDeformation(const LayerSelectionDeformation& a) {
     manager_.setPendingDeformation(new LayerSelectionDeformation(a), new Any(record_));
-    // wired when beginSelection lands:
-    //   canvas_->beginSelection(key_);
-    unwired(key_);
+    canvas_->beginSelection(key_);
 }
 
 void Dispatch::paintPot(const PaintPotAction& a) {
