@@ -288,6 +288,10 @@ public:
     // the brush outline follows it. The input Part sets both.
     void setPointerPosition(float x, float y, bool inside);
     void setOnionSkin(bool on, float opacity);
+    // The light table: neighbouring frames shown faintly (the animation
+    // panel and the replay of its switch).
+    void setOnionSkinEnabled(bool on);
+    void setOnionSkinOpacity(float opacity);
 
     // --- View navigation ----------------------------------------------------------
     float zoomAt(bool zoomIn, float x, float y);

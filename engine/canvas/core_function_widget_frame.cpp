@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 #include "engine/canvas/canvas_member_table.h"
@@ -178,6 +179,18 @@ void CoreFunctionWidget::setPointerPosition(float x, float y, bool inside) {
 void CoreFunctionWidget::setOnionSkin(bool on, float opacity) {
     memberTable_->onionSkinOn = on;
     memberTable_->onionSkinOpacity = opacity;
+}
+
+void CoreFunctionWidget::setOnionSkinEnabled(bool on) {
+    memberTable_->onionSkinOn = on;
+    composeRegion(nullptr, -1);
+    requestRedraw();
+}
+
+void CoreFunctionWidget::setOnionSkinOpacity(float opacity) {
+    memberTable_->onionSkinOpacity = std::isnan(opacity) ? 0.0f : std::clamp(opacity, 0.0f, 1.0f);
+    composeRegion(nullptr, localMemberKey_);
+    requestRedraw();
 }
 
 void CoreFunctionWidget::drawBrushOutline(Layer* canvasLayer) {

@@ -721,9 +721,7 @@ void Dispatch::deleteFrames(const DeleteFrameActions& a) {
 }
 
 void Dispatch::onionSkin(const SwitchTouguangtaiAction& a) {
-    // wired when setOnionSkinEnabled lands:
-    //   canvas_->setOnionSkinEnabled(key_, a.on(), flag_);
-    unwired(a);
+    canvas_->setOnionSkinEnabled(a.on());
 }
 
 void Dispatch::reorderFrame(const ReorderFrameAction& a) {

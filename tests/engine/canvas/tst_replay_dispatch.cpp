@@ -23,6 +23,7 @@
 #include "engine/history/action_fragment.h"
 #include "engine/history/action_manager.h"
 #include "engine/history/draft_data.h"
+#include "engine/history/frame_list_model.h"
 #include "engine/history/member_history.h"
 #include "engine/history/paint_cache_manager.h"
 #include "engine/history/paint_data_helper.h"
@@ -416,6 +417,53 @@ private Q_SLOTS:
         }
         // Each replayed step filed its marker, unnumbered.
         QCOMPARE(filed(canvas.get(), RecordType::RedoUndoMsg), 2);
+    }
+
+    // Frame and light-table records reach the canvas's frame list and
+    // member table.
+    void frameAndLightTableRecordsReachTheCanvas() {
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        addLayer(canvas.get(), kLayerA);
+        AddFrameAction add;
+        add.set_frameid(7);
+        add.set_srcframeid(-1);
+        add.set_bgvisible(true);
+        SwitchTouguangtaiAction lightTable;
+        lightTable.set_on(true);
+        put(canvas->draftData(), Source::SavedMain, packRecord(add));
+        put(canvas->draftData(), Source::SavedMain, packRecord(lightTable));
+        QCOMPARE(replay(canvas.get())->state(), ReplayManager::Finished);
+        QVERIFY(canvas->frameList()->indexOf(7) >= 0);
+        QVERIFY(canvas->memberTable()->onionSkinOn);
+    }
+
+    // A placement naming no picture still marks where it was (the
+    // placeholder); one whose picture file is gone draws nothing.
+    void placementWithoutItsPicture_data() {
+        QTest::addColumn<QString>("imagePath");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("no picture named") << QString() << true;
+        QTest::newRow("not a file name") << QStringLiteral("../x.png") << true;
+        QTest::newRow("file gone") << QStringLiteral("gone.png") << false;
+    }
+    void placementWithoutItsPicture() {
+        QFETCH(QString, imagePath);
+        QFETCH(bool, drawn);
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        Layer* layer = addLayer(canvas.get(), kLayerA);
+        const QByteArray blank = pixelsOf(canvas.get(), layer);
+        PlacePhotoActionV3 place;
+        place.set_layerid(kLayerA);
+        place.set_imagepath(imagePath.toStdString());
+        place.set_type(0);
+        place.set_version(3);
+        place.set_x1(4), place.set_y1(4), place.set_x2(4), place.set_y2(20);
+        place.set_x3(20), place.set_y3(4), place.set_x4(20), place.set_y4(20);
+        put(canvas->draftData(), Source::SavedMain, packRecord(place));
+        QCOMPARE(replay(canvas.get())->state(), ReplayManager::Finished);
+        QCOMPARE(pixelsOf(canvas.get(), layer) != blank, drawn);
     }
 
     // A work painted on a live canvas, its records replayed on a replay
