@@ -6,60 +6,10 @@
 #include "engine/history/action_fragment.h"
 #include "engine/history/action_manager.h"
 #include "engine/history/draft_data.h"
+#include "engine/history/draft_file_names.h"
 #include "engine/history/member_history.h"
 #include "engine/protobuf/DrawModel.pb.h"
-#include "engine/protobuf/LayerAction.pb.h"
-#include "engine/protobuf/history_entry.h"
 #include "engine/protobuf/record_validators.h"
-
-namespace {
-
-// The picture name and type of a placement or deformation record; false for
-// other records.
-bool photoOf(const google::protobuf::Any& entry, std::string* name, int* type) {
-    UnwrappedEntry unwrapped;
-    if (!unwrapHistoryEntry(entry, &unwrapped)) {
-        return false;
-    }
-    switch (unwrapped.type) {
-        case RecordType::DeformationAction: {
-            DeformationAction a;
-            if (!unwrapped.record.UnpackTo(&a))
-                return false;
-            *name = a.imagepath();
-            *type = a.type();
-            return true;
-        }
-        case RecordType::PlacePhotoAction: {
-            PlacePhotoAction a;
-            if (!unwrapped.record.UnpackTo(&a))
-                return false;
-            *name = a.imagepath();
-            *type = a.type();
-            return true;
-        }
-        case RecordType::PlacePhotoActionV2: {
-            PlacePhotoActionV2 a;
-            if (!unwrapped.record.UnpackTo(&a))
-                return false;
-            *name = a.imagepath();
-            *type = a.type();
-            return true;
-        }
-        case RecordType::PlacePhotoActionV3: {
-            PlacePhotoActionV3 a;
-            if (!unwrapped.record.UnpackTo(&a))
-                return false;
-            *name = a.imagepath();
-            *type = a.type();
-            return true;
-        }
-        default:
-            return false;
-    }
-}
-
-}  // namespace
 
 void CoreFunctionWidget::collectPhotoPaths(QStringList* type0Paths, QStringList* type1Paths) {
     if (!draftData_ || !type0Paths || !type1Paths) {
@@ -69,7 +19,7 @@ void CoreFunctionWidget::collectPhotoPaths(QStringList* type0Paths, QStringList*
     auto take = [&](const google::protobuf::Any& entry) {
         std::string name;
         int type = -1;
-        if (!photoOf(entry, &name, &type)) {
+        if (!photoOfRecord(entry, &name, &type)) {
             return;
         }
         // A record names its picture; only a bare file name becomes a path
