@@ -1,8 +1,11 @@
 // Pictures of the composed canvas: the cover of a saved draft, the images of
-// exports. The composition is drawn over the background into the scratch
-// surface and read back scaled to the asked size.
+// exports. The composition is read back scaled to the asked size and laid
+// over the background; in a room, where the members' name tags go on top, it
+// is assembled in the scratch surface first.
 
+#include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <cmath>
 
 #include "engine/canvas/canvas_member_table.h"
@@ -43,12 +46,29 @@ std::unique_ptr<QImage> CoreFunctionWidget::renderCanvasImage(float scale, bool 
     }
 
     drawFrame();
-    if (transparent && isBackgroundHidden()) {
+    const bool clearGround = transparent && isBackgroundHidden();
+    Layer* canvas = table->canvasLayer;
+    if (!inTeamRoom_) {
+        // Nothing is drawn over the composition outside rooms: it is read
+        // back scaled straight from the canvas layer and laid over the
+        // background here, which spares three passes over the whole canvas.
+        // (Scaling and laying over one colour commute.)
+        std::unique_ptr<QImage> picture(canvas->toImage(outWidth, outHeight, false));
+        if (!picture || picture->isNull() || clearGround) {
+            return picture;
+        }
+        auto image = std::make_unique<QImage>(picture->size(), picture->format());
+        image->fill(QColor::fromRgba(backgroundColor()));
+        QPainter painter(image.get());
+        painter.drawImage(0, 0, *picture);
+        painter.end();
+        return image;
+    }
+    if (clearGround) {
         scratchSurface_->clear(nullptr, true, true);
     } else {
         scratchSurface_->fill(backgroundColor());
     }
-    Layer* canvas = table->canvasLayer;
     view_->setTargetSize(float(canvas->width()), float(canvas->height()), true);
     view_->setTextureFilter(canvas->textureId(), GL_NEAREST);
     scratchSurface_->drawTexture(canvas->surface()->renderTexture(), 1.0f, true, 0, false);
