@@ -18,13 +18,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
-#include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "bench/bench_gl.h"
 #include "bench/bench_painted_layer.h"
 #include "engine/canvas/core_function_widget.h"
 #include "engine/canvas/gl_context_guard.h"
@@ -61,7 +61,9 @@ struct Scene {
         canvas->setAttribute(Qt::WA_DeleteOnClose, false);
         canvas->resize(1280, 960);
         canvas->show();
-        QTest::qWaitForWindowExposed(canvas.get());
+        if (!QTest::qWaitForWindowExposed(canvas.get())) {
+            return;
+        }
         for (int i = 0; i < 500 && !canvas->canvasReady(); ++i) {
             QTest::qWait(20);
         }
@@ -147,13 +149,7 @@ BENCHMARK(BM_WriteLayerBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-    QSurfaceFormat format;
-    format.setVersion(3, 0);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setOption(QSurfaceFormat::DeprecatedFunctions);
-    format.setAlphaBufferSize(8);
-    format.setSwapInterval(0);
-    QSurfaceFormat::setDefaultFormat(format);
+    useBenchGlFormat();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -180,10 +180,7 @@ class TestCanvasSave : public QObject {
         DraftData* draft = drafts.front().release();
         ImageDraftParams params(draft->dataPath(), draft, false);
         auto canvas = std::make_unique<CoreFunctionWidget>(params);
-        canvas->setAttribute(Qt::WA_DeleteOnClose, false);
-        canvas->resize(64, 64);
-        canvas->show();
-        if (!QTest::qWaitForWindowExposed(canvas.get()))
+        if (!showTestCanvas(canvas.get()))
             return nullptr;
         for (int i = 0; i < 100 && !canvas->canvasReady(); ++i)
             QTest::qWait(20);

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "canvas_fixture.h"
 #include "engine/canvas/canvas_member_table.h"
 #include "engine/canvas/core_function_widget.h"
 #include "engine/canvas/gl_context_guard.h"
@@ -39,6 +40,7 @@
 #include "engine/render/vertex_array_pool.h"
 #include "foundation/file_utils.h"
 #include "support/fresh_data_home.h"
+#include "support/reopen_draft.h"
 
 namespace {
 
@@ -63,25 +65,16 @@ void say(const QByteArray& line) {
 int runChild(const QString& dataPath, const QString& document) {
     ImageDraftParams params(kSide, kSide, 300, QString());
     CoreFunctionWidget canvas(params);
-    canvas.setAttribute(Qt::WA_DeleteOnClose, false);
-    canvas.resize(64, 64);
-    canvas.show();
-    if (!QTest::qWaitForWindowExposed(&canvas))
+    if (!showTestCanvas(&canvas))
         return 2;
-    for (int i = 0; i < 100 && !canvas.view(); ++i)
-        QTest::qWait(20);
-    auto draft = DraftData::create(nullptr, QStringLiteral("crash"));
-    draft->setDataPath(dataPath);
-    canvas.adoptDraftData(std::move(draft));
-    canvas.setupCanvas(kSide, kSide, 7, false);
+    adoptTestDraft(&canvas, dataPath, QStringLiteral("crash"), kSide);
     Brush brush;
-    brush.set_id("crash-brush");
+    brush.set_id("save-crash-brush");
     brush.set_alpha(100);
     brush.set_width(6);
     BrushRegistry::instance()->setMemberBrush(0, &brush);
     {
         GlContextGuard guard(&canvas);
-        canvas.compositor()->clear();
         Layer* layer =
             canvas.compositor()->appendNewLayer(0, VertexArrayPool::instance(), QString());
         canvas.compositor()->setCurrentLayer(0, layer);
@@ -122,23 +115,6 @@ public:
         return path;
     }
 };
-
-std::unique_ptr<DraftData> openDraft(const QString& dataPath, bool* ok) {
-    *ok = true;
-    DraftData::finishPendingSnapshot(dataPath);
-    auto d = DraftData::create();
-    d->setDataPath(dataPath);
-    if (!QFile::exists(draftInfoPath(dataPath)))
-        return d;
-    ExportDraftInfo stored;
-    if (!readMessageFile(draftInfoPath(dataPath), stored)) {
-        *ok = false;
-        return d;
-    }
-    d->copyInfoFrom(stored);
-    *ok = d->load();
-    return d;
-}
 
 // The strokes of the saved records, which must be seeds 0 .. k-1 in order;
 // -1 when they are not.
@@ -199,7 +175,7 @@ QVector<bool> paintedCells(const QString& dataPath, const DrawData& saved, QStri
 // agree. The number of strokes, or -1 with the reason.
 int checkSavedWork(const QString& dataPath, QString* error) {
     bool ok = false;
-    auto d = openDraft(dataPath, &ok);
+    auto d = reopenDraft(dataPath, &ok);
     if (!ok) {
         *error = "the draft no longer opens";
         return -1;
