@@ -12,6 +12,7 @@
 
 #include "engine/history/draft_data.h"
 #include "engine/history/draft_help_info.h"
+#include "engine/history/full_draft_save.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/protobuf/ExportDraftInfoModel.pb.h"
@@ -55,7 +56,7 @@ int writeDraftSnapshot(const AutoSaveSnapshot& s) {
     // A full save of the records alone stages no files: none left behind by
     // an abandoned canvas save may be taken for its own after a crash.
     if (!s.isAutoSave)
-        removePathUnder(s.dataPath, DraftData::dataFile(s.dataPath, "saveTmp"));
+        removePathUnder(s.dataPath, FullDraftSave::stagingPath(s.dataPath));
     const int code = writeSnapshotTemporaries(s);
     if (code != snapshot_code::kOk)
         return code;
