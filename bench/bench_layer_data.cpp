@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "bench/bench_painted_layer.h"
 #include "engine/history/document_draft_matcher.h"
 #include "engine/history/draft_data.h"
 #include "engine/history/draft_package.h"
@@ -52,45 +53,8 @@ Scratch& scratch() {
     return s;
 }
 
-// A painted layer: soft round strokes of many colours over a transparent
-// ground, about half of it covered, as RGBA in texture row order.
 const QByteArray& paintedLayer() {
-    static QByteArray px;
-    if (!px.isEmpty()) {
-        return px;
-    }
-    px = QByteArray(kSide * kSide * 4, '\0');
-    uchar* p = reinterpret_cast<uchar*>(px.data());
-    QRandomGenerator rng(7);
-    for (int stroke = 0; stroke < 60; ++stroke) {
-        double x = rng.bounded(kSide), y = rng.bounded(kSide);
-        const double r = 8 + rng.bounded(60);
-        const uchar c[3] = {uchar(rng.bounded(256)), uchar(rng.bounded(256)),
-                            uchar(rng.bounded(256))};
-        const double angle = rng.bounded(6.283);
-        for (int dab = 0; dab < 300; ++dab) {
-            x += std::cos(angle + dab * 0.01) * r * 0.25;
-            y += std::sin(angle + dab * 0.01) * r * 0.25;
-            const int x0 = qMax(0, int(x - r)), x1 = qMin(kSide, int(x + r) + 1);
-            const int y0 = qMax(0, int(y - r)), y1 = qMin(kSide, int(y + r) + 1);
-            for (int yy = y0; yy < y1; ++yy) {
-                for (int xx = x0; xx < x1; ++xx) {
-                    const double d = std::hypot(xx - x, yy - y) / r;
-                    if (d >= 1) {
-                        continue;
-                    }
-                    const int a = int((1 - d * d) * 255);
-                    uchar* q = p + (size_t(yy) * kSide + xx) * 4;
-                    if (a > q[3]) {
-                        q[0] = c[0];
-                        q[1] = c[1];
-                        q[2] = c[2];
-                        q[3] = uchar(a);
-                    }
-                }
-            }
-        }
-    }
+    static const QByteArray px = paintedLayerPixels(kSide);
     return px;
 }
 

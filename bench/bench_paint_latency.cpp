@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSurfaceFormat>
 #include <QTabletEvent>
 #include <QTest>
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "bench_brush.h"
+#include "bench_gl.h"
 #include "engine/canvas/canvas_view.h"
 #include "engine/canvas/core_function_widget.h"
 #include "engine/canvas/gl_context_guard.h"
@@ -105,13 +105,7 @@ BENCHMARK(BM_PaintLatency)->Arg(16)->Arg(128)->Iterations(1)->Unit(benchmark::kM
 }  // namespace
 
 int main(int argc, char** argv) {
-    QSurfaceFormat format;
-    format.setVersion(3, 0);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setOption(QSurfaceFormat::DeprecatedFunctions);
-    format.setAlphaBufferSize(8);
-    format.setSwapInterval(0);
-    QSurfaceFormat::setDefaultFormat(format);
+    useBenchGlFormat();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

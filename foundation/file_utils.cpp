@@ -296,6 +296,14 @@ bool removePathUnder(const QString& root, const QString& path) {
     return ok;
 }
 
+void syncFolder(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 quint64 dirSize(const QString& path) {
     return dirSizeAt(path, 0);
 }

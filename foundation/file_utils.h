@@ -43,6 +43,10 @@ bool removePath(const QString& path);
 // leading to it are resolved, and follows no symbolic link on the way down.
 bool removePathUnder(const QString& root, const QString& path);
 
+// Flushes the folder's entries to the disk, so renames and new names in it
+// survive a crash. Silent: a folder that cannot be opened is left alone.
+void syncFolder(const QString& path);
+
 // Bytes of all visible files in the tree; hidden files and folders, symbolic
 // links and special files are not counted. 0 for a path that is not a folder.
 quint64 dirSize(const QString& path);

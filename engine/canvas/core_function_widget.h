@@ -51,6 +51,7 @@ class CompositorLayerSource;
 class DeformationAction;
 class DrawLine;
 class FrameListModel;
+class QRectF;
 class QTabletEvent;
 class ReplayManager;
 class ChangeCanvasSize;
@@ -117,6 +118,8 @@ struct CanvasSizeChange {
 //   core_function_widget_commit.cpp   stroke commit, history entry, texture copy
 //   core_function_widget_snapshots.cpp  layer snapshots, undo/redo support, trimming
 //   core_function_widget_autosave.cpp autosave, unsaved changes, closing
+//   core_function_widget_save.cpp     the full save, the private draft, pruning
+//   core_function_widget_images.cpp   pictures of the composed canvas
 //   core_function_widget_publish.cpp  the publish package
 //   core_function_widget_photos.cpp   picture paths and files of recorded placements
 //   core_function_widget_quads.cpp    placed pictures, selections and layers drawn into a quad
@@ -380,6 +383,35 @@ public:
     void closeDraft();
     // The autosave worker (null for a replay-only canvas).
     AutoSaveManager* autoSaveManager() const { return autoSave_.get(); }
+
+    // --- Draft save (core_function_widget_save.cpp) ------------------------------
+    // Saves the work into its draft folder and packs the document at
+    // `targetPath` (".zov" appended unless the path ends with it; an empty
+    // path packs none). Nothing of the draft changes unless all of it was
+    // written: on failure a toast gives the code and the history stays. After
+    // a save nothing can be undone. True when saved.
+    bool saveDraft(const QString& targetPath, const QString& saveKey);
+    // Saves the local painter's room records as a new draft in `dataFolder`
+    // (made by the caller) and packs it at `targetPath`; reports by a toast.
+    void saveDraftInfo(const QString& targetPath, const QString& dataFolder, const QString& name,
+                       const QString& saveKey);
+    // Removes the files of "layers" and "photos" that the saved record names
+    // no more.
+    void pruneDraftFiles();
+    bool isSaving() const { return saveRunning_; }
+    // The document path saveDraft packs for `targetPath`.
+    static QString documentPathFor(const QString& targetPath);
+
+    // --- Canvas images (core_function_widget_images.cpp) -------------------------
+    // The composed canvas at `scale` (at most 1; 0 or less means 0.1) over its
+    // background (left out when `transparent` and the background is hidden).
+    // `crop` (fractions of the canvas, may be null) narrows the image by its
+    // margins, the whole canvas fitted into it. Null when it cannot render.
+    std::unique_ptr<QImage> renderCanvasImage(float scale, bool transparent, const QRectF* crop);
+    // renderCanvasImage at the largest scale whose visible area fits `budget`
+    // bytes; with `cropToFrame` narrowed by the frame margins.
+    std::unique_ptr<QImage> renderCanvasImageLimited(qint64 budget, bool transparent,
+                                                     bool cropToFrame);
 
     // --- Publish package (core_function_widget_publish.cpp, _photos.cpp) --------
     bool preparePublishPackage(PublishParams& params, const QString& sourcePath, int frameCount,
@@ -747,6 +779,10 @@ private:
     // Autosave.
     int savedHistoryNumber_ = 0;
     bool saveRunning_ = false;
+
+    // Draft save: the snapshot, layer files, cover and document, then the
+    // commit; 0 or the failure code. `written` gets the layers it saved.
+    int writeFullSave(const QString& document, const QImage& cover, QList<Layer*>* written);
 
     // Replay.
     friend class CanvasReplayAdapter;

@@ -12,59 +12,13 @@
 #include "engine/history/action_fragment.h"
 #include "engine/history/action_manager.h"
 #include "engine/history/draft_data.h"
+#include "engine/history/draft_file_names.h"
 #include "engine/history/member_history.h"
 #include "engine/protobuf/DrawModel.pb.h"
-#include "engine/protobuf/LayerAction.pb.h"
-#include "engine/protobuf/history_entry.h"
 #include "engine/protobuf/record_validators.h"
 #include "foundation/image_utils.h"
 
 namespace {
-
-// The picture name and type of a placement or deformation record; false for
-// other records.
-bool photoOf(const google::protobuf::Any& entry, std::string* name, int* type) {
-    UnwrappedEntry unwrapped;
-    if (!unwrapHistoryEntry(entry, &unwrapped)) {
-        return false;
-    }
-    switch (unwrapped.type) {
-        case RecordType::DeformationAction: {
-            DeformationAction a;
-            if (!unwrapped.record.UnpackTo(&a))
-                return false;
-            *name = a.imagepath();
-            *type = a.type();
-            return true;
-        }
-        case RecordType::PlacePhotoAction: {
-            PlacePhotoAction a;
-            if (!unwrapped.record.UnpackTo(&a))
-                return false;
-            *name = a.imagepath();
-            *type = a.type();
-            return true;
-        }
-        case RecordType::PlacePhotoActionV2: {
-            PlacePhotoActionV2 a;
-            if (!unwrapped.record.UnpackTo(&a))
-                return false;
-            *name = a.imagepath();
-            *type = a.type();
-            return true;
-        }
-        case RecordType::PlacePhotoActionV3: {
-            PlacePhotoActionV3 a;
-            if (!unwrapped.record.UnpackTo(&a))
-                return false;
-            *name = a.imagepath();
-            *type = a.type();
-            return true;
-        }
-        default:
-            return false;
-    }
-}
 
 // True when `path` is a regular file that, with every link resolved, still
 // lies directly or deeper inside `folder`.
@@ -134,7 +88,7 @@ void CoreFunctionWidget::collectPhotoPaths(QStringList* type0Paths, QStringList*
     auto take = [&](const google::protobuf::Any& entry) {
         std::string name;
         int type = -1;
-        if (!photoOf(entry, &name, &type)) {
+        if (!photoOfRecord(entry, &name, &type)) {
             return;
         }
         // A record names its picture; only a bare file name becomes a path

@@ -220,6 +220,8 @@ Layer* LayerCompositor::currentLayer(int key) const {
 void LayerCompositor::clearLayer(Layer* layer) {
     if (layer) {
         layer->clear(true);
+        // The saved file of the layer must be replaced by an empty one.
+        layer->setModified(true);
     }
 }
 

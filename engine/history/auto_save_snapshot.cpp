@@ -12,6 +12,7 @@
 
 #include "engine/history/draft_data.h"
 #include "engine/history/draft_help_info.h"
+#include "engine/history/full_draft_save.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/protobuf/ExportDraftInfoModel.pb.h"
@@ -23,15 +24,6 @@ std::atomic<int> faultStep{0};
 
 bool failsAt(int step) {
     return faultStep.load() == step;
-}
-
-void syncFolder(const QString& folder) {
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 }  // namespace
@@ -51,23 +43,36 @@ bool renameOver(const QString& from, const QString& to) {
     return true;
 }
 
+bool snapshotFaultAt(int step) {
+    return failsAt(step);
+}
+
 int writeDraftSnapshot(const AutoSaveSnapshot& s) {
-    namespace code = snapshot_code;
     if (!s.drawData || !s.brushData || !s.info || !s.gate)
-        return code::kHelperBegin;
+        return snapshot_code::kHelperBegin;
     QMutexLocker lock(&s.gate->mutex);
     if (s.isAutoSave && s.epoch != s.gate->epoch.load())
-        return code::kOk;
+        return snapshot_code::kOk;
+    // A full save of the records alone stages no files: none left behind by
+    // an abandoned canvas save may be taken for its own after a crash.
+    if (!s.isAutoSave)
+        removePathUnder(s.dataPath, FullDraftSave::stagingPath(s.dataPath));
+    const int code = writeSnapshotTemporaries(s);
+    if (code != snapshot_code::kOk)
+        return code;
+    return commitSnapshotTemporaries(s, std::function<int()>());
+}
 
+int writeSnapshotTemporaries(const AutoSaveSnapshot& s) {
+    namespace code = snapshot_code;
+    if (!s.drawData || !s.brushData || !s.info)
+        return code::kHelperBegin;
     const bool as = s.isAutoSave;
     const QString dir = s.dataPath;
     const QString helper = DraftData::dataFile(dir, "helper");
     const QString paintTmp = DraftData::dataFile(dir, as ? "paintTmp_as.dat" : "paintTmp.dat");
     const QString brushTmp = DraftData::dataFile(dir, as ? "brushTmp_as.dat" : "brushTmp.dat");
-    const QString paint = DraftData::dataFile(dir, as ? "paint_as.dat" : "paint.dat");
-    const QString brush = DraftData::dataFile(dir, as ? "brush_as.dat" : "brush.dat");
     const QString tmpInfo = DraftData::dataFile(dir, "tmp_info");
-    const QString info = DraftData::dataFile(dir, "info");
 
     // No folder, no save: the record writer would otherwise create it.
     if (dir.isEmpty() || !QFileInfo(dir).isDir() || failsAt(1) ||
@@ -79,6 +84,21 @@ int writeDraftSnapshot(const AutoSaveSnapshot& s) {
         return as ? 5 : code::kBrushTmp;
     if (failsAt(6) || !writeMessageToFile(tmpInfo, s.info.get()))
         return code::kTmpInfo;
+    return code::kOk;
+}
+
+int commitSnapshotTemporaries(const AutoSaveSnapshot& s, const std::function<int()>& afterRenames) {
+    namespace code = snapshot_code;
+    const bool as = s.isAutoSave;
+    const QString dir = s.dataPath;
+    const QString helper = DraftData::dataFile(dir, "helper");
+    const QString paintTmp = DraftData::dataFile(dir, as ? "paintTmp_as.dat" : "paintTmp.dat");
+    const QString brushTmp = DraftData::dataFile(dir, as ? "brushTmp_as.dat" : "brushTmp.dat");
+    const QString paint = DraftData::dataFile(dir, as ? "paint_as.dat" : "paint.dat");
+    const QString brush = DraftData::dataFile(dir, as ? "brush_as.dat" : "brush.dat");
+    const QString tmpInfo = DraftData::dataFile(dir, "tmp_info");
+    const QString info = DraftData::dataFile(dir, "info");
+
     if (failsAt(7) || !writeDraftHelpInfo(helper, DraftHelpInfo(true)))
         return code::kHelperValid;
     if (failsAt(as ? 10 : 8) || !renameOver(paintTmp, paint))
@@ -87,9 +107,14 @@ int writeDraftSnapshot(const AutoSaveSnapshot& s) {
         return as ? 11 : code::kRenameBrush;
     if (failsAt(12) || !renameOver(tmpInfo, info))
         return code::kRenameInfo;
+    if (afterRenames) {
+        const int moved = afterRenames();
+        if (moved != code::kOk)
+            return moved;
+    }
     syncFolder(dir);
     // From here the full save is on disk: older autosaves must not follow it.
-    if (!as)
+    if (!as && s.gate)
         ++s.gate->epoch;
     if (failsAt(14) || !writeDraftHelpInfo(helper, DraftHelpInfo(false)))
         return code::kHelperEnd;

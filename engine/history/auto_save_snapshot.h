@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,9 @@ constexpr int kRenamePaint = 8;  // 10 for the "_as" file
 constexpr int kRenameBrush = 9;  // 11 for the "_as" file
 constexpr int kRenameInfo = 12;
 constexpr int kHelperEnd = 14;
+// A full save of the canvas writes more than the records (FullDraftSave):
+constexpr int kLayerFile = 15;  // a layer-data file could not be written or put in place
+constexpr int kPackage = 16;    // the ".zov" document could not be written
 }  // namespace snapshot_code
 
 // Writes the snapshot into its data folder: "helper" false, the record and
@@ -71,9 +75,24 @@ constexpr int kHelperEnd = 14;
 // last written full save is dropped: 0, nothing written. Any thread.
 int writeDraftSnapshot(const AutoSaveSnapshot& snapshot);
 
+// The two halves of writeDraftSnapshot, for a save that writes more files
+// between them (FullDraftSave). The caller holds the snapshot's gate.
+// First: "helper" false and the record and info files under their temporary
+// names; 0 or the code of the step that failed (1 to 6).
+int writeSnapshotTemporaries(const AutoSaveSnapshot& snapshot);
+// Then: "helper" true, the renames, `afterRenames` (may be empty; it answers
+// 0 or a failure code and ends the save with it), a flush of the folder and
+// "helper" false; 0 or the code of the step that failed (7 to 14, or what
+// `afterRenames` answered). A full save counts in the gate's epoch once its
+// renames are done.
+int commitSnapshotTemporaries(const AutoSaveSnapshot& snapshot,
+                              const std::function<int()>& afterRenames);
+
 // Renames `from` over `to` in one step (the old `to` stays until then).
 bool renameOver(const QString& from, const QString& to);
 
 // Test seam: the next writes fail at the given step as if the disk had
-// refused it (0 turns it off).
+// refused it (0 turns it off). Steps 15 and 16 are FullDraftSave's.
 void setSnapshotFaultStepForTest(int step);
+// Whether the seam is set to fail `step`.
+bool snapshotFaultAt(int step);

@@ -171,6 +171,7 @@ public:
     static QString dataFile(const QString& dataPath, const char* name);
 
 private:
+    friend class FullDraftSave;  // commits a full save it wrote in steps
     DraftData();
     QString file(const char* name) const;
     void commitFullSave(const AutoSaveSnapshot& snapshot);

@@ -6,6 +6,8 @@
 #include <vector>
 
 class DraftData;
+class ExportDraftInfo;
+class QFileInfo;
 
 // The ".zov" document package: the files of a draft's data folder packed
 // behind a PackageHeader, with an ExportDraftInfo index at the end. Documents
@@ -17,6 +19,27 @@ class DraftData;
 // read whole: false, and the document at the target stays as it was. The new
 // document is written to `targetPath` + ".tmp" and renamed over the target.
 bool exportPackage(const QString& targetPath, const QList<DraftData*>& drafts);
+
+// One member file of a package: where its bytes are read from, the path it
+// takes inside the package ("/" + its path inside the data folder) and its
+// size when it was listed.
+struct PackageMember {
+    QString path;
+    QString entry;
+    qint64 size = 0;
+};
+
+// Lists `file` as the member `entry` when it is a plain file (links are not
+// packed) and the entry is a path the reader accepts; false otherwise.
+bool addPackageMember(const QString& entry, const QFileInfo& file, QList<PackageMember>* members);
+
+// Writes a package of `members` in their order, indexed by a copy of `info`
+// whose file table is made from them. Same rules as exportPackage: written to
+// `targetPath` + ".tmp" and renamed over the target; false (the target as it
+// was) when the target is a folder, a member cannot be read whole or a write
+// fails.
+bool writePackageFile(const QString& targetPath, const ExportDraftInfo& info,
+                      const QList<PackageMember>& members);
 
 // Reads the document at `packagePath` into the data folder that the installed
 // DocumentDraftMatcher chooses and returns its draft (at most one). The older

@@ -7,6 +7,7 @@
 #include "engine/history/auto_save_snapshot.h"
 #include "engine/history/draft_data.h"
 #include "engine/history/draft_help_info.h"
+#include "engine/history/full_draft_save.h"
 #include "engine/history/layer_stack_source.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/protobuf/DrawModel.pb.h"
@@ -224,6 +225,10 @@ bool DraftData::finishPendingSnapshot(const QString& dataPath) {
         return false;
     if (infoPending && !renameOver(tmpInfo, info))
         return false;
+    // A canvas save renames its layer files and cover into place last.
+    if (!as && !FullDraftSave::moveStagedFiles(dataPath))
+        return false;
+    syncFolder(dataPath);
     writeDraftHelpInfo(dataFile(dataPath, "helper"), DraftHelpInfo(false));
     return infoPending;
 }

@@ -238,6 +238,11 @@ void LayerDataFile::recycle(std::unique_ptr<LayerDataBlock> block) {
     }
 }
 
+void LayerDataFile::discard() {
+    writer_.reset();  // removes the temporary file
+    close();
+}
+
 bool LayerDataFile::close() {
     bool ok = !failed_ || reader_;
     if (writer_) {

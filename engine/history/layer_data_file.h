@@ -62,6 +62,8 @@ public:
     // Ends reading or writing; harmless when closed. After writing, true when
     // every block was written and the file now stands at the path.
     bool close();
+    // Ends writing without keeping what was written: the path keeps its old file.
+    void discard();
 
 private:
     std::unique_ptr<QFile> reader_;

@@ -18,27 +18,11 @@ namespace {
 // Copy chunk: large enough that the copy runs at the speed of the disk.
 constexpr qint64 kCopyChunk = 256 * 1024;
 
-struct Member {
-    QString path;   // absolute
-    QString entry;  // "/" + path inside the data folder
-    qint64 size = 0;
-};
-
-bool isPlainFile(const QFileInfo& info) {
-    return info.exists() && info.isFile() && !info.isSymLink();
-}
+using Member = PackageMember;
 
 void addMember(const QString& dataFolder, const QFileInfo& info, QList<Member>* out) {
-    if (!isPlainFile(info)) {
-        return;
-    }
-    const QString entry = QLatin1Char('/') + QDir(dataFolder).relativeFilePath(info.filePath());
-    // The reader refuses any other form, so such a file could never come back.
-    if (!validators::isSafePackageEntryPath(entry)) {
-        qDebug() << "not packed, name cannot travel:" << info.filePath();
-        return;
-    }
-    out->append({info.filePath(), entry, info.size()});
+    addPackageMember(QLatin1Char('/') + QDir(dataFolder).relativeFilePath(info.filePath()), info,
+                     out);
 }
 
 QList<Member> collectMembers(DraftData& draft) {
@@ -88,12 +72,36 @@ bool copyMember(const Member& member, ReplaceFile& out, QByteArray& chunk) {
 
 }  // namespace
 
+bool addPackageMember(const QString& entry, const QFileInfo& info, QList<PackageMember>* out) {
+    if (!info.exists() || !info.isFile() || info.isSymLink()) {
+        return false;
+    }
+    // The reader refuses any other form, so such a file could never come back.
+    if (!validators::isSafePackageEntryPath(entry)) {
+        qDebug() << "not packed, name cannot travel:" << info.filePath();
+        return false;
+    }
+    out->append({info.filePath(), entry, info.size()});
+    return true;
+}
+
 bool exportPackage(const QString& targetPath, const QList<DraftData*>& drafts) {
     if (drafts.size() != 1 || !drafts.first() || targetPath.isEmpty()) {
         return false;
     }
     DraftData& draft = *drafts.first();
     if (draft.dataPath().isEmpty() || !QFileInfo(draft.dataPath()).isDir()) {
+        return false;
+    }
+    const QList<Member> members = collectMembers(draft);
+    ExportDraftInfo* own = draft.info();
+    own->clear_draftfileinfo();
+    return writePackageFile(targetPath, *own, members);
+}
+
+bool writePackageFile(const QString& targetPath, const ExportDraftInfo& info,
+                      const QList<PackageMember>& members) {
+    if (targetPath.isEmpty()) {
         return false;
     }
     // A folder at the target is never replaced by a document.
@@ -103,10 +111,8 @@ bool exportPackage(const QString& targetPath, const QList<DraftData*>& drafts) {
         return false;
     }
 
-    const QList<Member> members = collectMembers(draft);
-    ExportDraftInfo* own = draft.info();
-    own->clear_draftfileinfo();
-    ExportDraftInfo index(*own);
+    ExportDraftInfo index(info);
+    index.clear_draftfileinfo();
     qint64 offset = PackageHeader::kSize;
     for (const Member& m : members) {
         DraftFileInfo* entry = index.add_draftfileinfo();
@@ -129,6 +135,7 @@ bool exportPackage(const QString& targetPath, const QList<DraftData*>& drafts) {
     }
     const QByteArray head = header.toBytes();
     if (!out.write(head.constData(), head.size())) {
+        out.commit();  // refused after a failed write: removes the temporary file
         return false;
     }
     QByteArray chunk(int(kCopyChunk), Qt::Uninitialized);

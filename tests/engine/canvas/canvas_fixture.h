@@ -12,6 +12,32 @@
 #include "engine/history/image_draft_params.h"
 #include "engine/protobuf/BrushModel.pb.h"
 
+// Shows the canvas in a 64 × 64 window and waits for its GL view. False when
+// the window or the view never appeared.
+inline bool showTestCanvas(CoreFunctionWidget* canvas) {
+    canvas->setAttribute(Qt::WA_DeleteOnClose, false);
+    canvas->resize(64, 64);
+    canvas->show();
+    if (!QTest::qWaitForWindowExposed(canvas))
+        return false;
+    for (int i = 0; i < 100 && !canvas->view(); ++i)
+        QTest::qWait(50);
+    return canvas->view() != nullptr;
+}
+
+// Gives a shown canvas a new draft named `name` in `dataPath` (created) and
+// sets it up at side × side, without layers.
+inline void adoptTestDraft(CoreFunctionWidget* canvas, const QString& dataPath, const QString& name,
+                           int side) {
+    auto draft = DraftData::create(nullptr, name);
+    QDir().mkpath(dataPath);
+    draft->setDataPath(dataPath);
+    canvas->adoptDraftData(std::move(draft));
+    canvas->setupCanvas(side, side, 7, false);
+    GlContextGuard guard(canvas);
+    canvas->compositor()->clear();
+}
+
 // A shown side × side canvas on a draft of its own in `home`
 // ("drafts/d<n>", n counted by `folder`), set up and without layers: the
 // cases build their own stacks. With `roomUserLimit` above 0 it is a team
@@ -22,29 +48,14 @@ inline std::unique_ptr<CoreFunctionWidget> makeTestCanvas(const QTemporaryDir& h
     ImageDraftParams params(side, side, 300, QString());
     params.teamRoom = roomUserLimit > 0;
     auto canvas = std::make_unique<CoreFunctionWidget>(params);
-    canvas->setAttribute(Qt::WA_DeleteOnClose, false);
-    canvas->resize(64, 64);
-    canvas->show();
-    if (!QTest::qWaitForWindowExposed(canvas.get()))
-        return nullptr;
-    for (int i = 0; i < 100 && !canvas->view(); ++i)
-        QTest::qWait(50);
-    if (!canvas->view())
+    if (!showTestCanvas(canvas.get()))
         return nullptr;
     ++*folder;
-    auto draft = DraftData::create(nullptr, QStringLiteral("d%1").arg(*folder));
-    const QString path = home.filePath(QStringLiteral("drafts/d%1").arg(*folder));
-    QDir().mkpath(path);
-    draft->setDataPath(path);
-    canvas->adoptDraftData(std::move(draft));
     if (roomUserLimit > 0) {
         canvas->setRoomUserLimit(roomUserLimit);
     }
-    canvas->setupCanvas(side, side, 7, false);
-    {
-        GlContextGuard guard(canvas.get());
-        canvas->compositor()->clear();
-    }
+    adoptTestDraft(canvas.get(), home.filePath(QStringLiteral("drafts/d%1").arg(*folder)),
+                   QStringLiteral("d%1").arg(*folder), side);
     return canvas;
 }
 

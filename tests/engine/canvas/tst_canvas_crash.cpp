@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "canvas_fixture.h"
 #include "engine/canvas/canvas_member_table.h"
 #include "engine/canvas/core_function_widget.h"
 #include "engine/canvas/gl_context_guard.h"
@@ -32,6 +33,7 @@
 #include "engine/render/paint_surface.h"
 #include "engine/render/vertex_array_pool.h"
 #include "support/fresh_data_home.h"
+#include "support/reopen_draft.h"
 
 namespace {
 
@@ -42,17 +44,9 @@ constexpr int kSide = 64;
 int runChild(const QString& dataPath) {
     ImageDraftParams params(kSide, kSide, 300, QString());
     CoreFunctionWidget canvas(params);
-    canvas.setAttribute(Qt::WA_DeleteOnClose, false);
-    canvas.resize(kSide, kSide);
-    canvas.show();
-    if (!QTest::qWaitForWindowExposed(&canvas))
+    if (!showTestCanvas(&canvas))
         return 2;
-    for (int i = 0; i < 100 && !canvas.view(); ++i)
-        QTest::qWait(20);
-    auto draft = DraftData::create(nullptr, QStringLiteral("crash"));
-    draft->setDataPath(dataPath);
-    canvas.adoptDraftData(std::move(draft));
-    canvas.setupCanvas(kSide, kSide, 7, false);
+    adoptTestDraft(&canvas, dataPath, QStringLiteral("crash"), kSide);
     Brush brush;
     brush.set_id("crash-brush");
     brush.set_alpha(100);
@@ -83,23 +77,6 @@ int runChild(const QString& dataPath) {
         canvas.submitLine(0);
         QCoreApplication::processEvents();
     }
-}
-
-std::unique_ptr<DraftData> openDraft(const QString& dataPath, bool* ok) {
-    *ok = true;
-    DraftData::finishPendingSnapshot(dataPath);
-    auto d = DraftData::create();
-    d->setDataPath(dataPath);
-    if (!QFile::exists(draftInfoPath(dataPath)))
-        return d;
-    ExportDraftInfo stored;
-    if (!readMessageFile(draftInfoPath(dataPath), stored)) {
-        *ok = false;
-        return d;
-    }
-    d->copyInfoFrom(stored);
-    *ok = d->load();
-    return d;
 }
 
 }  // namespace
@@ -139,7 +116,7 @@ private Q_SLOTS:
             }
             QVERIFY(child.waitForFinished(10000));
             bool ok = false;
-            auto d = openDraft(dataPath, &ok);
+            auto d = reopenDraft(dataPath, &ok);
             QVERIFY2(ok,
                      qPrintable(QStringLiteral("round %1: the draft no longer opens").arg(round)));
             // Strokes trimmed out of the undo history went to the permanent

@@ -241,8 +241,10 @@ private Q_SLOTS:
                 *canvas->history()->findUserRecord(0)->undo.last()->action();
         }
         PaintDataHelper::instance()->waitForIdle();
+        // Stopping the worker drops a snapshot it has not taken yet, which a
+        // busy machine makes likely: wait for the write first.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(draft->paintAsPath()), 10000);
         canvas->autoSaveManager()->join(5000);
-        QVERIFY(QFileInfo::exists(draft->paintAsPath()));
         const QString folder = draft->dataPath();
         canvas->closeDraft();
         if (everSaved) {

@@ -26,30 +26,11 @@
 #include "fake_layer_source.h"
 #include "foundation/file_utils.h"
 #include "support/fresh_data_home.h"
+#include "support/reopen_draft.h"
 
 namespace {
 
 const char kChildFlag[] = "--snapshot-child";
-
-// The draft as the program opens it: finish a cut-off save, read "info",
-// load both pairs. Null when there is nothing saved yet; `ok` false when the
-// load failed (the program would mark the draft damaged).
-std::unique_ptr<DraftData> openDraft(const QString& dataPath, bool* ok) {
-    *ok = true;
-    DraftData::finishPendingSnapshot(dataPath);
-    auto d = DraftData::create();
-    d->setDataPath(dataPath);
-    ExportDraftInfo stored;
-    if (!QFile::exists(draftInfoPath(dataPath)))
-        return d;
-    if (!readMessageFile(draftInfoPath(dataPath), stored)) {
-        *ok = false;
-        return d;
-    }
-    d->copyInfoFrom(stored);
-    *ok = d->load();
-    return d;
-}
 
 // Entries recorded so far: saved history plus the autosaved record list.
 int recordedCount(const DraftData& d) {
@@ -95,7 +76,7 @@ google::protobuf::Any* stroke(int n) {
 // Grows the draft until killed.
 int runChild(const QString& dataPath) {
     bool ok = false;
-    auto d = openDraft(dataPath, &ok);
+    auto d = reopenDraft(dataPath, &ok);
     if (!ok) {
         say("load failed");
         return 3;
@@ -230,7 +211,7 @@ private Q_SLOTS:
             QVERIFY(reopened.load(draft.id()));
             QVERIFY(!reopened.isDamaged());
             bool ok = false;
-            auto d = openDraft(draft.dataPath(), &ok);
+            auto d = reopenDraft(draft.dataPath(), &ok);
             QVERIFY2(ok, "the draft no longer opens");
             const int now = recordedCount(*d);
             // The last completed snapshot, or the one being written.
