@@ -38,6 +38,7 @@
 #include "engine/render/layer.h"
 #include "engine/render/vertex_array_pool.h"
 #include "support/fresh_data_home.h"
+#include "support/reopen_draft.h"
 
 using google::protobuf::Any;
 
@@ -468,8 +469,19 @@ private Q_SLOTS:
 
     // A work painted on a live canvas, its records replayed on a replay
     // canvas as the replay window does: the same layers, the same pixels.
+    // The same work replayed from its records as they stand in memory, and
+    // from the draft its full save wrote (reopened as after a restart).
+    void paintedWorkReplaysToTheSamePixels_data() {
+        QTest::addColumn<bool>("throughSave");
+        QTest::newRow("records in memory") << false;
+        QTest::newRow("saved draft") << true;
+    }
     void paintedWorkReplaysToTheSamePixels() {
-        ImageDraftParams params(200, 150, 300, home_.filePath("live"));
+        QFETCH(bool, throughSave);
+        // The draft's folder, as the engine makes it for a new work.
+        const QString liveFolder = home_.filePath(throughSave ? "live2" : "live");
+        QDir().mkpath(liveFolder);
+        ImageDraftParams params(200, 150, 300, liveFolder);
         auto live = std::make_unique<CoreFunctionWidget>(params);
         live->setAttribute(Qt::WA_DeleteOnClose, false);
         live->resize(240, 180);
@@ -502,18 +514,28 @@ private Q_SLOTS:
         QCOMPARE(c->submittedStrokes(), 3);
         PaintDataHelper::instance()->waitForIdle();
 
-        auto draft = DraftData::create(nullptr, QStringLiteral("replay"));
-        const QString path = home_.filePath(QStringLiteral("drafts/replay"));
-        QDir().mkpath(path);
-        draft->setDataPath(path);
-        draft->info()->set_initcanvaswidth(200);
-        draft->info()->set_initcanvasheight(150);
-        QList<ActionFragment*> records;
-        c->collectAllActions(&records, false);
-        for (ActionFragment* entry : records) {
-            *draft->savedDrawData()->add_allactions() = *entry->action();
+        std::unique_ptr<DraftData> draft;
+        if (throughSave) {
+            QDir().mkpath(home_.filePath(QStringLiteral("works")));
+            QVERIFY(c->saveDraft(home_.filePath(QStringLiteral("works/painted")), "k"));
+            bool ok = false;
+            draft = reopenDraft(c->draftData()->dataPath(), &ok);
+            QVERIFY(ok);
+            QVERIFY(draft->savedDrawData()->allactions_size() > 0);
+        } else {
+            draft = DraftData::create(nullptr, QStringLiteral("replay"));
+            const QString path = home_.filePath(QStringLiteral("drafts/replay"));
+            QDir().mkpath(path);
+            draft->setDataPath(path);
+            draft->info()->set_initcanvaswidth(200);
+            draft->info()->set_initcanvasheight(150);
+            QList<ActionFragment*> records;
+            c->collectAllActions(&records, false);
+            for (ActionFragment* entry : records) {
+                *draft->savedDrawData()->add_allactions() = *entry->action();
+            }
+            *draft->savedBrushData() = *c->draftData()->workBrushData();
         }
-        *draft->savedBrushData() = *c->draftData()->workBrushData();
 
         ImageDraftParams replayParams(200, 150, 300, QString());
         replayParams.kind = ImageDraftParams::ReplayDraft;
