@@ -32,6 +32,7 @@
 namespace {
 
 using google::protobuf::Any;
+using google::protobuf::Descriptor;
 using google::protobuf::Message;
 
 const char kOldRoomFilter[] = "房间版本低，不支持此操作";
@@ -50,98 +51,92 @@ const T* paramsAs(const Message* params) {
                                                                 : nullptr;
 }
 
-// Whether `params` is a message the filter of `type` takes. Opposition and
-// bright-to-transparency need none; types outside 0 to 12 run no pass and
-// take anything.
-bool paramsFit(int type, const Message* params) {
+// The parameter messages a filter type takes: one kind, or for dispersion
+// either of two (older records carry only a strength); opposition and
+// bright-to-transparency take theirs or none.
+struct ParamKinds {
+    const Descriptor* kind = nullptr;
+    const Descriptor* olderKind = nullptr;
+    bool noneWillDo = false;
+};
+
+ParamKinds paramKinds(int type) {
     switch (type) {
         case FilterAction::ColorElements:
-            return paramsAs<FilterAction::ColorElementsParams>(params);
+            return {FilterAction::ColorElementsParams::descriptor()};
         case FilterAction::GAUSSIAN_BLUR:
-            return paramsAs<FilterAction::GaussianBlurParams>(params);
+            return {FilterAction::GaussianBlurParams::descriptor()};
         case FilterAction::Grid:
-            return paramsAs<FilterAction::GridParams>(params);
+            return {FilterAction::GridParams::descriptor()};
         case FilterAction::Grain:
-            return paramsAs<FilterAction::GrainParams>(params);
+            return {FilterAction::GrainParams::descriptor()};
         case FilterAction::Bloom:
-            return paramsAs<FilterAction::BloomParams>(params);
+            return {FilterAction::BloomParams::descriptor()};
         case FilterAction::MOSAIC:
-            return paramsAs<FilterAction::MosaicParams>(params);
+            return {FilterAction::MosaicParams::descriptor()};
         case FilterAction::OPPOSITION:
         case FilterAction::BRIGHT_TO_TRANS:
-            return !params || paramsAs<FilterAction::NoneParams>(params);
+            return {FilterAction::NoneParams::descriptor(), nullptr, true};
         case FilterAction::SHARPEN:
-            return paramsAs<FilterAction::SharpenParams>(params);
+            return {FilterAction::SharpenParams::descriptor()};
         case FilterAction::DISPERSION:
-            return paramsAs<FilterAction::SimpleParams>(params) ||
-                   paramsAs<FilterAction::DispersionParams>(params);
+            return {FilterAction::DispersionParams::descriptor(),
+                    FilterAction::SimpleParams::descriptor()};
         case FilterAction::OIL:
         case FilterAction::EMBOSS:
-            return paramsAs<FilterAction::SimpleParams>(params);
+            return {FilterAction::SimpleParams::descriptor()};
         case FilterAction::COLOR_BALANCE:
-            return paramsAs<FilterAction::ColorBalanceParams>(params);
+            return {FilterAction::ColorBalanceParams::descriptor()};
         default:
-            return true;
+            return {};
     }
 }
 
-// The recorded parameters as the message of the type; null when the record
+// Whether `params` is a message the filter of `type` takes. Types outside 0
+// to 12 run no pass and take anything.
+bool paramsFit(int type, const Message* params) {
+    if (!isFilterType(type)) {
+        return true;
+    }
+    const ParamKinds kinds = paramKinds(type);
+    if (!params) {
+        return kinds.noneWillDo;
+    }
+    const Descriptor* d = params->GetDescriptor();
+    return d == kinds.kind || (kinds.olderKind && d == kinds.olderKind);
+}
+
+// Whether the packed message is of kind `d` ("<prefix>/<full name>").
+bool holds(const Any& packed, const Descriptor* d) {
+    const std::string& url = packed.type_url();
+    const std::string& name = d->full_name();
+    return url.size() > name.size() && url[url.size() - name.size() - 1] == '/' &&
+           url.compare(url.size() - name.size(), name.size(), name) == 0;
+}
+
+// The recorded parameters as a message the type takes; null when the record
 // holds a message of another kind (or none where one is needed) and for
 // types outside 0 to 12.
 std::unique_ptr<Message> unpackParams(int type, const Any& packed) {
-    std::unique_ptr<Message> out;
-    switch (type) {
-        case FilterAction::ColorElements:
-            out = std::make_unique<FilterAction::ColorElementsParams>();
-            break;
-        case FilterAction::GAUSSIAN_BLUR:
-            out = std::make_unique<FilterAction::GaussianBlurParams>();
-            break;
-        case FilterAction::Grid:
-            out = std::make_unique<FilterAction::GridParams>();
-            break;
-        case FilterAction::Grain:
-            out = std::make_unique<FilterAction::GrainParams>();
-            break;
-        case FilterAction::Bloom:
-            out = std::make_unique<FilterAction::BloomParams>();
-            break;
-        case FilterAction::MOSAIC:
-            out = std::make_unique<FilterAction::MosaicParams>();
-            break;
-        case FilterAction::OPPOSITION:
-        case FilterAction::BRIGHT_TO_TRANS:
-            out = std::make_unique<FilterAction::NoneParams>();
-            if (packed.type_url().empty()) {
-                return out;  // they need no parameters
-            }
-            break;
-        case FilterAction::SHARPEN:
-            out = std::make_unique<FilterAction::SharpenParams>();
-            break;
-        case FilterAction::DISPERSION:
-            if (packed.Is<FilterAction::DispersionParams>()) {
-                out = std::make_unique<FilterAction::DispersionParams>();
-            } else {
-                out = std::make_unique<FilterAction::SimpleParams>();
-            }
-            break;
-        case FilterAction::OIL:
-        case FilterAction::EMBOSS:
-            out = std::make_unique<FilterAction::SimpleParams>();
-            break;
-        case FilterAction::COLOR_BALANCE:
-            out = std::make_unique<FilterAction::ColorBalanceParams>();
-            break;
-        default:
-            return nullptr;
+    if (!isFilterType(type)) {
+        return nullptr;
     }
-    if (!packed.UnpackTo(out.get())) {
+    const ParamKinds kinds = paramKinds(type);
+    const Descriptor* d = nullptr;
+    if (holds(packed, kinds.kind) || (packed.type_url().empty() && kinds.noneWillDo)) {
+        d = kinds.kind;
+    } else if (kinds.olderKind && holds(packed, kinds.olderKind)) {
+        d = kinds.olderKind;
+    } else {
+        return nullptr;
+    }
+    std::unique_ptr<Message> out(
+        google::protobuf::MessageFactory::generated_factory()->GetPrototype(d)->New());
+    if (!packed.type_url().empty() && !out->ParseFromString(packed.value())) {
         return nullptr;
     }
     return out;
 }
-
 }  // namespace
 
 bool CoreFunctionWidget::startFilterPreview(Layer* layer, int type, Message* params) {
