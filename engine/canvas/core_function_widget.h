@@ -39,6 +39,7 @@ class VisLayerInfo;
 namespace google {
 namespace protobuf {
 class Any;
+class Message;
 template <typename Key, typename T>
 class Map;
 }  // namespace protobuf
@@ -132,6 +133,7 @@ struct CanvasSizeChange {
 //   core_function_widget_flip.cpp     mirroring the canvas or a layer
 //   core_function_widget_bucket.cpp   the paint bucket with its history record
 //   core_function_widget_canvas_size.cpp  resampling or re-placing the canvas
+//   core_function_widget_filters.cpp  filter preview, applying and recorded filters
 //   core_function_widget_undo.cpp     undo and redo: the common step
 //   core_function_widget_undo_layers.cpp, _undo_placements.cpp, _undo_frames.cpp
 //                                     what a step does by record family
@@ -514,6 +516,44 @@ public:
                       Layer* layer, int x, int y, int left, int top, int right, int bottom,
                       quint32 color, bool sampleAll, bool record, int version, bool share);
 
+    // --- Filters (core_function_widget_filters.cpp) ----------------------------
+    // Filter types are FilterAction.FilterType (0 to 12); each takes its own
+    // parameter message (FilterAction's nested messages: opposition and
+    // bright-to-transparency NoneParams or none, dispersion SimpleParams or
+    // DispersionParams). A message of another kind is refused.
+    //
+    // Starts or refreshes the live preview of a filter on `layer` (the local
+    // member's current layer): a copy of the layer in the stroke surface is
+    // filtered and shown in the layer's place. `params` stays the caller's;
+    // the canvas keeps it until the preview ends. False (nothing changes)
+    // without a layer, during another edit, or for a refused message.
+    bool startFilterPreview(Layer* layer, int type, google::protobuf::Message* params);
+    // Ends the preview with its own type (nothing without a preview).
+    void finishFilter(bool apply, bool record);
+    // apply: the preview replaces the layer's pixels; record: a FilterAction
+    // entry with the whole layer as its before-state. Both are refused with
+    // a toast for colour balance in rooms of paint version 3 or less; the
+    // preview is discarded in every case.
+    void finishFilterOfType(bool apply, int type, bool record);
+    // A recorded filter applied to `layer` (replay): with `record` the record
+    // is filed (copied) as an undoable entry over the whole layer, whose
+    // before-state is stored first, even when its type or parameters are
+    // refused, so that the member's history keeps its order. `params` is the
+    // record's packed parameter message (empty when it has none).
+    void applyFilterAction(int key, int userId, const google::protobuf::Any* recorded, Layer* layer,
+                           int type, const google::protobuf::Any& params, bool record, bool share);
+    // One filter over `source` (the layer's own surface when `inPlace`) with
+    // the member's second buffer as the scratch. False when no pass ran: an
+    // unknown type (the layer is still marked wholly dirty) or a refused
+    // message (nothing changes).
+    bool renderFilter(int key, Layer* layer, PaintSurface* source, bool inPlace, int type,
+                      const google::protobuf::Message* params);
+    // The running preview's parameter message; null without a preview.
+    google::protobuf::Message* currentFilterParams() const { return filterParams_; }
+    // The whole layer as the entry's before-state file, written in the
+    // background.
+    void storeWholeLayerSnapshot(int key, ActionFragment* entry, Layer* layer);
+
     // --- Flip (core_function_widget_flip.cpp) ----------------------------------
     // `layerId` empty: every layer of the member; type 1 vertical, else
     // horizontal. Layers and their dirty rectangles mirror in place.
@@ -845,6 +885,11 @@ private:
     bool applyPlacementRecord(UndoStep& step);
     bool applyFrameRecord(UndoStep& step);
     QMap<int, int> roomMemberUsers_;
+
+    // Filter preview.
+    google::protobuf::Message* filterParams_ = nullptr;  // the caller's
+    Layer* filterLayer_ = nullptr;
+    int filterType_ = 0;
 
     // Selection mode and transforms.
     // Fills the member's overlay with 40 % black: nothing is selected.

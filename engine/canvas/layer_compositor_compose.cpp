@@ -21,11 +21,11 @@
 #include "engine/canvas/tiled_texture.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/protobuf/DrawModel.pb.h"
-#include "engine/render/programs/bg_shader.h"
 #include "engine/render/brush_registry.h"
-#include "engine/render/programs/color_program.h"
 #include "engine/render/layer.h"
 #include "engine/render/paint_surface.h"
+#include "engine/render/programs/bg_shader.h"
+#include "engine/render/programs/color_program.h"
 #include "engine/render/programs/program_cache.h"
 #include "engine/render/render_texture.h"
 #include "foundation/color_utils.h"
@@ -83,6 +83,7 @@ struct LayerCompositor::ComposeCall {
     Layer* current = nullptr;
     bool stroking = false;
     bool transformPreview = false;
+    bool filterPreview = false;
     float strokeAlpha = 1.0f;
 };
 
@@ -252,6 +253,9 @@ void LayerCompositor::composePass(ComposeCall& call, int key, MemberPaintState* 
     call.current = currentLayer(key);
     call.stroking = state->replayStrokeActive || state->operationState == 1;
     call.transformPreview = ctx->operationState == 5 && key == ctx->localMemberKey;
+    // The filter preview stands in the stroke buffer; the canvas hides the
+    // layer itself meanwhile (strokeVisible).
+    call.filterPreview = ctx->operationState == 6 && key == ctx->localMemberKey;
     call.strokeAlpha =
         key == ctx->localMemberKey ? ctx->strokeOpacity : (call.brush ? call.brush->alpha() : 1.0f);
     call.lastStroking = call.stroking;
@@ -434,7 +438,8 @@ void LayerCompositor::drawLayerInPass(ComposeCall& call, GroupState& group, Laye
         }
         IntRect bounds = *layer->dirtyRect();
         const bool isCurrent = layer == call.current && !call.selection;
-        if (isCurrent && ((call.stroking && call.brush) || call.transformPreview) &&
+        if (isCurrent &&
+            ((call.stroking && call.brush) || call.transformPreview || call.filterPreview) &&
             call.state->strokeBuffer && call.state->secondBuffer) {
             bounds.unite(*call.state->strokeBuffer->dirtyRect());
             bounds.unite(*call.state->secondBuffer->dirtyRect());

@@ -59,6 +59,10 @@ bool blendModeAllowed(bool teamRoom, int paintVersion, int mode) {
     return !teamRoom || paintVersion < 0 || paintVersion > 3 || mode <= 3;
 }
 
+bool filterAllowed(bool teamRoom, int paintVersion, int type) {
+    return !teamRoom || paintVersion < 0 || paintVersion > 3 || type <= 11;
+}
+
 bool opacityFuzzyEqual(float a, float b) {
     return std::abs(a - b) * 100000.0f <= std::min(std::abs(a), std::abs(b));
 }

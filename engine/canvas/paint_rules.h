@@ -37,6 +37,10 @@ int layerLimit(bool teamRoom, int userLimit);
 // below 0 means no room record.
 bool blendModeAllowed(bool teamRoom, int paintVersion, int mode);
 
+// Whether a filter of `type` (FilterAction.FilterType) may be applied: the
+// same rooms know the filters up to emboss (11), not colour balance.
+bool filterAllowed(bool teamRoom, int paintVersion, int type);
+
 // Opacities that count as equal: |a - b| x 100000 <= min(|a|, |b|).
 bool opacityFuzzyEqual(float a, float b);
 

@@ -674,9 +674,7 @@ void Dispatch::filter(const FilterAction& a) {
         return;
     }
     const Any params = a.has_params() ? a.params() : Any();
-    // wired when applyFilterAction lands:
-    //   canvas_->applyFilterAction(key_, userId_, &record_, layer, a.type(), params, flag_, false);
-    unwired(layer, params);
+    canvas_->applyFilterAction(key_, userId_, &record_, layer, a.type(), params, flag_, false);
 }
 
 void Dispatch::clipMask(const ClipMaskAction& a) {

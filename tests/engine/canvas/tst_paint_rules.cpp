@@ -100,6 +100,25 @@ private Q_SLOTS:
         QCOMPARE(blendModeAllowed(team, version, mode), allowed);
     }
 
+    void filterGate_data() {
+        QTest::addColumn<bool>("team");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("alone, colour balance") << false << 1 << 12 << true;
+        QTest::newRow("room 3, emboss") << true << 3 << 11 << true;
+        QTest::newRow("room 3, colour balance") << true << 3 << 12 << false;
+        QTest::newRow("room 4, colour balance") << true << 4 << 12 << true;
+        QTest::newRow("room without a record") << true << -1 << 12 << true;
+    }
+    void filterGate() {
+        QFETCH(bool, team);
+        QFETCH(int, version);
+        QFETCH(int, type);
+        QFETCH(bool, allowed);
+        QCOMPARE(filterAllowed(team, version, type), allowed);
+    }
+
     void opacityFuzzyEquality_data() {
         QTest::addColumn<float>("a");
         QTest::addColumn<float>("b");
