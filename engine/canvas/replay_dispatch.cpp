@@ -88,11 +88,6 @@ ClipMaskInfoList clipListOf(
     return ClipMaskInfoList(infos.begin(), infos.end());
 }
 
-// Stands in for a canvas operation that is not built yet: the row has
-// prepared its arguments, and the call named beside it takes this place.
-template <typename... Args>
-void unwired(const Args&...) {}
-
 // One record being applied, with the context it runs in.
 class Dispatch {
 public:
