@@ -373,6 +373,33 @@ private Q_SLOTS:
         QCOMPARE(unwrapped.userId, kUser);
     }
 
+    // The alpha lock is not undoable: locking or unlocking the lower layer
+    // after a merge must not change what redoing the merge gives back.
+    void mergeRedoKeepsWhatTheMergeGave_data() {
+        QTest::addColumn<bool>("lockedAtMerge");
+        QTest::newRow("locked after the merge") << false;
+        QTest::newRow("unlocked after the merge") << true;
+    }
+    void mergeRedoKeepsWhatTheMergeGave() {
+        QFETCH(bool, lockedAtMerge);
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        Scene scene = buildScene(canvas.get());
+        // b reaches past a's pixels; a plain lower layer keeps its alpha when locked.
+        scene.a->setLockAlpha(lockedAtMerge);
+        canvas->mergeLayerDown(0, kUser, 0, nullptr, false, scene.b, scene.a, 1, true, true);
+        canvas->setLayerLockAlpha(0, kUser, 0, scene.a, !lockedAtMerge, true, true);
+        settle();
+        const QStringList merged = picture(canvas.get());
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(canvas->undo(0, true, false));
+            settle();
+            QVERIFY(canvas->redo(0, true, false));
+            settle();
+            QCOMPARE(picture(canvas.get()), merged);
+        }
+    }
+
     void backgroundColourUndoSignalsOnlyAChange() {
         auto canvas = makeCanvas();
         QVERIFY(canvas);

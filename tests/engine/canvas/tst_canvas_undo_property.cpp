@@ -1,0 +1,820 @@
+// The canvas's history as a property under Xvfb: a seeded random sequence of
+// strokes, fills, layer operations, property changes, flips and transforms,
+// with undo and redo interleaved, must keep the history and the canvas in
+// step. Each undo gives back the layers as they were before the entry it
+// takes (each redo as they were after it), every operation that changes
+// something undoable files exactly one entry, undoing everything gives back
+// the blank canvas and redoing everything the final one, bit for bit, twice
+// round.
+//
+// Visibility, the alpha lock and the background's visibility are filed as
+// fixed entries that undo never reverses: they are compared only where the
+// history promises them (a redone layer gets them back; the background keeps
+// its last visibility) and are changed only on layers the sequence made.
+//
+// A failure prints the seed and the operation log. To replay one sequence:
+//   ZOV_UNDO_PROPERTY_SEED=<seed> [ZOV_UNDO_PROPERTY_STEPS=<steps>] tst_canvas_undo_property
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QSurfaceFormat>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <set>
+
+#include "canvas_fixture.h"
+#include "engine/canvas/canvas_member_table.h"
+#include "engine/canvas/core_function_widget.h"
+#include "engine/canvas/gl_context_guard.h"
+#include "engine/canvas/layer_compositor.h"
+#include "engine/canvas/member_paint_state.h"
+#include "engine/history/action_fragment.h"
+#include "engine/history/action_manager.h"
+#include "engine/history/draft_data.h"
+#include "engine/history/member_history.h"
+#include "engine/history/paint_cache_manager.h"
+#include "engine/history/paint_data_helper.h"
+#include "engine/protobuf/BrushModel.pb.h"
+#include "engine/protobuf/DrawModel.pb.h"
+#include "engine/protobuf/LayerAction.pb.h"
+#include "engine/protobuf/history_entry.h"
+#include "engine/render/brush_registry.h"
+#include "engine/render/layer.h"
+#include "engine/render/paint_surface.h"
+#include "engine/render/vertex_array_pool.h"
+#include "foundation/setting.h"
+#include "support/fresh_data_home.h"
+
+namespace {
+
+constexpr int kSide = 40;
+constexpr int kUser = 7;
+constexpr int kMaxLayers = 6;
+constexpr int kSteps = 200;
+// Undoable entries a member keeps before the oldest become permanent.
+constexpr int kEntryLimit = 150;
+
+void settle() {
+    PaintDataHelper::instance()->waitForIdle();
+}
+
+MemberHistory* local(CoreFunctionWidget* canvas) {
+    return canvas->history()->userRecord(0);
+}
+
+// What the history restores (`lines`) and what it never reverses (`fixed`:
+// each layer's visibility and alpha lock, the background's visibility).
+struct Picture {
+    QStringList lines;
+    QStringList fixed;
+    bool bgHidden = false;
+
+    bool operator==(const Picture& o) const {
+        return lines == o.lines && fixed == o.fixed && bgHidden == o.bgHidden;
+    }
+};
+
+Picture pictureOf(CoreFunctionWidget* canvas) {
+    Picture p;
+    p.lines << QStringLiteral("canvas %1x%2 background %3 pictures %4")
+                   .arg(canvas->canvasWidth())
+                   .arg(canvas->canvasHeight())
+                   .arg(canvas->backgroundColor(), 8, 16)
+                   .arg(canvas->draftData()->workDrawData()->piccount());
+    p.bgHidden = canvas->isBackgroundHidden();
+    GlContextGuard guard(canvas);
+    for (Layer* layer : *canvas->compositor()->layers(0)) {
+        std::unique_ptr<uchar[]> px(layer->readPixelsIn(nullptr));
+        const QByteArray bytes(reinterpret_cast<const char*>(px.get()),
+                               px ? layer->width() * layer->height() * 4 : 0);
+        LayerInfo info = *layer->info();
+        info.clear_visible();
+        info.clear_islockalpha();
+        p.lines << QString::fromStdString(info.ShortDebugString()) +
+                       QStringLiteral(" blend %1 px %2")
+                           .arg(layer->blendMode())
+                           .arg(QString::fromLatin1(
+                               QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+        p.fixed << QStringLiteral("%1 visible %2 lockAlpha %3")
+                       .arg(QString::fromStdString(layer->id()))
+                       .arg(layer->isVisible())
+                       .arg(layer->isLockAlpha());
+    }
+    return p;
+}
+
+// The first lines where two lists differ, for the failure message.
+QString diffOf(const QStringList& got, const QStringList& want) {
+    QStringList out;
+    for (int i = 0; i < std::max(got.size(), want.size()) && out.size() < 6; ++i) {
+        const QString g = got.value(i, QStringLiteral("(none)"));
+        const QString w = want.value(i, QStringLiteral("(none)"));
+        if (g != w) {
+            out << QStringLiteral("  line %1\n    got:  %2\n    want: %3").arg(i).arg(g, w);
+        }
+    }
+    return out.join('\n');
+}
+
+QString typeOf(const ActionFragment* entry) {
+    if (!entry || !entry->action()) {
+        return QStringLiteral("(no action)");
+    }
+    UnwrappedEntry unwrapped;
+    unwrapHistoryEntry(*entry->action(), &unwrapped);
+    return QString::fromLatin1(recordTypeName(unwrapped.type));
+}
+
+QString shortId(const Layer* layer) {
+    return layer ? QString::fromStdString(layer->id()).left(8) : QStringLiteral("-");
+}
+
+// One random sequence on one canvas, with the expected pictures of the
+// entries on the undo and redo lists.
+class Sequence {
+public:
+    Sequence(CoreFunctionWidget* canvas, Brush* brush, quint32 seed)
+        : canvas_(canvas), brush_(brush), rng_(seed) {}
+
+    QStringList log;
+    QString failure;
+
+    bool setUp() {
+        GlContextGuard guard(canvas_);
+        LayerCompositor* comp = canvas_->compositor();
+        // Two layers that the history never made: the blank canvas.
+        Layer* bottom = comp->appendNewLayer(0, VertexArrayPool::instance(), QString());
+        Layer* top = comp->appendNewLayer(0, VertexArrayPool::instance(), QString());
+        if (!bottom || !top) {
+            return fail(QStringLiteral("no layers"));
+        }
+        paintBlock(bottom, IntRect(0, 0, kSide, kSide), 0xFFF0E0D0u);
+        paintBlock(bottom, IntRect(5, 5, 25, 18), 0x3366CCFFu);
+        paintBlock(top, IntRect(12, 20, 34, 36), 0x20102040u);
+        canvas_->assignNextLayerNo(bottom, 0);
+        canvas_->assignNextLayerNo(top, 0);
+        comp->setCurrentLayer(0, top);
+        for (Layer* layer : *comp->layers(0)) {
+            initialIds_.insert(layer->id());
+        }
+        settle();
+        blank_ = pictureOf(canvas_);
+        return true;
+    }
+
+    bool run(int steps) {
+        for (int i = 0; i < steps; ++i) {
+            if (!step(i)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Everything undone gives the blank canvas (the background keeps its
+    // last visibility), everything redone the final one; twice round.
+    bool roundTrips() {
+        settle();
+        const Picture final = pictureOf(canvas_);
+        Picture blank = blank_;
+        blank.bgHidden = final.bgHidden;
+        // Entries undone in the sequence stay on the redo list.
+        const int kept = local(canvas_)->redo.size();
+        for (int round = 0; round < 2; ++round) {
+            const int entries = local(canvas_)->undo.size();
+            for (int i = 0; i < entries; ++i) {
+                if (!stepHistory(true, QStringLiteral("round %1 undo all %2/%3")
+                                           .arg(round + 1)
+                                           .arg(i + 1)
+                                           .arg(entries))) {
+                    return false;
+                }
+            }
+            if (!local(canvas_)->undo.isEmpty() || canvas_->history()->canUndoUser(0)) {
+                return fail(QStringLiteral("entries left after undoing everything"));
+            }
+            if (!expect(blank, QStringLiteral("blank canvas after undoing everything"), true)) {
+                return false;
+            }
+            for (int i = 0; i < entries; ++i) {
+                if (!stepHistory(false, QStringLiteral("round %1 redo all %2/%3")
+                                            .arg(round + 1)
+                                            .arg(i + 1)
+                                            .arg(entries))) {
+                    return false;
+                }
+            }
+            if (local(canvas_)->redo.size() != kept) {
+                return fail(QStringLiteral("redo list of %1 after redoing everything, want %2")
+                                .arg(local(canvas_)->redo.size())
+                                .arg(kept));
+            }
+            if (!expect(final, QStringLiteral("final canvas after redoing everything"), true)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    struct Expected {
+        Picture before;
+        Picture after;
+        QString what;
+    };
+
+    bool fail(const QString& message) {
+        failure = message;
+        return false;
+    }
+
+    // Premultiplied RGBA, as the layers hold it.
+    static void paintBlock(Layer* layer, const IntRect& r, quint32 rgba) {
+        const int n = r.width() * r.height();
+        auto* px = new uchar[size_t(n) * 4];
+        for (int i = 0; i < n; ++i) {
+            px[i * 4 + 0] = uchar(rgba >> 24);
+            px[i * 4 + 1] = uchar(rgba >> 16);
+            px[i * 4 + 2] = uchar(rgba >> 8);
+            px[i * 4 + 3] = uchar(rgba);
+        }
+        layer->writePixelsIn(px, &r);
+        layer->addDirtyRect(&r, true);
+    }
+
+    int bounded(int n) { return int(rng_.bounded(quint32(n))); }
+    bool chance(int percent) { return bounded(100) < percent; }
+
+    // A premultiplied ARGB colour, opaque more often than not.
+    quint32 color() {
+        const quint32 a = chance(70) ? 255u : 64u + quint32(bounded(160));
+        auto c = [&]() { return quint32(bounded(256)) * a / 255u; };
+        return a << 24 | c() << 16 | c() << 8 | c();
+    }
+
+    QList<Layer*> layers() const { return *canvas_->compositor()->layers(0); }
+    int layerCount() const { return canvas_->compositor()->layers(0)->size(); }
+
+    Layer* pickLayer() {
+        const QList<Layer*> all = layers();
+        return all.value(bounded(all.size()));
+    }
+
+    // A layer the sequence made (fixed properties may change there only).
+    Layer* pickMadeLayer() {
+        QList<Layer*> made;
+        for (Layer* layer : layers()) {
+            if (initialIds_.count(layer->id()) == 0) {
+                made << layer;
+            }
+        }
+        return made.isEmpty() ? nullptr : made.value(bounded(made.size()));
+    }
+
+    void makeCurrent(Layer* layer) { canvas_->compositor()->setCurrentLayer(0, layer); }
+
+    QString layerText(Layer* layer) const {
+        return QStringLiteral("%1#%2").arg(shortId(layer)).arg(layers().indexOf(layer));
+    }
+
+    IntRect randomRect() {
+        const int l = bounded(kSide + 6) - 6;
+        const int t = bounded(kSide + 6) - 6;
+        return IntRect(l, t, l + 2 + bounded(20), t + 2 + bounded(20));
+    }
+
+    bool expect(const Picture& want, const QString& what, bool whole) {
+        const Picture got = pictureOf(canvas_);
+        if (got.lines != want.lines) {
+            return fail(what + ":\n" + diffOf(got.lines, want.lines));
+        }
+        if (whole && got.fixed != want.fixed) {
+            return fail(what + " (visibility and alpha locks):\n" + diffOf(got.fixed, want.fixed));
+        }
+        if (whole && got.bgHidden != want.bgHidden) {
+            return fail(what + QStringLiteral(": background hidden %1, want %2")
+                                   .arg(got.bgHidden)
+                                   .arg(want.bgHidden));
+        }
+        return true;
+    }
+
+    // One user's undo or redo. Half the time it goes at once: while history
+    // files are still being written it must be refused without a change,
+    // then accepted once the writer is idle.
+    bool stepHistory(bool undo, const QString& what) {
+        MemberHistory* h = local(canvas_);
+        const int undoSize = h->undo.size();
+        const int redoSize = h->redo.size();
+        const int allSize = h->all.size();
+        const Picture before = pictureOf(canvas_);
+        const bool possible = undo ? undoSize > 0 : redoSize > 0;
+        ActionFragment* entry = possible ? (undo ? h->undo.last() : h->redo.last()) : nullptr;
+        const QString type = typeOf(entry);
+        if (chance(50)) {
+            settle();
+        }
+        bool ok = undo ? canvas_->undo(0, true, false) : canvas_->redo(0, true, false);
+        QString note;
+        if (!ok) {
+            note = QStringLiteral(" (refused while writing)");
+            if (h->undo.size() != undoSize || h->redo.size() != redoSize ||
+                h->all.size() != allSize) {
+                return fail(what + ": a refused step changed the lists");
+            }
+            if (!expect(before, what + ": a refused step changed the canvas", true)) {
+                return false;
+            }
+            settle();
+            ok = undo ? canvas_->undo(0, true, false) : canvas_->redo(0, true, false);
+            if (!ok) {
+                return fail(what + ": refused with the writer idle");
+            }
+        }
+        log << QStringLiteral("%1 %2%3").arg(what, possible ? type : QStringLiteral("(nothing)"),
+                                             note);
+        if (!possible) {
+            if (h->all.size() != allSize) {
+                return fail(what + ": a step with nothing to do filed a marker");
+            }
+            return expect(before, what + ": nothing to do", true);
+        }
+        if (h->all.size() != allSize + 1 || h->all.last()->undoRedoMarker != (undo ? 1 : 2)) {
+            return fail(what + ": no marker entry");
+        }
+        if (h->undo.size() != undoSize + (undo ? -1 : 1) ||
+            h->redo.size() != redoSize + (undo ? 1 : -1)) {
+            return fail(what + ": the entry did not move between the lists");
+        }
+        bool same = false;
+        if (undo) {
+            Expected e = done_.takeLast();
+            undone_.append(e);
+            same = expect(e.before, what + " of " + e.what, false);
+        } else {
+            Expected e = undone_.takeLast();
+            done_.append(e);
+            same = expect(e.after, what + " of " + e.what, false);
+        }
+        if (!same) {
+            failure += "\n" + filesOf(entry);
+        }
+        return same;
+    }
+
+    static QString filesOf(const ActionFragment* entry) {
+        const IntRect& r = entry->rect();
+        QStringList out{QStringLiteral("entry %1 rect %2,%3,%4,%5")
+                            .arg(entry->number())
+                            .arg(r.left)
+                            .arg(r.top)
+                            .arg(r.right)
+                            .arg(r.bottom)};
+        QStringList names{entry->dataFileName(), entry->oldDataFileName()};
+        names += entry->dataFileNames();
+        names += entry->oldDataFileNames();
+        for (const QString& name : names) {
+            const QFileInfo info(historyCacheDir() + "/" + name);
+            out << QStringLiteral("  %1 %2").arg(name).arg(info.exists() ? info.size() : -1);
+        }
+        return out.join('\n');
+    }
+
+    // --- Operations ---------------------------------------------------------
+    // Each returns a description for the log; an empty one when it was not
+    // possible here (another is drawn).
+
+    QString stroke() {
+        Layer* layer = pickLayer();
+        makeCurrent(layer);
+        const quint32 c = color();
+        const bool eraser = chance(20);
+        brush_->set_eraser(eraser);
+        brush_->set_color(int(c));
+        brush_->set_alpha(chance(50) ? 1.0f : 0.5f);
+        BrushRegistry::instance()->setMemberBrush(0, brush_);
+        {
+            GlContextGuard guard(canvas_);
+            canvas_->memberTable()->state(0)->strokeBuffer->fill(c);
+        }
+        const IntRect r = randomRect();
+        DrawLine* line = canvas_->strokeInProgress();
+        line->Clear();
+        line->set_layerid(layer->id());
+        line->set_randomseed(int(rng_.generate()));
+        line->set_ver(6);
+        DrawPoint* p = line->add_points();
+        p->set_x(float(r.left + r.right) / 2);
+        p->set_y(float(r.top + r.bottom) / 2);
+        canvas_->strokeRect() = r;
+        canvas_->submitLine(0);
+        return QStringLiteral("stroke %1 rect %2,%3,%4,%5 colour %6 alpha %7%8")
+            .arg(layerText(layer))
+            .arg(r.left)
+            .arg(r.top)
+            .arg(r.right)
+            .arg(r.bottom)
+            .arg(c, 8, 16, QLatin1Char('0'))
+            .arg(double(brush_->alpha()))
+            .arg(eraser ? " eraser" : "");
+    }
+
+    QString fill() {
+        Layer* layer = pickLayer();
+        makeCurrent(layer);
+        const int x = bounded(kSide);
+        const int y = bounded(kSide);
+        const quint32 argb = 0xFF000000u | (rng_.generate() & 0xFFFFFFu);
+        const bool all = chance(25);
+        canvas_->floodFill(nullptr, 0, kUser, 0, layer, x, y, 0, 0, kSide, kSide, argb, all, true,
+                           3, true);
+        return QStringLiteral("fill %1 at %2,%3 colour %4%5")
+            .arg(layerText(layer))
+            .arg(x)
+            .arg(y)
+            .arg(argb, 8, 16, QLatin1Char('0'))
+            .arg(all ? " sampling all" : "");
+    }
+
+    QString addLayer() {
+        if (layerCount() >= kMaxLayers) {
+            return QString();
+        }
+        Layer* above = pickLayer();
+        makeCurrent(above);
+        canvas_->addLayer(0, kUser, 0, QString(), true);
+        return QStringLiteral("add above %1 -> %2")
+            .arg(layerText(above), layerText(canvas_->currentLayerOf(0)));
+    }
+
+    QString copyLayer() {
+        if (layerCount() >= kMaxLayers) {
+            return QString();
+        }
+        Layer* source = pickLayer();
+        makeCurrent(source);
+        Layer* copy = canvas_->copyLayer(0, kUser, 0, QString(), source, true, 1, true);
+        return QStringLiteral("copy %1 -> %2").arg(layerText(source), layerText(copy));
+    }
+
+    QString deleteLayer() {
+        if (layerCount() < 2) {
+            return QString();
+        }
+        Layer* layer = pickLayer();
+        const QString text = layerText(layer);
+        makeCurrent(layer);
+        canvas_->deleteLayer(0, kUser, 0, nullptr, true, false, layer, true, true);
+        return QStringLiteral("delete %1").arg(text);
+    }
+
+    QString mergeDown() {
+        if (layerCount() < 2) {
+            return QString();
+        }
+        Layer* upper = layers().at(1 + bounded(layerCount() - 1));
+        const QString text = layerText(upper);
+        makeCurrent(upper);
+        canvas_->mergeLayerDown(0, kUser, 0, nullptr, false, upper, nullptr, 1, true, true);
+        return QStringLiteral("merge down %1").arg(text);
+    }
+
+    QString moveLayer() {
+        if (layerCount() < 2) {
+            return QString();
+        }
+        const int from = bounded(layerCount());
+        int to = bounded(layerCount() - 1);
+        if (to >= from) {
+            ++to;
+        }
+        canvas_->moveLayer(0, kUser, 0, nullptr, nullptr, false, from, to, false, true, true);
+        return QStringLiteral("move %1 -> %2").arg(from).arg(to);
+    }
+
+    QString clearLayer() {
+        Layer* layer = pickLayer();
+        makeCurrent(layer);
+        canvas_->clearLayer(0, kUser, 0, layer, true, true);
+        return QStringLiteral("clear %1").arg(layerText(layer));
+    }
+
+    QString clipMask() {
+        if (layerCount() < 2) {
+            return QString();
+        }
+        Layer* layer = layers().at(1 + bounded(layerCount() - 1));
+        const bool set = chance(65);
+        makeCurrent(layer);
+        canvas_->setClipMask(0, kUser, 0, nullptr, nullptr, false, layer, set, true, true);
+        return QStringLiteral("clip mask %1 %2").arg(set ? "set" : "clear", layerText(layer));
+    }
+
+    QString opacity() {
+        static const float values[] = {0.2f, 0.35f, 0.5f, 0.75f, 1.0f};
+        Layer* layer = pickLayer();
+        makeCurrent(layer);
+        const float before = layer->opacity();
+        const float value = values[bounded(5)];
+        // As the panel's slider: live without a record, then one entry.
+        canvas_->setLayerOpacity(0, kUser, layer, value, false, 0, true, false);
+        canvas_->changeLayerOpacity(0, kUser, 0, layer, before, true);
+        return QStringLiteral("opacity %1 %2").arg(layerText(layer)).arg(double(value));
+    }
+
+    QString blendMode() {
+        Layer* layer = pickLayer();
+        makeCurrent(layer);
+        const int mode = bounded(13);
+        canvas_->setLayerBlendMode(0, kUser, 0, layer, mode, true, true);
+        return QStringLiteral("blend %1 %2").arg(layerText(layer)).arg(mode);
+    }
+
+    QString visibility() {
+        Layer* layer = pickMadeLayer();
+        if (!layer) {
+            return QString();
+        }
+        const bool hide = layer->isVisible();
+        canvas_->setLayerVisible(0, kUser, layer, hide, true, 0, true);
+        return QStringLiteral("%1 %2").arg(hide ? "hide" : "show", layerText(layer));
+    }
+
+    QString lockAlpha() {
+        Layer* layer = pickMadeLayer();
+        if (!layer) {
+            return QString();
+        }
+        const bool lock = !layer->isLockAlpha();
+        canvas_->setLayerLockAlpha(0, kUser, 0, layer, lock, true, true);
+        return QStringLiteral("%1 alpha %2").arg(lock ? "lock" : "unlock", layerText(layer));
+    }
+
+    QString background() {
+        if (chance(30)) {
+            const bool hide = !canvas_->isBackgroundHidden();
+            canvas_->setBackgroundHidden(0, kUser, 0, hide, true, true);
+            return QStringLiteral("background %1").arg(hide ? "hidden" : "shown");
+        }
+        const quint32 argb = 0xFF000000u | (rng_.generate() & 0xFFFFFFu);
+        canvas_->setBackgroundColor(0, kUser, 0, argb, true, true);
+        return QStringLiteral("background colour %1").arg(argb, 8, 16, QLatin1Char('0'));
+    }
+
+    QString flip() {
+        const bool whole = chance(50);
+        const int type = bounded(2);
+        Layer* layer = pickLayer();
+        makeCurrent(layer);
+        canvas_->flip(0, whole, type);
+        return QStringLiteral("flip %1 %2")
+            .arg(whole ? QStringLiteral("canvas") : layerText(layer))
+            .arg(type == 1 ? "vertically" : "horizontally");
+    }
+
+    // The running transform turned, maybe into a new layer, and committed.
+    QString commitTransform(const QString& started) {
+        QString text = started;
+        if (chance(40)) {
+            const bool horizontal = chance(50);
+            canvas_->flipDeformation(horizontal);
+            text += horizontal ? " mirrored" : " upside down";
+        }
+        if (chance(40) && layerCount() < kMaxLayers) {
+            canvas_->setTransformAsNewLayer(true, 0, nullptr);
+            text += " as a new layer";
+        }
+        canvas_->finishTransform(true, false);
+        return text;
+    }
+
+    QString placePicture() {
+        Layer* layer = pickLayer();
+        makeCurrent(layer);
+        const int kind = bounded(2);
+        const int w = 6 + bounded(20);
+        const int h = 6 + bounded(20);
+        auto picture = std::make_unique<QImage>(w, h, QImage::Format_ARGB32_Premultiplied);
+        picture->fill(Qt::transparent);
+        {
+            QPainter painter(picture.get());
+            for (int i = 0; i < 3; ++i) {
+                painter.fillRect(bounded(w), bounded(h), 1 + bounded(w), 1 + bounded(h),
+                                 QColor::fromRgba(0xFF000000u | rng_.generate()));
+            }
+        }
+        if (!canvas_->importImage(std::move(picture), kind, true)) {
+            return QStringLiteral("place %1 refused").arg(kind == 0 ? "picture" : "text");
+        }
+        return commitTransform(QStringLiteral("place %1 %2x%3 on %4")
+                                   .arg(kind == 0 ? "picture" : "text")
+                                   .arg(w)
+                                   .arg(h)
+                                   .arg(layerText(layer)));
+    }
+
+    QString transformLayer() {
+        Layer* layer = pickLayer();
+        makeCurrent(layer);
+        if (!canvas_->startTransformSelection()) {
+            return QStringLiteral("transform %1 refused (empty)").arg(layerText(layer));
+        }
+        return commitTransform(QStringLiteral("transform %1").arg(layerText(layer)));
+    }
+
+    // A rectangle selected with the lasso (the overlay erased there, one
+    // selection stroke), then copied or cut and committed.
+    QString moveSelection() {
+        Layer* layer = pickLayer();
+        makeCurrent(layer);
+        IntRect r = randomRect();
+        canvas_->clampToCanvas(r);
+        if (r.isEmpty()) {
+            return QString();
+        }
+        canvas_->beginSelection(0);
+        {
+            GlContextGuard guard(canvas_);
+            const int n = r.width() * r.height();
+            canvas_->memberTable()->state(0)->auxLayer->writePixelsIn(new uchar[size_t(n) * 4](),
+                                                                      &r);
+        }
+        canvas_->history()->addLocalAction(canvas_->draftData(), DrawLine(), r);
+        const int mode = bounded(2);
+        if (!canvas_->setSelectionMode(mode)) {
+            canvas_->finishTransform(false, false);
+            return QStringLiteral("selection refused");
+        }
+        return commitTransform(QStringLiteral("%1 selection %2,%3,%4,%5 of %6")
+                                   .arg(mode == 1 ? "cut" : "copy")
+                                   .arg(r.left)
+                                   .arg(r.top)
+                                   .arg(r.right)
+                                   .arg(r.bottom)
+                                   .arg(layerText(layer)));
+    }
+
+    QString operation() {
+        using Op = QString (Sequence::*)();
+        struct Weighted {
+            int weight;
+            Op op;
+        };
+        static const Weighted ops[] = {
+            {7, &Sequence::stroke},         {3, &Sequence::fill},
+            {2, &Sequence::addLayer},       {2, &Sequence::copyLayer},
+            {2, &Sequence::deleteLayer},    {2, &Sequence::mergeDown},
+            {2, &Sequence::moveLayer},      {1, &Sequence::clearLayer},
+            {2, &Sequence::clipMask},       {2, &Sequence::opacity},
+            {2, &Sequence::blendMode},      {1, &Sequence::visibility},
+            {1, &Sequence::lockAlpha},      {1, &Sequence::background},
+            {2, &Sequence::flip},           {2, &Sequence::placePicture},
+            {2, &Sequence::transformLayer}, {2, &Sequence::moveSelection},
+        };
+        int total = 0;
+        for (const Weighted& w : ops) {
+            total += w.weight;
+        }
+        for (;;) {
+            int pick = bounded(total);
+            for (const Weighted& w : ops) {
+                if (pick < w.weight) {
+                    const QString text = (this->*w.op)();
+                    if (!text.isEmpty()) {
+                        return text;
+                    }
+                    break;
+                }
+                pick -= w.weight;
+            }
+        }
+    }
+
+    bool step(int index) {
+        MemberHistory* h = local(canvas_);
+        const int roll = bounded(100);
+        const QString at = QStringLiteral("%1:").arg(index, 3);
+        // A new entry drops the redo list: below the member's entry limit
+        // nothing is ever trimmed.
+        if (roll < 20 || h->undo.size() >= kEntryLimit) {
+            return stepHistory(true, at + " undo");
+        }
+        if (roll < 35) {
+            return stepHistory(false, at + " redo");
+        }
+        const int undoSize = h->undo.size();
+        const Picture before = pictureOf(canvas_);
+        const QString text = operation();
+        log << at + " " + text;
+        settle();
+        const Picture after = pictureOf(canvas_);
+        if (canvas_->activeOperation() != 0) {
+            return fail(at + " " + text + ": a transform is still running");
+        }
+        if (h->undo.size() == undoSize + 1) {
+            if (!h->redo.isEmpty()) {
+                return fail(at + " " + text + ": a new entry left the redo list");
+            }
+            undone_.clear();
+            done_.append(
+                {before, after, QStringLiteral("%1 (%2)").arg(text, typeOf(h->undo.last()))});
+            log.last() += " [" + typeOf(h->undo.last()) + "]";
+            return true;
+        }
+        if (h->undo.size() != undoSize) {
+            return fail(at + " " + text +
+                        QStringLiteral(": %1 undo entries filed").arg(h->undo.size() - undoSize));
+        }
+        // Nothing undoable filed: nothing undoable may have changed.
+        if (after.lines != before.lines) {
+            return fail(at + " " + text + ": changed the canvas without an undoable entry:\n" +
+                        diffOf(after.lines, before.lines));
+        }
+        return true;
+    }
+
+    CoreFunctionWidget* canvas_;
+    Brush* brush_;
+    QRandomGenerator rng_;
+    std::set<std::string> initialIds_;
+    Picture blank_;
+    QList<Expected> done_;    // parallel to the member's undo list
+    QList<Expected> undone_;  // parallel to its redo list
+};
+
+}  // namespace
+
+class TestCanvasUndoProperty : public QObject {
+    Q_OBJECT
+    QTemporaryDir home_;
+    Brush brush_;
+    int folder_ = 0;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        freshDataHome(home_);
+        Setting::instance()->user.id = kUser;
+        brush_ = testRoundBrush(10, 0xFF0000FFu);
+    }
+
+    void init() {
+        PaintCacheManager::clearAll(nullptr);
+        settle();
+    }
+
+    void randomHistoryRoundTrips_data() {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("steps");
+        const QByteArray seed = qgetenv("ZOV_UNDO_PROPERTY_SEED");
+        const QByteArray steps = qgetenv("ZOV_UNDO_PROPERTY_STEPS");
+        const int count = steps.isEmpty() ? kSteps : steps.toInt();
+        if (!seed.isEmpty()) {
+            QTest::newRow(seed.constData()) << seed.toUInt() << count;
+            return;
+        }
+        for (quint32 s : {1u, 2u, 3u, 4u, 5u}) {
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(s))) << s << count;
+        }
+    }
+
+    void randomHistoryRoundTrips() {
+        QFETCH(quint32, seed);
+        QFETCH(int, steps);
+        auto canvas = makeTestCanvas(home_, kSide, &folder_);
+        QVERIFY(canvas);
+        Sequence sequence(canvas.get(), &brush_, seed);
+        const bool ok = sequence.setUp() && sequence.run(steps) && sequence.roundTrips();
+        if (!ok) {
+            qWarning().noquote() << QStringLiteral(
+                                        "seed %1, %2 steps; replay with ZOV_UNDO_PROPERTY_SEED=%1 "
+                                        "ZOV_UNDO_PROPERTY_STEPS=%2. Operations:\n")
+                                            .arg(seed)
+                                            .arg(steps) +
+                                        sequence.log.join('\n');
+        }
+        QVERIFY2(ok, qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(sequence.failure)));
+        settle();
+    }
+};
+
+int main(int argc, char** argv) {
+    // As the program sets it up: desktop GL 3.0 compatibility, one share group
+    // for every canvas, so the process-wide programs and views serve them all.
+    QSurfaceFormat format;
+    format.setVersion(3, 0);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setOption(QSurfaceFormat::DeprecatedFunctions);
+    format.setAlphaBufferSize(8);
+    QSurfaceFormat::setDefaultFormat(format);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestCanvasUndoProperty test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_canvas_undo_property.moc"
