@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -452,6 +453,23 @@ private Q_SLOTS:
         settle();
         QVERIFY(canvas->redo(0, true, false));
         QCOMPARE(h->undo.size(), 1);
+        QCOMPARE(picture(canvas.get()), painted);
+    }
+
+    // A replayed step is never refused, so it waits for the files it reads:
+    // here the stroke's before-state is held up behind a slow write.
+    void replayedStepWaitsForItsFiles() {
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        Scene scene = buildScene(canvas.get());
+        const QStringList before = picture(canvas.get());
+        PaintDataHelper::instance()->executeRunnable(
+            nullptr, new std::function<void()>([] { QThread::msleep(300); }));
+        paintStroke(scene);
+        const QStringList painted = picture(canvas.get());
+        QVERIFY(canvas->undo(0, false, true));
+        QCOMPARE(picture(canvas.get()), before);
+        QVERIFY(canvas->redo(0, false, true));
         QCOMPARE(picture(canvas.get()), painted);
     }
 

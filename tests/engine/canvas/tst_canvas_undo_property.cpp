@@ -5,15 +5,20 @@
 // takes (each redo as they were after it), every operation that changes
 // something undoable files exactly one entry, undoing everything gives back
 // the blank canvas and redoing everything the final one, bit for bit, twice
-// round.
+// round. Steps come while history files may still be written: the user's
+// are then refused without a change, replayed ones (a member's recorded
+// undo or redo) are never refused and never move the picture count.
 //
 // Visibility, the alpha lock and the background's visibility are filed as
 // fixed entries that undo never reverses: they are compared only where the
 // history promises them (a redone layer gets them back; the background keeps
 // its last visibility) and are changed only on layers the sequence made.
+// The sequence stays below the member's entry limit, so nothing is trimmed.
 //
 // A failure prints the seed and the operation log. To replay one sequence:
 //   ZOV_UNDO_PROPERTY_SEED=<seed> [ZOV_UNDO_PROPERTY_STEPS=<steps>] tst_canvas_undo_property
+// (run through ctest, or with XDG_CACHE_HOME of its own: the history cache
+// folder is shared by every canvas test of the same cache home).
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -73,19 +78,16 @@ struct Picture {
     QStringList lines;
     QStringList fixed;
     bool bgHidden = false;
-
-    bool operator==(const Picture& o) const {
-        return lines == o.lines && fixed == o.fixed && bgHidden == o.bgHidden;
-    }
+    int pictures = 0;  // the draft's count of placed pictures
 };
 
 Picture pictureOf(CoreFunctionWidget* canvas) {
     Picture p;
-    p.lines << QStringLiteral("canvas %1x%2 background %3 pictures %4")
+    p.lines << QStringLiteral("canvas %1x%2 background %3")
                    .arg(canvas->canvasWidth())
                    .arg(canvas->canvasHeight())
-                   .arg(canvas->backgroundColor(), 8, 16)
-                   .arg(canvas->draftData()->workDrawData()->piccount());
+                   .arg(canvas->backgroundColor(), 8, 16);
+    p.pictures = canvas->draftData()->workDrawData()->piccount();
     p.bgHidden = canvas->isBackgroundHidden();
     GlContextGuard guard(canvas);
     for (Layer* layer : *canvas->compositor()->layers(0)) {
@@ -159,11 +161,14 @@ public:
         canvas_->assignNextLayerNo(bottom, 0);
         canvas_->assignNextLayerNo(top, 0);
         comp->setCurrentLayer(0, top);
+        // Earlier pictures, so that the count never stops at 0 whatever
+        // order replayed and user steps come in.
+        canvas_->draftData()->workDrawData()->set_piccount(1000);
         for (Layer* layer : *comp->layers(0)) {
             initialIds_.insert(layer->id());
         }
         settle();
-        blank_ = pictureOf(canvas_);
+        blank_ = current();
         return true;
     }
 
@@ -180,7 +185,7 @@ public:
     // last visibility), everything redone the final one; twice round.
     bool roundTrips() {
         settle();
-        const Picture final = pictureOf(canvas_);
+        const Picture final = current();
         Picture blank = blank_;
         blank.bgHidden = final.bgHidden;
         // Entries undone in the sequence stay on the redo list.
@@ -288,10 +293,22 @@ private:
         return IntRect(l, t, l + 2 + bounded(20), t + 2 + bounded(20));
     }
 
+    // The canvas as the user's steps would have left it.
+    Picture current() const {
+        Picture p = pictureOf(canvas_);
+        p.pictures -= pictureDrift_;
+        return p;
+    }
+
     bool expect(const Picture& want, const QString& what, bool whole) {
-        const Picture got = pictureOf(canvas_);
+        const Picture got = current();
         if (got.lines != want.lines) {
             return fail(what + ":\n" + diffOf(got.lines, want.lines));
+        }
+        if (got.pictures != want.pictures) {
+            return fail(
+                what +
+                QStringLiteral(": %1 pictures, want %2").arg(got.pictures).arg(want.pictures));
         }
         if (whole && got.fixed != want.fixed) {
             return fail(what + " (visibility and alpha locks):\n" + diffOf(got.fixed, want.fixed));
@@ -304,23 +321,31 @@ private:
         return true;
     }
 
-    // One user's undo or redo. Half the time it goes at once: while history
-    // files are still being written it must be refused without a change,
-    // then accepted once the writer is idle.
+    // One undo or redo. Mostly the user's: half the time it goes at once,
+    // and while history files are still being written it must be refused
+    // without a change, then accepted once the writer is idle. Otherwise a
+    // member's recorded step replayed, which never waits to be asked again
+    // and never moves the picture count.
     bool stepHistory(bool undo, const QString& what) {
         MemberHistory* h = local(canvas_);
         const int undoSize = h->undo.size();
         const int redoSize = h->redo.size();
         const int allSize = h->all.size();
-        const Picture before = pictureOf(canvas_);
+        const Picture before = current();
         const bool possible = undo ? undoSize > 0 : redoSize > 0;
         ActionFragment* entry = possible ? (undo ? h->undo.last() : h->redo.last()) : nullptr;
         const QString type = typeOf(entry);
-        if (chance(50)) {
+        const bool replaying = chance(20);
+        const bool counted = isCountedPicture(entry);
+        if (!replaying && chance(50)) {
             settle();
         }
-        bool ok = undo ? canvas_->undo(0, true, false) : canvas_->redo(0, true, false);
-        QString note;
+        bool ok = undo ? canvas_->undo(0, !replaying, replaying)
+                       : canvas_->redo(0, !replaying, replaying);
+        QString note = replaying ? QStringLiteral(" (replayed)") : QString();
+        if (!ok && replaying) {
+            return fail(what + ": a replayed step was refused");
+        }
         if (!ok) {
             note = QStringLiteral(" (refused while writing)");
             if (h->undo.size() != undoSize || h->redo.size() != redoSize ||
@@ -335,6 +360,9 @@ private:
             if (!ok) {
                 return fail(what + ": refused with the writer idle");
             }
+        }
+        if (replaying && counted) {
+            pictureDrift_ += undo ? 1 : -1;
         }
         log << QStringLiteral("%1 %2%3").arg(what, possible ? type : QStringLiteral("(nothing)"),
                                              note);
@@ -365,6 +393,24 @@ private:
             failure += "\n" + filesOf(entry);
         }
         return same;
+    }
+
+    // A placed picture, which the user's undo and redo count.
+    static bool isCountedPicture(const ActionFragment* entry) {
+        UnwrappedEntry unwrapped;
+        if (!entry || !entry->action() || !unwrapHistoryEntry(*entry->action(), &unwrapped)) {
+            return false;
+        }
+        DeformationAction deformation;
+        PlacePhotoAction photo;
+        PlacePhotoActionV2 photoV2;
+        if (unwrapped.record.UnpackTo(&deformation)) {
+            return deformation.type() == 0;
+        }
+        if (unwrapped.record.UnpackTo(&photo)) {
+            return photo.type() == 0;
+        }
+        return unwrapped.record.UnpackTo(&photoV2) && photoV2.type() == 0;
     }
 
     static QString filesOf(const ActionFragment* entry) {
@@ -708,11 +754,14 @@ private:
             return stepHistory(false, at + " redo");
         }
         const int undoSize = h->undo.size();
-        const Picture before = pictureOf(canvas_);
+        const Picture before = current();
         const QString text = operation();
         log << at + " " + text;
-        settle();
-        const Picture after = pictureOf(canvas_);
+        // The next step may come while the operation's files are written.
+        if (chance(50)) {
+            settle();
+        }
+        const Picture after = current();
         if (canvas_->activeOperation() != 0) {
             return fail(at + " " + text + ": a transform is still running");
         }
@@ -731,7 +780,7 @@ private:
                         QStringLiteral(": %1 undo entries filed").arg(h->undo.size() - undoSize));
         }
         // Nothing undoable filed: nothing undoable may have changed.
-        if (after.lines != before.lines) {
+        if (after.lines != before.lines || after.pictures != before.pictures) {
             return fail(at + " " + text + ": changed the canvas without an undoable entry:\n" +
                         diffOf(after.lines, before.lines));
         }
@@ -743,6 +792,8 @@ private:
     QRandomGenerator rng_;
     std::set<std::string> initialIds_;
     Picture blank_;
+    // How far replayed steps moved the picture count from the user's steps.
+    int pictureDrift_ = 0;
     QList<Expected> done_;    // parallel to the member's undo list
     QList<Expected> undone_;  // parallel to its redo list
 };
