@@ -61,6 +61,7 @@ constexpr int kSide = 40;
 constexpr int kUser = 7;
 constexpr int kMaxLayers = 6;
 constexpr int kSteps = 200;
+constexpr int kStepsPastLimit = 240;
 // Undoable entries a member keeps before the oldest become permanent.
 constexpr int kEntryLimit = 150;
 
@@ -140,11 +141,20 @@ QString shortId(const Layer* layer) {
 // entries on the undo and redo lists.
 class Sequence {
 public:
-    Sequence(CoreFunctionWidget* canvas, Brush* brush, quint32 seed)
-        : canvas_(canvas), brush_(brush), rng_(seed) {}
+    // `historyPercent`: how many steps are an undo or a redo. Past the
+    // entry limit the oldest entries become permanent, as the history
+    // writer's notices ask between steps.
+    Sequence(CoreFunctionWidget* canvas, Brush* brush, quint32 seed, int historyPercent,
+             bool pastLimit)
+        : canvas_(canvas),
+          brush_(brush),
+          rng_(seed),
+          historyPercent_(historyPercent),
+          pastLimit_(pastLimit) {}
 
     QStringList log;
     QString failure;
+    int trimmedCount() const { return trimmed_; }
 
     bool setUp() {
         GlContextGuard guard(canvas_);
@@ -185,9 +195,10 @@ public:
     // last visibility), everything redone the final one; twice round.
     bool roundTrips() {
         settle();
+        if (!syncWithHistory(QStringLiteral("before the round trips"))) {
+            return false;
+        }
         const Picture final = current();
-        Picture blank = blank_;
-        blank.bgHidden = final.bgHidden;
         // Entries undone in the sequence stay on the redo list.
         const int kept = local(canvas_)->redo.size();
         for (int round = 0; round < 2; ++round) {
@@ -200,17 +211,38 @@ public:
                     return false;
                 }
             }
+            // The history writer may still trim (its notices come after each
+            // write, and an entry filed without a write waits for the next).
+            settle();
+            if (!syncWithHistory(QStringLiteral("after undoing everything"))) {
+                return false;
+            }
             if (!local(canvas_)->undo.isEmpty() || canvas_->history()->canUndoUser(0)) {
                 return fail(QStringLiteral("entries left after undoing everything"));
             }
-            if (!expect(blank, QStringLiteral("blank canvas after undoing everything"), true)) {
+            Picture blank = blank_;
+            blank.bgHidden = final.bgHidden;
+            if (trimmed_ > 0) {
+                // The oldest entries are permanent now: undoing everything
+                // stops after them. Their records went to the draft's history.
+                blank = floor_;
+                const int permanent = canvas_->draftData()->workDrawData()->allactions_size();
+                if (permanent < trimmed_) {
+                    return fail(QStringLiteral("%1 entries trimmed, %2 records kept")
+                                    .arg(trimmed_)
+                                    .arg(permanent));
+                }
+            }
+            if (!expect(blank, QStringLiteral("blank canvas after undoing everything"),
+                        trimmed_ == 0)) {
                 return false;
             }
-            for (int i = 0; i < entries; ++i) {
+            const int undone = local(canvas_)->redo.size() - kept;
+            for (int i = 0; i < undone; ++i) {
                 if (!stepHistory(false, QStringLiteral("round %1 redo all %2/%3")
                                             .arg(round + 1)
                                             .arg(i + 1)
-                                            .arg(entries))) {
+                                            .arg(undone))) {
                     return false;
                 }
             }
@@ -231,6 +263,7 @@ private:
         Picture before;
         Picture after;
         QString what;
+        qint32 number = 0;  // the entry's
     };
 
     bool fail(const QString& message) {
@@ -321,12 +354,54 @@ private:
         return true;
     }
 
+    // Delivers the history writer's notices (the trimming of the entries
+    // past the limit) and, now and then, the canvas's repaints; then checks
+    // that the lists hold the model's entries: the undo list may have lost
+    // its oldest ones, nothing else.
+    bool syncWithHistory(const QString& what) {
+        if (pastLimit_ || ++syncs_ % 8 == 0) {
+            QCoreApplication::processEvents();
+        }
+        MemberHistory* h = local(canvas_);
+        const int drop = done_.size() - h->undo.size();
+        bool same = drop >= 0 && undone_.size() == h->redo.size();
+        for (int i = 0; same && i < h->undo.size(); ++i) {
+            same = done_.at(drop + i).number == h->undo.at(i)->number();
+        }
+        for (int i = 0; same && i < h->redo.size(); ++i) {
+            same = undone_.at(i).number == h->redo.at(i)->number();
+        }
+        if (!same) {
+            return fail(what + QStringLiteral(": the history lists (%1 undo, %2 redo) are not "
+                                              "the model's (%3, %4)")
+                                   .arg(h->undo.size())
+                                   .arg(h->redo.size())
+                                   .arg(done_.size())
+                                   .arg(undone_.size()));
+        }
+        if (drop > 0) {
+            if (!pastLimit_ || h->undo.size() + h->redo.size() > kEntryLimit) {
+                return fail(what + QStringLiteral(": %1 entries trimmed, %2 left")
+                                       .arg(drop)
+                                       .arg(h->undo.size() + h->redo.size()));
+            }
+            floor_ = done_.at(drop - 1).after;
+            done_.erase(done_.begin(), done_.begin() + drop);
+            trimmed_ += drop;
+            log << QStringLiteral("     %1 oldest entries made permanent").arg(drop);
+        }
+        return true;
+    }
+
     // One undo or redo. Mostly the user's: half the time it goes at once,
     // and while history files are still being written it must be refused
     // without a change, then accepted once the writer is idle. Otherwise a
     // member's recorded step replayed, which never waits to be asked again
     // and never moves the picture count.
     bool stepHistory(bool undo, const QString& what) {
+        if (!syncWithHistory(what)) {
+            return false;
+        }
         MemberHistory* h = local(canvas_);
         const int undoSize = h->undo.size();
         const int redoSize = h->redo.size();
@@ -742,18 +817,21 @@ private:
     }
 
     bool step(int index) {
+        const QString at = QStringLiteral("%1:").arg(index, 3);
+        if (!syncWithHistory(at)) {
+            return false;
+        }
         MemberHistory* h = local(canvas_);
         const int roll = bounded(100);
-        const QString at = QStringLiteral("%1:").arg(index, 3);
         // A new entry drops the redo list: below the member's entry limit
         // nothing is ever trimmed.
-        if (roll < 20 || h->undo.size() >= kEntryLimit) {
+        if (roll < historyPercent_ * 4 / 7 || (!pastLimit_ && h->undo.size() >= kEntryLimit)) {
             return stepHistory(true, at + " undo");
         }
-        if (roll < 35) {
+        if (roll < historyPercent_) {
             return stepHistory(false, at + " redo");
         }
-        const int undoSize = h->undo.size();
+        const qint32 newest = h->undo.isEmpty() ? 0 : h->undo.last()->number();
         const Picture before = current();
         const QString text = operation();
         log << at + " " + text;
@@ -765,19 +843,23 @@ private:
         if (canvas_->activeOperation() != 0) {
             return fail(at + " " + text + ": a transform is still running");
         }
-        if (h->undo.size() == undoSize + 1) {
+        int filed = 0;
+        for (const ActionFragment* entry : h->undo) {
+            filed += entry->number() > newest ? 1 : 0;
+        }
+        if (filed == 1) {
             if (!h->redo.isEmpty()) {
                 return fail(at + " " + text + ": a new entry left the redo list");
             }
             undone_.clear();
-            done_.append(
-                {before, after, QStringLiteral("%1 (%2)").arg(text, typeOf(h->undo.last()))});
-            log.last() += " [" + typeOf(h->undo.last()) + "]";
+            ActionFragment* entry = h->undo.last();
+            done_.append({before, after, QStringLiteral("%1 (%2)").arg(text, typeOf(entry)),
+                          entry->number()});
+            log.last() += " [" + typeOf(entry) + "]";
             return true;
         }
-        if (h->undo.size() != undoSize) {
-            return fail(at + " " + text +
-                        QStringLiteral(": %1 undo entries filed").arg(h->undo.size() - undoSize));
+        if (filed != 0) {
+            return fail(at + " " + text + QStringLiteral(": %1 undo entries filed").arg(filed));
         }
         // Nothing undoable filed: nothing undoable may have changed.
         if (after.lines != before.lines || after.pictures != before.pictures) {
@@ -794,6 +876,11 @@ private:
     Picture blank_;
     // How far replayed steps moved the picture count from the user's steps.
     int pictureDrift_ = 0;
+    const int historyPercent_;
+    const bool pastLimit_;
+    int trimmed_ = 0;
+    int syncs_ = 0;
+    Picture floor_;           // the canvas after the newest permanent entry
     QList<Expected> done_;    // parallel to the member's undo list
     QList<Expected> undone_;  // parallel to its redo list
 };
@@ -822,34 +909,48 @@ private Q_SLOTS:
     void randomHistoryRoundTrips_data() {
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<int>("steps");
+        QTest::addColumn<bool>("pastLimit");
         const QByteArray seed = qgetenv("ZOV_UNDO_PROPERTY_SEED");
         const QByteArray steps = qgetenv("ZOV_UNDO_PROPERTY_STEPS");
-        const int count = steps.isEmpty() ? kSteps : steps.toInt();
+        const bool pastLimit = qgetenv("ZOV_UNDO_PROPERTY_PAST_LIMIT") == "1";
         if (!seed.isEmpty()) {
-            QTest::newRow(seed.constData()) << seed.toUInt() << count;
+            const int count =
+                steps.isEmpty() ? (pastLimit ? kStepsPastLimit : kSteps) : steps.toInt();
+            QTest::newRow(seed.constData()) << seed.toUInt() << count << pastLimit;
             return;
         }
         for (quint32 s : {1u, 2u, 3u, 4u, 5u}) {
-            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(s))) << s << count;
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(s))) << s << kSteps << false;
         }
+        // Few undos: well past the entry limit, the oldest entries become
+        // permanent and undoing everything stops after them.
+        QTest::newRow("seed 6 past the entry limit") << 6u << kStepsPastLimit << true;
     }
 
     void randomHistoryRoundTrips() {
         QFETCH(quint32, seed);
         QFETCH(int, steps);
+        QFETCH(bool, pastLimit);
         auto canvas = makeTestCanvas(home_, kSide, &folder_);
         QVERIFY(canvas);
-        Sequence sequence(canvas.get(), &brush_, seed);
+        Sequence sequence(canvas.get(), &brush_, seed, pastLimit ? 12 : 35, pastLimit);
         const bool ok = sequence.setUp() && sequence.run(steps) && sequence.roundTrips();
         if (!ok) {
             qWarning().noquote() << QStringLiteral(
-                                        "seed %1, %2 steps; replay with ZOV_UNDO_PROPERTY_SEED=%1 "
-                                        "ZOV_UNDO_PROPERTY_STEPS=%2. Operations:\n")
+                                        "seed %1, %2 steps%3; replay with "
+                                        "ZOV_UNDO_PROPERTY_SEED=%1 ZOV_UNDO_PROPERTY_STEPS=%2%4. "
+                                        "Operations:\n")
                                             .arg(seed)
-                                            .arg(steps) +
+                                            .arg(steps)
+                                            .arg(pastLimit ? " past the entry limit" : "")
+                                            .arg(pastLimit ? " ZOV_UNDO_PROPERTY_PAST_LIMIT=1"
+                                                           : "") +
                                         sequence.log.join('\n');
         }
         QVERIFY2(ok, qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(sequence.failure)));
+        if (pastLimit) {
+            QVERIFY2(sequence.trimmedCount() > 0, "the sequence never passed the entry limit");
+        }
         settle();
     }
 };
