@@ -706,6 +706,20 @@ private:
             canvas_->flipDeformation(horizontal);
             text += horizontal ? " mirrored" : " upside down";
         }
+        if (chance(25)) {
+            // Undo and redo while the transform runs step its own handles;
+            // the history lists stay as they are.
+            MemberHistory* h = local(canvas_);
+            const QList<ActionFragment*> undoList = h->undo;
+            const QList<ActionFragment*> redoList = h->redo;
+            const int all = h->all.size();
+            const bool undo = chance(60);
+            undo ? canvas_->undo(0, true, false) : canvas_->redo(0, true, false);
+            text += undo ? " (undo inside)" : " (redo inside)";
+            if (h->undo != undoList || h->redo != redoList || h->all.size() != all) {
+                transformStepFault_ = true;
+            }
+        }
         if (chance(40) && layerCount() < kMaxLayers) {
             canvas_->setTransformAsNewLayer(true, 0, nullptr);
             text += " as a new layer";
@@ -843,6 +857,9 @@ private:
         if (canvas_->activeOperation() != 0) {
             return fail(at + " " + text + ": a transform is still running");
         }
+        if (transformStepFault_) {
+            return fail(at + " " + text + ": a step inside the transform changed the history");
+        }
         int filed = 0;
         for (const ActionFragment* entry : h->undo) {
             filed += entry->number() > newest ? 1 : 0;
@@ -879,6 +896,7 @@ private:
     const int historyPercent_;
     const bool pastLimit_;
     int trimmed_ = 0;
+    bool transformStepFault_ = false;
     int syncs_ = 0;
     Picture floor_;           // the canvas after the newest permanent entry
     QList<Expected> done_;    // parallel to the member's undo list
