@@ -2,7 +2,6 @@
 // What each record family does lives in core_function_widget_undo_layers.cpp,
 // _undo_placements.cpp and _undo_frames.cpp.
 
-
 #include "engine/canvas/canvas_member_table.h"
 #include "engine/canvas/core_function_widget.h"
 #include "engine/canvas/gl_context_guard.h"
@@ -14,6 +13,7 @@
 #include "engine/history/action_manager.h"
 #include "engine/history/frame_list_model.h"
 #include "engine/history/history_record_packing.h"
+#include "engine/history/paint_data_helper.h"
 #include "engine/protobuf/LayerAction.pb.h"
 #include "engine/render/layer.h"
 
@@ -109,6 +109,12 @@ bool CoreFunctionWidget::historyStep(int key, bool number, bool replaying, bool 
     if (undo ? !manager->canUndoUser(key) : !manager->canRedoUser(key)) {
         return true;
     }
+    if (replaying) {
+        // A replayed step is never refused, and the record it follows may
+        // have queued the very files it reads (a stroke and its undo arrive
+        // together): it waits for them instead.
+        PaintDataHelper::instance()->waitForIdle();
+    }
 
     GlContextGuard guard(this);
     UndoStep step;
@@ -147,7 +153,8 @@ bool CoreFunctionWidget::historyStep(int key, bool number, bool replaying, bool 
     }
     step.record = &record;
 
-    const LayerParams before = paramsOf(compositor_ ? compositor_->currentLayer(step.key) : nullptr);
+    const LayerParams before =
+        paramsOf(compositor_ ? compositor_->currentLayer(step.key) : nullptr);
 
     // The first family that knows the record applies it; a record no family
     // knows still moves between the lists and gets its marker.
@@ -163,9 +170,8 @@ bool CoreFunctionWidget::historyStep(int key, bool number, bool replaying, bool 
     }
     requestRedraw();
 
-    ActionFragment* marker =
-        manager->recordUndoRedoMarker(step.key, step.userId, step.frameId, draftData_.get(), undo,
-                                      number);
+    ActionFragment* marker = manager->recordUndoRedoMarker(step.key, step.userId, step.frameId,
+                                                           draftData_.get(), undo, number);
     commitHistoryEntry(marker, number, step.key, step.userId);
     notifyNavigatorRefresh();
     for (Layer* layer : step.touched) {

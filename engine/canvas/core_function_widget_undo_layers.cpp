@@ -14,6 +14,7 @@
 #include "engine/canvas/undo_step.h"
 #include "engine/history/action_fragment.h"
 #include "engine/history/paint_cache_manager.h"
+#include "engine/history/paint_data_helper.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/protobuf/LayerAction.pb.h"
 #include "engine/protobuf/history_entry.h"
@@ -189,28 +190,63 @@ void applyDelete(Canvas& canvas, UndoStep& step, DeleteLayerAction record) {
     }
 }
 
+// Where a merge can have left pixels in the lower layer: both layers'
+// painted areas as the merge stored them.
+IntRect mergedArea(const ActionFragment& entry) {
+    IntRect area;
+    for (const IntRect& r : entry.dataRects()) {
+        area.unite(r);
+    }
+    return area;
+}
+
 void applyMerge(Canvas& canvas, UndoStep& step, MergeLayerDownAction record) {
     const ClipMaskInfoList clips = listOf(record.clipmasklayerinfos());
+    ActionFragment* entry = step.entry;
     if (!step.undo) {
-        // Merged again from both layers: the result of a merge is never stored.
+        // Merged again from both layers: the layers, their clip groups and
+        // the lower layer's opacity come out as the merge left them.
         Layer* upper = layerById(canvas, step, record.srclayerid());
         Layer* lower = layerById(canvas, step, record.dstlayerid());
         if (upper) {
             refreshRecordedInfo(record.mutable_layerinfo(), *upper);
             step.repack(record);
         }
-        if (upper && lower) {
-            canvas.mergeLayerDown(step.key, step.userId, step.frameId, &record, false, upper, lower,
-                                  record.version(), false, false);
-        } else {
+        if (!upper || !lower) {
             canvas.applyClipChanges(step.key, clips, false, nullptr);
+            return;
+        }
+        // The blend honours the lower layer's alpha lock, which is not
+        // undoable and may have changed since: the pixels the merge gave,
+        // kept by the undo, replace the blend's. Without them the blend's
+        // result stands.
+        const IntRect area = mergedArea(*entry);
+        std::unique_ptr<unsigned char[]> merged;
+        if (!area.isEmpty()) {
+            // A replayed step does not wait for the undo's writes itself.
+            PaintDataHelper::instance()->waitForIdle();
+            merged = canvas.readHistoryFile(entry->oldDataFileName(),
+                                            historyDataBytes(area.width(), area.height()));
+        }
+        canvas.mergeLayerDown(step.key, step.userId, step.frameId, &record, false, upper, lower,
+                              record.version(), false, false);
+        if (merged) {
+            lower->clear(false);
+            if (lower->writePixelsIn(merged.release(), &area)) {
+                lower->addDirtyRect(&area, true);
+            }
         }
         return;
     }
     // The merge stored both layers as they were: -0 the lower, -1 the upper.
-    ActionFragment* entry = step.entry;
     entry->setDataFileCount(2);
     if (Layer* lower = layerById(canvas, step, record.dstlayerid())) {
+        // The merged pixels, for the redo (a second undo keeps the first's).
+        const IntRect area = mergedArea(*entry);
+        if (!area.isEmpty()) {
+            canvas.storeLayerSnapshot(step.key, entry, entry->oldDataFileName(), lower, &area,
+                                      true);
+        }
         lower->clear(true);
         fillFromFile(canvas, lower, entry->dataFileNames().value(0), entry->dataRects().value(0));
         canvas.notifyLayerContentChanged(lower);

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -373,6 +374,33 @@ private Q_SLOTS:
         QCOMPARE(unwrapped.userId, kUser);
     }
 
+    // The alpha lock is not undoable: locking or unlocking the lower layer
+    // after a merge must not change what redoing the merge gives back.
+    void mergeRedoKeepsWhatTheMergeGave_data() {
+        QTest::addColumn<bool>("lockedAtMerge");
+        QTest::newRow("locked after the merge") << false;
+        QTest::newRow("unlocked after the merge") << true;
+    }
+    void mergeRedoKeepsWhatTheMergeGave() {
+        QFETCH(bool, lockedAtMerge);
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        Scene scene = buildScene(canvas.get());
+        // b reaches past a's pixels; a plain lower layer keeps its alpha when locked.
+        scene.a->setLockAlpha(lockedAtMerge);
+        canvas->mergeLayerDown(0, kUser, 0, nullptr, false, scene.b, scene.a, 1, true, true);
+        canvas->setLayerLockAlpha(0, kUser, 0, scene.a, !lockedAtMerge, true, true);
+        settle();
+        const QStringList merged = picture(canvas.get());
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(canvas->undo(0, true, false));
+            settle();
+            QVERIFY(canvas->redo(0, true, false));
+            settle();
+            QCOMPARE(picture(canvas.get()), merged);
+        }
+    }
+
     void backgroundColourUndoSignalsOnlyAChange() {
         auto canvas = makeCanvas();
         QVERIFY(canvas);
@@ -425,6 +453,23 @@ private Q_SLOTS:
         settle();
         QVERIFY(canvas->redo(0, true, false));
         QCOMPARE(h->undo.size(), 1);
+        QCOMPARE(picture(canvas.get()), painted);
+    }
+
+    // A replayed step is never refused, so it waits for the files it reads:
+    // here the stroke's before-state is held up behind a slow write.
+    void replayedStepWaitsForItsFiles() {
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        Scene scene = buildScene(canvas.get());
+        const QStringList before = picture(canvas.get());
+        PaintDataHelper::instance()->executeRunnable(
+            nullptr, new std::function<void()>([] { QThread::msleep(300); }));
+        paintStroke(scene);
+        const QStringList painted = picture(canvas.get());
+        QVERIFY(canvas->undo(0, false, true));
+        QCOMPARE(picture(canvas.get()), before);
+        QVERIFY(canvas->redo(0, false, true));
         QCOMPARE(picture(canvas.get()), painted);
     }
 
