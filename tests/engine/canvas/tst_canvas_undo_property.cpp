@@ -66,8 +66,8 @@ constexpr int kUser = 7;
 constexpr int kMaxLayers = 6;
 constexpr int kSteps = 200;
 constexpr int kStepsPastLimit = 240;
-// Undoable entries a member keeps before the oldest become permanent.
-constexpr int kEntryLimit = 150;
+// Undo and redo entries a member keeps before the oldest become permanent.
+constexpr int kEntryLimit = PaintCacheManager::kMaxEntries;
 
 void settle() {
     PaintDataHelper::instance()->waitForIdle();
@@ -384,10 +384,11 @@ private:
                                    .arg(undone_.size()));
         }
         if (drop > 0) {
-            if (!pastLimit_ || h->undo.size() + h->redo.size() > kEntryLimit) {
-                return fail(what + QStringLiteral(": %1 entries trimmed, %2 left")
-                                       .arg(drop)
-                                       .arg(h->undo.size() + h->redo.size()));
+            // Only past the limit, and only as many as it takes.
+            const int left = h->undo.size() + h->redo.size();
+            if (!pastLimit_ || (left != kEntryLimit && !h->undo.isEmpty())) {
+                return fail(what +
+                            QStringLiteral(": %1 entries trimmed, %2 left").arg(drop).arg(left));
             }
             floor_ = done_.at(drop - 1).after;
             done_.erase(done_.begin(), done_.begin() + drop);
