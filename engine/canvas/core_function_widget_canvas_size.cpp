@@ -17,6 +17,7 @@
 #include "engine/history/draft_data.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/render/layer.h"
+#include "engine/render/paint_surface.h"
 
 namespace {
 
@@ -118,7 +119,11 @@ bool CoreFunctionWidget::changeCanvasSize(int key, int userId, const CanvasSizeC
                 }
                 replacement->setPixelsIn(px, 0, 0, newW, newH);
             }
-            const IntRect mapped = resampledDirtyRect(dirty, oldW, oldH, newW, newH);
+            // Smooth scaling spreads the edges a little past the mapped
+            // rectangle; the painted area must hold them, or a later clear,
+            // delete or size change would leave them out of its history.
+            IntRect mapped = resampledDirtyRect(dirty, oldW, oldH, newW, newH);
+            mapped.unite(replacement->surface()->alphaBounds(true));
             replacement->setDirtyRect(&mapped, true);
         } else {
             IntRect region = source;
@@ -129,13 +134,13 @@ bool CoreFunctionWidget::changeCanvasSize(int key, int userId, const CanvasSizeC
             region = intersect(intersect(region, IntRect(0, 0, oldW, oldH)),
                                IntRect(-dx, -dy, newW - dx, newH - dy));
             if (!region.isEmpty()) {
-                uchar* px =
-                    old->readRectInto(region.left, region.top, region.width(), region.height());
-                if (px) {
-                    replacement->setPixelsIn(px, region.left + dx, region.top + dy, region.width(),
-                                             region.height());
-                    const IntRect placed(region.left + dx, region.top + dy, region.right + dx,
-                                         region.bottom + dy);
+                // Rows count from the top here, as in the record and the
+                // dirty rectangles (the rectangle forms of the pixel calls
+                // turn them into the texture's rows).
+                const IntRect placed(region.left + dx, region.top + dy, region.right + dx,
+                                     region.bottom + dy);
+                if (uchar* px = old->readPixelsIn(&region)) {
+                    replacement->writePixelsIn(px, &placed);
                     replacement->setDirtyRect(&placed, true);
                 }
             }

@@ -154,9 +154,13 @@ void CoreFunctionWidget::restoreLayersFromEntry(int key, ActionFragment* entry, 
         qWarning() << "CoreFunctionWidget: a canvas size outside 1 ..." << limit << "was refused";
         return;
     }
-    if (undo) {
+    // The after files of an earlier undo are kept (the writer never writes
+    // over a file) and so are their rectangles: the layers are the same as
+    // then, but their painted areas may have grown since by entries now
+    // undone, and a new rectangle would no longer match its file.
+    const bool keepAfterFiles = undo && entry->oldDataRects().size() == count;
+    if (undo && !keepAfterFiles) {
         entry->setOldDataFileCount(count);
-        // The rectangles of the after files are taken afresh.
         entry->clearOldDataRects();
     }
     auto beforeName = [&](int i) {
@@ -169,8 +173,12 @@ void CoreFunctionWidget::restoreLayersFromEntry(int key, ActionFragment* entry, 
         Layer* old = stack->at(i);
         if (undo) {
             IntRect dirty = old->dirtyRect() ? *old->dirtyRect() : IntRect();
+            if (keepAfterFiles) {
+                dirty = entry->oldDataRects().value(i);
+            } else {
+                entry->addOldDataRect(dirty);
+            }
             storeLayerSnapshot(key, entry, afterName(i), old, &dirty, false);
-            entry->addOldDataRect(dirty);
         }
         Layer* replacement = Layer::fromInfo(view_, vao_, *old->info(), vertexPool_);
         replacement->setSize(width, height);

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 #include "canvas_fixture.h"
@@ -555,6 +556,72 @@ private Q_SLOTS:
         QVERIFY(!canvas->changeCanvasSize(0, kUser, change, true, true));
     }
 
+    // Offsets count rows from the top, as the anchor grid does: the kept
+    // rows land where the record says and the layer's painted area with
+    // them, so that undo and redo keep them too.
+    void canvasSizeKeepsRowsFromTheTop_data() {
+        QTest::addColumn<int>("newHeight");
+        QTest::addColumn<int>("srcStartY");
+        QTest::addColumn<int>("dstStartY");
+        QTest::newRow("grown, old content at the bottom") << 2 * kSide << 0 << kSide;
+        QTest::newRow("cut, the bottom half kept") << kSide / 2 << kSide / 2 << 0;
+    }
+    void canvasSizeKeepsRowsFromTheTop() {
+        QFETCH(int, newHeight);
+        QFETCH(int, srcStartY);
+        QFETCH(int, dstStartY);
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        Layer* layer = buildStack(canvas.get(), "-").value(0);
+        // One red row band at old rows 20 ... 23.
+        const IntRect band(0, 20, kSide, 24);
+        {
+            GlContextGuard guard(canvas.get());
+            const int n = band.width() * band.height();
+            auto* px = new uchar[size_t(n) * 4];
+            for (int i = 0; i < n; ++i) {
+                px[i * 4] = 0xFF;
+                px[i * 4 + 1] = 0;
+                px[i * 4 + 2] = 0;
+                px[i * 4 + 3] = 0xFF;
+            }
+            layer->writePixelsIn(px, &band);
+            layer->setDirtyRect(&band, true);
+        }
+        CanvasSizeChange change;
+        change.oldWidth = kSide;
+        change.oldHeight = kSide;
+        change.newWidth = kSide;
+        change.newHeight = newHeight;
+        change.srcStartY = srcStartY;
+        change.imgWidth = kSide;
+        change.imgHeight = std::min(kSide, newHeight);
+        change.dstStartY = dstStartY;
+        QVERIFY(canvas->changeCanvasSize(0, kUser, change, true, true));
+        const IntRect moved(0, band.top - srcStartY + dstStartY, kSide,
+                            band.bottom - srcStartY + dstStartY);
+        Layer* resized = canvas->compositor()->layerAt(0, 0);
+        QCOMPARE(*resized->dirtyRect(), moved);
+        auto rowsOf = [&](Layer* l) {
+            GlContextGuard guard(canvas.get());
+            QString rows;
+            for (int y = 0; y < l->height(); ++y) {
+                const IntRect pixel(3, y, 4, y + 1);
+                std::unique_ptr<uchar[]> px(l->readPixelsIn(&pixel));
+                rows += px && px[0] == 0xFF ? 'R' : '.';
+            }
+            return rows;
+        };
+        const QString expected = QString(moved.top, '.') + QString(moved.height(), 'R') +
+                                 QString(newHeight - moved.bottom, '.');
+        QCOMPARE(rowsOf(resized), expected);
+        PaintDataHelper::instance()->waitForIdle();
+        QVERIFY(canvas->undo(0, true, false));
+        PaintDataHelper::instance()->waitForIdle();
+        QVERIFY(canvas->redo(0, true, false));
+        QCOMPARE(rowsOf(canvas->compositor()->layerAt(0, 0)), expected);
+    }
+
     void canvasSizeFromRecordsIsBounded_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
@@ -576,6 +643,44 @@ private Q_SLOTS:
         QVERIFY(!canvas->changeCanvasSize(0, kUser, change, true, true));
         QCOMPARE(canvas->canvasWidth(), kSide);
         QVERIFY(local(canvas.get())->undo.isEmpty());
+    }
+
+    // The painted area of a resampled layer holds every pixel the smooth
+    // scaling drew, also where it spreads past the mapped rectangle.
+    void canvasResampleKeepsEdgesPainted_data() {
+        QTest::addColumn<int>("newSide");
+        QTest::newRow("enlarged") << 5 * kSide / 2;
+        QTest::newRow("reduced") << kSide / 3;
+    }
+    void canvasResampleKeepsEdgesPainted() {
+        QFETCH(int, newSide);
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        Layer* layer = buildStack(canvas.get(), "-").value(0);
+        const IntRect block(10, 11, 19, 17);
+        {
+            GlContextGuard guard(canvas.get());
+            const int n = block.width() * block.height();
+            auto* px = new uchar[size_t(n) * 4];
+            std::fill_n(px, size_t(n) * 4, uchar(0xFF));
+            layer->writePixelsIn(px, &block);
+            layer->setDirtyRect(&block, true);
+        }
+        CanvasSizeChange change;
+        change.oldWidth = kSide;
+        change.oldHeight = kSide;
+        change.newWidth = newSide;
+        change.newHeight = newSide;
+        change.image = true;
+        QVERIFY(canvas->changeCanvasSize(0, kUser, change, true, true));
+        Layer* resized = canvas->compositor()->layerAt(0, 0);
+        const IntRect dirty = *resized->dirtyRect();
+        GlContextGuard guard(canvas.get());
+        const IntRect painted = resized->surface()->alphaBounds(true);
+        QVERIFY(!painted.isEmpty());
+        IntRect both = dirty;
+        both.unite(painted);
+        QCOMPARE(both, dirty);
     }
 
     void resampledDirtyRect() {

@@ -401,6 +401,33 @@ private Q_SLOTS:
         }
     }
 
+    // The second undo of a size change finds the first's files kept: a
+    // layer's painted area that grew meanwhile (by a stroke since undone)
+    // must not make the redo drop them.
+    void canvasSizeUndoneTwiceKeepsItsFiles() {
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        Scene scene = buildScene(canvas.get());
+        changeCanvasSize(scene, false);
+        settle();
+        const QStringList resized = picture(canvas.get());
+        QVERIFY(canvas->undo(0, true, false));
+        settle();
+        QVERIFY(canvas->redo(0, true, false));
+        QCOMPARE(picture(canvas.get()), resized);
+        // A stroke past the current layer's painted area, then undone.
+        canvas->compositor()->setCurrentLayer(0, canvas->compositor()->layerAt(0, 2));
+        paintStroke(scene);
+        settle();
+        QVERIFY(canvas->undo(0, true, false));
+        settle();
+        QCOMPARE(picture(canvas.get()), resized);
+        QVERIFY(canvas->undo(0, true, false));
+        settle();
+        QVERIFY(canvas->redo(0, true, false));
+        QCOMPARE(picture(canvas.get()), resized);
+    }
+
     void backgroundColourUndoSignalsOnlyAChange() {
         auto canvas = makeCanvas();
         QVERIFY(canvas);

@@ -1,22 +1,26 @@
 // The canvas's history as a property under Xvfb: a seeded random sequence of
-// strokes, fills, layer operations, property changes, flips and transforms,
-// with undo and redo interleaved, must keep the history and the canvas in
-// step. Each undo gives back the layers as they were before the entry it
-// takes (each redo as they were after it), every operation that changes
-// something undoable files exactly one entry, undoing everything gives back
-// the blank canvas and redoing everything the final one, bit for bit, twice
-// round. Steps come while history files may still be written: the user's
-// are then refused without a change, replayed ones (a member's recorded
-// undo or redo) are never refused and never move the picture count.
+// strokes, fills, layer operations, property changes, flips, canvas size
+// changes and transforms, with undo and redo interleaved, must keep the
+// history and the canvas in step. Each undo gives back the layers as they
+// were before the entry it takes (each redo as they were after it), every
+// operation that changes something undoable files exactly one entry,
+// undoing everything gives back the blank canvas and redoing everything the
+// final one, bit for bit, twice round. Steps come while history files may
+// still be written: the user's are then refused without a change, replayed
+// ones (a member's recorded undo or redo) are never refused and never move
+// the picture count.
 //
 // Visibility, the alpha lock and the background's visibility are filed as
 // fixed entries that undo never reverses: they are compared only where the
 // history promises them (a redone layer gets them back; the background keeps
 // its last visibility) and are changed only on layers the sequence made.
-// The sequence stays below the member's entry limit, so nothing is trimmed.
+// The sequences stay below the member's entry limit, but one, which passes
+// it: its oldest entries become permanent and undoing everything stops
+// after them.
 //
 // A failure prints the seed and the operation log. To replay one sequence:
-//   ZOV_UNDO_PROPERTY_SEED=<seed> [ZOV_UNDO_PROPERTY_STEPS=<steps>] tst_canvas_undo_property
+//   ZOV_UNDO_PROPERTY_SEED=<seed> [ZOV_UNDO_PROPERTY_STEPS=<steps>]
+//   [ZOV_UNDO_PROPERTY_PAST_LIMIT=1] tst_canvas_undo_property
 // (run through ctest, or with XDG_CACHE_HOME of its own: the history cache
 // folder is shared by every canvas test of the same cache home).
 
@@ -62,8 +66,8 @@ constexpr int kUser = 7;
 constexpr int kMaxLayers = 6;
 constexpr int kSteps = 200;
 constexpr int kStepsPastLimit = 240;
-// Undoable entries a member keeps before the oldest become permanent.
-constexpr int kEntryLimit = 150;
+// Undo and redo entries a member keeps before the oldest become permanent.
+constexpr int kEntryLimit = PaintCacheManager::kMaxEntries;
 
 void settle() {
     PaintDataHelper::instance()->waitForIdle();
@@ -321,8 +325,8 @@ private:
     }
 
     IntRect randomRect() {
-        const int l = bounded(kSide + 6) - 6;
-        const int t = bounded(kSide + 6) - 6;
+        const int l = bounded(canvas_->canvasWidth() + 6) - 6;
+        const int t = bounded(canvas_->canvasHeight() + 6) - 6;
         return IntRect(l, t, l + 2 + bounded(20), t + 2 + bounded(20));
     }
 
@@ -380,10 +384,11 @@ private:
                                    .arg(undone_.size()));
         }
         if (drop > 0) {
-            if (!pastLimit_ || h->undo.size() + h->redo.size() > kEntryLimit) {
-                return fail(what + QStringLiteral(": %1 entries trimmed, %2 left")
-                                       .arg(drop)
-                                       .arg(h->undo.size() + h->redo.size()));
+            // Only past the limit, and only as many as it takes.
+            const int left = h->undo.size() + h->redo.size();
+            if (!pastLimit_ || (left != kEntryLimit && !h->undo.isEmpty())) {
+                return fail(what +
+                            QStringLiteral(": %1 entries trimmed, %2 left").arg(drop).arg(left));
             }
             floor_ = done_.at(drop - 1).after;
             done_.erase(done_.begin(), done_.begin() + drop);
@@ -406,6 +411,7 @@ private:
         const int undoSize = h->undo.size();
         const int redoSize = h->redo.size();
         const int allSize = h->all.size();
+        const qint32 newestFiled = h->all.isEmpty() ? 0 : h->all.last()->number();
         const Picture before = current();
         const bool possible = undo ? undoSize > 0 : redoSize > 0;
         ActionFragment* entry = possible ? (undo ? h->undo.last() : h->redo.last()) : nullptr;
@@ -447,23 +453,20 @@ private:
             }
             return expect(before, what + ": nothing to do", true);
         }
-        if (h->all.size() != allSize + 1 || h->all.last()->undoRedoMarker != (undo ? 1 : 2)) {
+        // The writes of the step may have trimmed the oldest entries
+        // (synchronous ones right inside it): the lists are checked against
+        // the model by entry number.
+        const ActionFragment* marker = h->all.isEmpty() ? nullptr : h->all.last();
+        if (!marker || marker->number() <= newestFiled ||
+            marker->undoRedoMarker != (undo ? 1 : 2)) {
             return fail(what + ": no marker entry");
         }
-        if (h->undo.size() != undoSize + (undo ? -1 : 1) ||
-            h->redo.size() != redoSize + (undo ? 1 : -1)) {
-            return fail(what + ": the entry did not move between the lists");
+        const Expected e = undo ? done_.takeLast() : undone_.takeLast();
+        (undo ? undone_ : done_).append(e);
+        if (!syncWithHistory(what + ": the entry did not move between the lists")) {
+            return false;
         }
-        bool same = false;
-        if (undo) {
-            Expected e = done_.takeLast();
-            undone_.append(e);
-            same = expect(e.before, what + " of " + e.what, false);
-        } else {
-            Expected e = undone_.takeLast();
-            done_.append(e);
-            same = expect(e.after, what + " of " + e.what, false);
-        }
+        const bool same = expect(undo ? e.before : e.after, what + " of " + e.what, false);
         if (!same) {
             failure += "\n" + filesOf(entry);
         }
@@ -548,12 +551,12 @@ private:
     QString fill() {
         Layer* layer = pickLayer();
         makeCurrent(layer);
-        const int x = bounded(kSide);
-        const int y = bounded(kSide);
+        const int x = bounded(canvas_->canvasWidth());
+        const int y = bounded(canvas_->canvasHeight());
         const quint32 argb = 0xFF000000u | (rng_.generate() & 0xFFFFFFu);
         const bool all = chance(25);
-        canvas_->floodFill(nullptr, 0, kUser, 0, layer, x, y, 0, 0, kSide, kSide, argb, all, true,
-                           3, true);
+        canvas_->floodFill(nullptr, 0, kUser, 0, layer, x, y, 0, 0, canvas_->canvasWidth(),
+                           canvas_->canvasHeight(), argb, all, true, 3, true);
         return QStringLiteral("fill %1 at %2,%3 colour %4%5")
             .arg(layerText(layer))
             .arg(x)
@@ -687,6 +690,37 @@ private:
         return QStringLiteral("background colour %1").arg(argb, 8, 16, QLatin1Char('0'));
     }
 
+    // The canvas-size dialog: a new size, the content resampled or kept at
+    // one of nine anchors (0 top left ... 8 bottom right).
+    QString canvasSize() {
+        CanvasSizeChange change;
+        change.oldWidth = canvas_->canvasWidth();
+        change.oldHeight = canvas_->canvasHeight();
+        change.newWidth = kSide - 8 + bounded(17);
+        change.newHeight = kSide - 8 + bounded(17);
+        change.image = chance(40);
+        const int anchor = bounded(9);
+        if (!change.image) {
+            auto place = [](int cell, int delta, qint32* src, qint32* dst) {
+                const int shift = cell == 2 ? delta : cell == 1 ? delta / 2 : 0;
+                *src = std::max(shift, 0);
+                *dst = std::max(-shift, 0);
+            };
+            place(anchor % 3, change.oldWidth - change.newWidth, &change.srcStartX,
+                  &change.dstStartX);
+            place(anchor / 3, change.oldHeight - change.newHeight, &change.srcStartY,
+                  &change.dstStartY);
+            change.imgWidth = std::min(change.oldWidth, change.newWidth);
+            change.imgHeight = std::min(change.oldHeight, change.newHeight);
+        }
+        canvas_->changeCanvasSize(0, kUser, change, true, true);
+        return QStringLiteral("canvas %1x%2 %3")
+            .arg(change.newWidth)
+            .arg(change.newHeight)
+            .arg(change.image ? QStringLiteral("resampled")
+                              : QStringLiteral("at anchor %1").arg(anchor));
+    }
+
     QString flip() {
         const bool whole = chance(50);
         const int type = bounded(2);
@@ -801,15 +835,16 @@ private:
             Op op;
         };
         static const Weighted ops[] = {
-            {7, &Sequence::stroke},         {3, &Sequence::fill},
-            {2, &Sequence::addLayer},       {2, &Sequence::copyLayer},
-            {2, &Sequence::deleteLayer},    {2, &Sequence::mergeDown},
-            {2, &Sequence::moveLayer},      {1, &Sequence::clearLayer},
-            {2, &Sequence::clipMask},       {2, &Sequence::opacity},
-            {2, &Sequence::blendMode},      {1, &Sequence::visibility},
-            {1, &Sequence::lockAlpha},      {1, &Sequence::background},
-            {2, &Sequence::flip},           {2, &Sequence::placePicture},
-            {2, &Sequence::transformLayer}, {2, &Sequence::moveSelection},
+            {7, &Sequence::stroke},        {3, &Sequence::fill},
+            {2, &Sequence::addLayer},      {2, &Sequence::copyLayer},
+            {2, &Sequence::deleteLayer},   {2, &Sequence::mergeDown},
+            {2, &Sequence::moveLayer},     {1, &Sequence::clearLayer},
+            {2, &Sequence::clipMask},      {2, &Sequence::opacity},
+            {2, &Sequence::blendMode},     {1, &Sequence::visibility},
+            {1, &Sequence::lockAlpha},     {1, &Sequence::background},
+            {2, &Sequence::flip},          {1, &Sequence::canvasSize},
+            {2, &Sequence::placePicture},  {2, &Sequence::transformLayer},
+            {2, &Sequence::moveSelection},
         };
         int total = 0;
         for (const Weighted& w : ops) {
