@@ -11,6 +11,7 @@
 #include "engine/history/draft_data.h"
 #include "engine/history/image_draft_params.h"
 #include "engine/protobuf/BrushModel.pb.h"
+#include "engine/render/vertex_array_pool.h"
 
 // Shows the canvas in a 64 × 64 window and waits for its GL view. False when
 // the window or the view never appeared.
@@ -36,6 +37,15 @@ inline void adoptTestDraft(CoreFunctionWidget* canvas, const QString& dataPath, 
     canvas->setupCanvas(side, side, 7, false);
     GlContextGuard guard(canvas);
     canvas->compositor()->clear();
+}
+
+// A new empty layer on top of the member's stack, made its current layer.
+inline Layer* appendCurrentTestLayer(CoreFunctionWidget* canvas, int key = 0) {
+    GlContextGuard guard(canvas);
+    Layer* layer =
+        canvas->compositor()->appendNewLayer(key, VertexArrayPool::instance(), QString());
+    canvas->compositor()->setCurrentLayer(key, layer);
+    return layer;
 }
 
 // A shown side × side canvas on a draft of its own in `home`

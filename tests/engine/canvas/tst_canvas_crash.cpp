@@ -52,12 +52,7 @@ int runChild(const QString& dataPath) {
     brush.set_alpha(100);
     brush.set_width(6);
     BrushRegistry::instance()->setMemberBrush(0, &brush);
-    {
-        GlContextGuard guard(&canvas);
-        Layer* layer =
-            canvas.compositor()->appendNewLayer(0, VertexArrayPool::instance(), QString());
-        canvas.compositor()->setCurrentLayer(0, layer);
-    }
+    appendCurrentTestLayer(&canvas);
     // The parent starts its kill timer from here, so a slow start under a
     // busy machine still leaves time to paint.
     std::fputs("ready\n", stdout);

@@ -73,12 +73,7 @@ int runChild(const QString& dataPath, const QString& document) {
     brush.set_alpha(100);
     brush.set_width(6);
     BrushRegistry::instance()->setMemberBrush(0, &brush);
-    {
-        GlContextGuard guard(&canvas);
-        Layer* layer =
-            canvas.compositor()->appendNewLayer(0, VertexArrayPool::instance(), QString());
-        canvas.compositor()->setCurrentLayer(0, layer);
-    }
+    appendCurrentTestLayer(&canvas);
     say("ready");
     for (int seed = 0; seed < kCells; ++seed) {
         if (seed > 0 && seed % kStrokesPerLayer == 0)
