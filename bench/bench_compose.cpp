@@ -22,11 +22,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/canvas/canvas_member_table.h"
-#include "engine/canvas/canvas_view.h"
-#include "engine/canvas/layer_compositor.h"
-#include "engine/canvas/member_paint_state.h"
-#include "engine/canvas/tiled_texture.h"
+#include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/compose/tiled_texture.h"
+#include "engine/canvas/members/canvas_member_table.h"
+#include "engine/canvas/members/member_paint_state.h"
+#include "engine/canvas/view/canvas_view.h"
 #include "engine/render/layer.h"
 #include "engine/render/paint_surface.h"
 #include "engine/render/vertex_array_pool.h"

@@ -26,9 +26,9 @@
 
 #include "bench/bench_gl.h"
 #include "bench/bench_painted_layer.h"
-#include "engine/canvas/core_function_widget.h"
-#include "engine/canvas/gl_context_guard.h"
-#include "engine/canvas/layer_compositor.h"
+#include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/widget/core_function_widget.h"
+#include "engine/canvas/widget/gl_context_guard.h"
 #include "engine/history/draft_data.h"
 #include "engine/render/layer.h"
 #include "engine/render/vertex_array_pool.h"

@@ -14,7 +14,7 @@
 #include <QThread>
 #include <memory>
 
-#include "engine/canvas/core_function_widget.h"
+#include "engine/canvas/widget/core_function_widget.h"
 #include "engine/history/action_fragment.h"
 #include "engine/history/action_manager.h"
 #include "engine/history/auto_save_manager.h"

@@ -4,8 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/canvas/all_img_deformation.h"
-#include "engine/canvas/canvas_view.h"
+#include "engine/canvas/deform/all_img_deformation.h"
+#include "engine/canvas/view/canvas_view.h"
 #include "engine/protobuf/LayerAction.pb.h"
 
 namespace {

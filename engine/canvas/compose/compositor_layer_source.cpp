@@ -1,6 +1,6 @@
-#include "engine/canvas/compositor_layer_source.h"
+#include "engine/canvas/compose/compositor_layer_source.h"
 
-#include "engine/canvas/layer_compositor.h"
+#include "engine/canvas/compose/layer_compositor.h"
 #include "engine/render/layer.h"
 
 QList<int> CompositorLayerSource::memberKeys() const {

@@ -1,10 +1,10 @@
-#include "engine/canvas/layer_compositor.h"
+#include "engine/canvas/compose/layer_compositor.h"
 
 #include <QDebug>
 #include <QOpenGLContext>
 
-#include "engine/canvas/canvas_view.h"
-#include "engine/canvas/clip_group_rules.h"
+#include "engine/canvas/rules/clip_group_rules.h"
+#include "engine/canvas/view/canvas_view.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/render/layer.h"
 #include "engine/render/paint_surface.h"

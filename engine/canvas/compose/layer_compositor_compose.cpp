@@ -11,14 +11,14 @@
 
 #include <QOpenGLContext>
 
-#include "engine/canvas/canvas_member_table.h"
-#include "engine/canvas/canvas_view.h"
-#include "engine/canvas/deformation_controller.h"
-#include "engine/canvas/frame_rules.h"
-#include "engine/canvas/layer_compositor.h"
-#include "engine/canvas/member_paint_state.h"
-#include "engine/canvas/mirror_controller.h"
-#include "engine/canvas/tiled_texture.h"
+#include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/compose/tiled_texture.h"
+#include "engine/canvas/deform/deformation_controller.h"
+#include "engine/canvas/deform/mirror_controller.h"
+#include "engine/canvas/members/canvas_member_table.h"
+#include "engine/canvas/members/member_paint_state.h"
+#include "engine/canvas/rules/frame_rules.h"
+#include "engine/canvas/view/canvas_view.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/render/brush_registry.h"

@@ -5,18 +5,18 @@
 #include <QOpenGLContext>
 #include <cmath>
 
-#include "engine/canvas/canvas_member_table.h"
-#include "engine/canvas/canvas_view.h"
-#include "engine/canvas/layer_compositor.h"
-#include "engine/canvas/member_name_tag.h"
-#include "engine/canvas/member_paint_state.h"
+#include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/compose/member_name_tag.h"
+#include "engine/canvas/members/canvas_member_table.h"
+#include "engine/canvas/members/member_paint_state.h"
+#include "engine/canvas/view/canvas_view.h"
 #include "engine/protobuf/BrushModel.pb.h"
+#include "engine/render/layer.h"
+#include "engine/render/paint_surface.h"
 #include "engine/render/programs/blend_program.h"
 #include "engine/render/programs/blit_with_canvas_program.h"
 #include "engine/render/programs/blit_with_eraser_canvas_program.h"
-#include "engine/render/layer.h"
 #include "engine/render/programs/merge_eraser_canvas_program.h"
-#include "engine/render/paint_surface.h"
 #include "engine/render/programs/program_cache.h"
 #include "foundation/color_utils.h"
 

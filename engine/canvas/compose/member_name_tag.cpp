@@ -1,4 +1,4 @@
-#include "engine/canvas/member_name_tag.h"
+#include "engine/canvas/compose/member_name_tag.h"
 
 #include "engine/render/paint_surface.h"
 

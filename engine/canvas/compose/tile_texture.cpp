@@ -1,8 +1,8 @@
-#include "engine/canvas/tile_texture.h"
+#include "engine/canvas/compose/tile_texture.h"
 
 #include <QRect>
 
-#include "engine/canvas/canvas_view.h"
+#include "engine/canvas/view/canvas_view.h"
 #include "engine/render/programs/blit_program.h"
 #include "engine/render/render_texture.h"
 

@@ -1,4 +1,4 @@
-#include "engine/canvas/tiled_texture.h"
+#include "engine/canvas/compose/tiled_texture.h"
 
 #include <QMatrix4x4>
 #include <QOpenGLContext>
@@ -6,8 +6,8 @@
 #include <QVector4D>
 #include <algorithm>
 
-#include "engine/canvas/canvas_view.h"
-#include "engine/canvas/tile_texture.h"
+#include "engine/canvas/compose/tile_texture.h"
+#include "engine/canvas/view/canvas_view.h"
 #include "engine/render/programs/blit_program.h"
 #include "engine/render/programs/program_cache.h"
 

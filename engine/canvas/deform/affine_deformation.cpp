@@ -1,4 +1,4 @@
-#include "engine/canvas/affine_deformation.h"
+#include "engine/canvas/deform/affine_deformation.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/canvas/image_deformation.h"
+#include "engine/canvas/deform/image_deformation.h"
 
 // The affine moving-least-squares deformation of the warp tool. Each point
 // follows the control points near it most: weights fall off with the squared

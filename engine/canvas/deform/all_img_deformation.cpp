@@ -1,4 +1,4 @@
-#include "engine/canvas/all_img_deformation.h"
+#include "engine/canvas/deform/all_img_deformation.h"
 
 #include <algorithm>
 #include <cmath>

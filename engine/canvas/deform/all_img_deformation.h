@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "engine/canvas/affine_deformation.h"
-#include "engine/canvas/img_deformation.h"
+#include "engine/canvas/deform/affine_deformation.h"
+#include "engine/canvas/deform/img_deformation.h"
 
 // The warp transform: a 4 x 4 lattice of control points (0 to 11 clockwise
 // along the border from the top-left corner, 12 to 15 inside), each dragged

@@ -1,4 +1,4 @@
-#include "engine/canvas/axis_projection.h"
+#include "engine/canvas/deform/axis_projection.h"
 
 QPointF projectOnAxis(const QPointF& axis, const QPointF& delta) {
     const double lengthSquared = axis.x() * axis.x() + axis.y() * axis.y();

@@ -1,9 +1,9 @@
-#include "engine/canvas/deformation_controller.h"
+#include "engine/canvas/deform/deformation_controller.h"
 
-#include "engine/canvas/all_img_deformation.h"
-#include "engine/canvas/distortion_img_deformation.h"
-#include "engine/canvas/free_img_deformation.h"
-#include "engine/canvas/standard_img_deformation.h"
+#include "engine/canvas/deform/all_img_deformation.h"
+#include "engine/canvas/deform/distortion_img_deformation.h"
+#include "engine/canvas/deform/free_img_deformation.h"
+#include "engine/canvas/deform/standard_img_deformation.h"
 #include "engine/protobuf/LayerAction.pb.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The handle textures of a transform.
 
-#include "engine/canvas/deformation_controller.h"
-#include "engine/canvas/handle_images.h"
+#include "engine/canvas/deform/deformation_controller.h"
+#include "engine/canvas/deform/handle_images.h"
 #include "engine/render/render_texture.h"
 
 void DeformationController::loadHandleTextures() {

@@ -1,9 +1,9 @@
-#include "engine/canvas/distortion_img_deformation.h"
+#include "engine/canvas/deform/distortion_img_deformation.h"
 
 #include <cmath>
 
-#include "engine/canvas/axis_projection.h"
-#include "engine/canvas/canvas_view.h"
+#include "engine/canvas/deform/axis_projection.h"
+#include "engine/canvas/view/canvas_view.h"
 
 void DistortionImgDeformation::cornerIndices(int out[4]) const {
     out[0] = 0;

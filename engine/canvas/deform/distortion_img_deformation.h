@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/canvas/perspective_img_deformation.h"
+#include "engine/canvas/deform/perspective_img_deformation.h"
 
 // The distortion transform: every corner moves freely; an edge, dragged by
 // its midpoint, moves as a whole, either pushed along the axis between the

@@ -1,10 +1,10 @@
-#include "engine/canvas/free_img_deformation.h"
+#include "engine/canvas/deform/free_img_deformation.h"
 
 #include <cmath>
 
-#include "engine/canvas/axis_projection.h"
-#include "engine/canvas/canvas_view.h"
-#include "engine/canvas/signed_angle.h"
+#include "engine/canvas/deform/axis_projection.h"
+#include "engine/canvas/deform/signed_angle.h"
+#include "engine/canvas/view/canvas_view.h"
 #include "engine/protobuf/LayerAction.pb.h"
 
 void FreeImgDeformation::cornerIndices(int out[4]) const {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/canvas/perspective_img_deformation.h"
+#include "engine/canvas/deform/perspective_img_deformation.h"
 
 // The free transform: scale along the image's own axes, independently in
 // width and height, and rotation. Points: corners at the even indices

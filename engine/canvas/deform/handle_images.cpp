@@ -1,4 +1,4 @@
-#include "engine/canvas/handle_images.h"
+#include "engine/canvas/deform/handle_images.h"
 
 #include <QBuffer>
 #include <QDebug>

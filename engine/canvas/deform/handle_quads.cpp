@@ -1,8 +1,8 @@
-#include "engine/canvas/handle_quads.h"
+#include "engine/canvas/deform/handle_quads.h"
 
 #include <cmath>
 
-#include "engine/canvas/canvas_view.h"
+#include "engine/canvas/view/canvas_view.h"
 #include "engine/render/dpoint.h"
 
 const float kHandleUnitTexCoords[12] = {0, 0, 0, 1, 1, 0, 1, 0, 0, 1, 1, 1};

@@ -1,12 +1,12 @@
-#include "engine/canvas/img_deformation.h"
+#include "engine/canvas/deform/img_deformation.h"
 
 #include <QOpenGLContext>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "engine/canvas/canvas_view.h"
-#include "engine/canvas/handle_quads.h"
+#include "engine/canvas/deform/handle_quads.h"
+#include "engine/canvas/view/canvas_view.h"
 #include "engine/protobuf/LayerAction.pb.h"
 #include "foundation/color_utils.h"
 #include "foundation/screen_dpi.h"

@@ -5,7 +5,7 @@
 #include <QOpenGLFunctions>
 #include <vector>
 
-#include "engine/canvas/deformation_step.h"
+#include "engine/canvas/deform/deformation_step.h"
 #include "engine/render/dpoint.h"
 #include "engine/render/int_rect.h"
 

@@ -4,8 +4,8 @@
 #include <QOpenGLContext>
 #include <algorithm>
 
-#include "engine/canvas/canvas_view.h"
-#include "engine/canvas/img_deformation.h"
+#include "engine/canvas/deform/img_deformation.h"
+#include "engine/canvas/view/canvas_view.h"
 #include "engine/render/programs/blit_program.h"
 #include "engine/render/programs/controller_program.h"
 #include "engine/render/programs/dot_line_program.h"

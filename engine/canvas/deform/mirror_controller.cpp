@@ -1,13 +1,13 @@
-#include "engine/canvas/mirror_controller.h"
+#include "engine/canvas/deform/mirror_controller.h"
 
 #include <QOpenGLContext>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "engine/canvas/canvas_view.h"
-#include "engine/canvas/handle_quads.h"
-#include "engine/canvas/signed_angle.h"
+#include "engine/canvas/deform/handle_quads.h"
+#include "engine/canvas/deform/signed_angle.h"
+#include "engine/canvas/view/canvas_view.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/protobuf/record_validators.h"
 #include "engine/render/render_texture.h"

@@ -3,10 +3,10 @@
 
 #include <QOpenGLContext>
 
-#include "engine/canvas/canvas_view.h"
-#include "engine/canvas/handle_images.h"
-#include "engine/canvas/img_deformation.h"
-#include "engine/canvas/mirror_controller.h"
+#include "engine/canvas/deform/handle_images.h"
+#include "engine/canvas/deform/img_deformation.h"
+#include "engine/canvas/deform/mirror_controller.h"
+#include "engine/canvas/view/canvas_view.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/render/programs/controller_program.h"
 #include "engine/render/programs/mirror_program.h"

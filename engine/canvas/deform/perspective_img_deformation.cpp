@@ -1,9 +1,9 @@
-#include "engine/canvas/perspective_img_deformation.h"
+#include "engine/canvas/deform/perspective_img_deformation.h"
 
 #include <cmath>
 #include <utility>
 
-#include "engine/canvas/canvas_view.h"
+#include "engine/canvas/view/canvas_view.h"
 #include "engine/protobuf/LayerAction.pb.h"
 #include "engine/render/perspective_matrix.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/canvas/img_deformation.h"
+#include "engine/canvas/deform/img_deformation.h"
 
 class PerspectiveMatrix;
 

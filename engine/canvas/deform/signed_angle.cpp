@@ -1,4 +1,4 @@
-#include "engine/canvas/signed_angle.h"
+#include "engine/canvas/deform/signed_angle.h"
 
 #include <algorithm>
 #include <cmath>

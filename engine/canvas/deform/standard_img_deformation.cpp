@@ -1,10 +1,10 @@
-#include "engine/canvas/standard_img_deformation.h"
+#include "engine/canvas/deform/standard_img_deformation.h"
 
 #include <cmath>
 #include <utility>
 
-#include "engine/canvas/canvas_view.h"
-#include "engine/canvas/signed_angle.h"
+#include "engine/canvas/deform/signed_angle.h"
+#include "engine/canvas/view/canvas_view.h"
 #include "engine/protobuf/LayerAction.pb.h"
 
 void StandardImgDeformation::cornerIndices(int out[4]) const {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/canvas/perspective_img_deformation.h"
+#include "engine/canvas/deform/perspective_img_deformation.h"
 
 // The standard transform: move, proportional scale about the centre and
 // rotation. Points: the corners top-left, top-right, bottom-right and

@@ -1,9 +1,9 @@
-#include "engine/canvas/canvas_member_table.h"
+#include "engine/canvas/members/canvas_member_table.h"
 
-#include "engine/canvas/member_name_tag.h"
-#include "engine/canvas/member_paint_state.h"
-#include "engine/canvas/mirror_controller.h"
-#include "engine/canvas/tiled_texture.h"
+#include "engine/canvas/compose/member_name_tag.h"
+#include "engine/canvas/compose/tiled_texture.h"
+#include "engine/canvas/deform/mirror_controller.h"
+#include "engine/canvas/members/member_paint_state.h"
 
 CanvasMemberTable::CanvasMemberTable() = default;
 

@@ -1,4 +1,4 @@
-#include "engine/canvas/member_paint_state.h"
+#include "engine/canvas/members/member_paint_state.h"
 
 #include "engine/render/layer.h"
 #include "engine/render/paint_surface.h"

@@ -1,4 +1,4 @@
-#include "engine/canvas/toast.h"
+#include "engine/canvas/notices/toast.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>

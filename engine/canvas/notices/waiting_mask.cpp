@@ -1,4 +1,4 @@
-#include "engine/canvas/waiting_mask.h"
+#include "engine/canvas/notices/waiting_mask.h"
 
 namespace {
 

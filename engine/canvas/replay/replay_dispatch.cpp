@@ -2,7 +2,7 @@
 // with the operation the live editor used for that kind of change. Records
 // are tested in a fixed order of kinds; the first that matches is applied.
 
-#include "engine/canvas/replay_dispatch.h"
+#include "engine/canvas/replay/replay_dispatch.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -12,10 +12,10 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/canvas/canvas_member_table.h"
-#include "engine/canvas/core_function_widget.h"
-#include "engine/canvas/layer_compositor.h"
-#include "engine/canvas/member_paint_state.h"
+#include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/members/canvas_member_table.h"
+#include "engine/canvas/members/member_paint_state.h"
+#include "engine/canvas/widget/core_function_widget.h"
 #include "engine/history/draft_data.h"
 #include "engine/history/replay_manager.h"
 #include "engine/protobuf/BrushModel.pb.h"

@@ -1,4 +1,4 @@
-#include "engine/canvas/clip_group_rules.h"
+#include "engine/canvas/rules/clip_group_rules.h"
 
 #include <algorithm>
 

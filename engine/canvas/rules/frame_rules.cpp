@@ -1,4 +1,4 @@
-#include "engine/canvas/frame_rules.h"
+#include "engine/canvas/rules/frame_rules.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/canvas/history_rules.h"
+#include "engine/canvas/rules/history_rules.h"
 
 #include <QSet>
 #include <algorithm>

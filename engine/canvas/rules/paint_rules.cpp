@@ -1,4 +1,4 @@
-#include "engine/canvas/paint_rules.h"
+#include "engine/canvas/rules/paint_rules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/canvas/transform_rules.h"
+#include "engine/canvas/rules/transform_rules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/canvas/canvas_view.h"
+#include "engine/canvas/view/canvas_view.h"
 
 #include <QOpenGLContext>
 #include <QVector4D>

@@ -1,4 +1,4 @@
-#include "engine/canvas/view_steps.h"
+#include "engine/canvas/view/view_steps.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include <QRectF>
 #include <vector>
 
-#include "engine/canvas/canvas_view_state.h"
+#include "engine/canvas/view/canvas_view_state.h"
 
 // The arithmetic of view navigation, without GL or widgets: the zoom level
 // table and its steps, the drag zoom, the absolute zoom's range, and the

@@ -2,7 +2,7 @@
 // set-up composition needs, and the seams where the history, autosave and
 // replay subsystems attach.
 
-#include "engine/canvas/core_function_widget.h"
+#include "engine/canvas/widget/core_function_widget.h"
 
 #include <QGuiApplication>
 #include <QOpenGLVertexArrayObject>
@@ -10,16 +10,16 @@
 #include <QScreen>
 #include <cmath>
 
-#include "engine/canvas/canvas_member_table.h"
-#include "engine/canvas/canvas_replay_adapter.h"
-#include "engine/canvas/canvas_view.h"
-#include "engine/canvas/compositor_layer_source.h"
-#include "engine/canvas/frame_rules.h"
-#include "engine/canvas/gl_context_guard.h"
-#include "engine/canvas/layer_compositor.h"
-#include "engine/canvas/member_paint_state.h"
-#include "engine/canvas/tiled_texture.h"
-#include "engine/canvas/view_steps.h"
+#include "engine/canvas/compose/compositor_layer_source.h"
+#include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/compose/tiled_texture.h"
+#include "engine/canvas/members/canvas_member_table.h"
+#include "engine/canvas/members/member_paint_state.h"
+#include "engine/canvas/replay/canvas_replay_adapter.h"
+#include "engine/canvas/rules/frame_rules.h"
+#include "engine/canvas/view/canvas_view.h"
+#include "engine/canvas/view/view_steps.h"
+#include "engine/canvas/widget/gl_context_guard.h"
 #include "engine/history/action_manager.h"
 #include "engine/history/auto_save_manager.h"
 #include "engine/history/draft_data.h"

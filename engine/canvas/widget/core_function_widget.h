@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/canvas/canvas_view_state.h"
-#include "engine/canvas/clip_group_rules.h"
-#include "engine/canvas/gl_nesting.h"
-#include "engine/canvas/publish_params.h"
-#include "engine/canvas/redraw_throttle.h"
+#include "engine/canvas/rules/clip_group_rules.h"
+#include "engine/canvas/view/canvas_view_state.h"
+#include "engine/canvas/widget/gl_nesting.h"
+#include "engine/canvas/widget/publish_params.h"
+#include "engine/canvas/widget/redraw_throttle.h"
 #include "engine/history/image_draft_params.h"
 #include "engine/history/replay_canvas.h"
 #include "engine/render/brush_registry.h"

@@ -5,9 +5,9 @@
 #include <QFile>
 #include <algorithm>
 
-#include "engine/canvas/compositor_layer_source.h"
-#include "engine/canvas/core_function_widget.h"
-#include "engine/canvas/layer_compositor.h"
+#include "engine/canvas/compose/compositor_layer_source.h"
+#include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/widget/core_function_widget.h"
 #include "engine/history/action_fragment.h"
 #include "engine/history/action_manager.h"
 #include "engine/history/auto_save_manager.h"

@@ -1,11 +1,11 @@
 // Mirroring the canvas or one layer. Type 1 mirrors vertically, every other
 // type horizontally (live actions use 0).
 
-#include "engine/canvas/canvas_member_table.h"
-#include "engine/canvas/core_function_widget.h"
-#include "engine/canvas/gl_context_guard.h"
-#include "engine/canvas/layer_compositor.h"
-#include "engine/canvas/member_paint_state.h"
+#include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/members/canvas_member_table.h"
+#include "engine/canvas/members/member_paint_state.h"
+#include "engine/canvas/widget/core_function_widget.h"
+#include "engine/canvas/widget/gl_context_guard.h"
 #include "engine/history/action_manager.h"
 #include "engine/render/layer.h"
 

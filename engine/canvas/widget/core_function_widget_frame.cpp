@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/canvas/canvas_member_table.h"
-#include "engine/canvas/canvas_view.h"
-#include "engine/canvas/core_function_widget.h"
-#include "engine/canvas/layer_compositor.h"
-#include "engine/canvas/member_paint_state.h"
-#include "engine/canvas/mirror_controller.h"
+#include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/deform/mirror_controller.h"
+#include "engine/canvas/members/canvas_member_table.h"
+#include "engine/canvas/members/member_paint_state.h"
+#include "engine/canvas/view/canvas_view.h"
+#include "engine/canvas/widget/core_function_widget.h"
 #include "engine/history/draft_data.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/protobuf/DrawModel.pb.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/canvas/core_function_widget.h"
-#include "engine/canvas/layer_compositor.h"
-#include "engine/canvas/toast.h"
+#include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/notices/toast.h"
+#include "engine/canvas/widget/core_function_widget.h"
 #include "engine/history/action_manager.h"
 #include "engine/history/draft_data.h"
 #include "engine/history/frame_list_model.h"

@@ -5,10 +5,10 @@
 #include <QOpenGLContext>
 #include <QOpenGLVertexArrayObject>
 
-#include "engine/canvas/canvas_member_table.h"
-#include "engine/canvas/canvas_view.h"
-#include "engine/canvas/core_function_widget.h"
-#include "engine/canvas/mirror_controller.h"
+#include "engine/canvas/deform/mirror_controller.h"
+#include "engine/canvas/members/canvas_member_table.h"
+#include "engine/canvas/view/canvas_view.h"
+#include "engine/canvas/widget/core_function_widget.h"
 
 void CoreFunctionWidget::initializeGL() {
     initializeOpenGLFunctions();

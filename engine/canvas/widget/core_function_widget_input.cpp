@@ -9,14 +9,14 @@
 #include <QTabletEvent>
 #include <cmath>
 
-#include "engine/canvas/canvas_member_table.h"
-#include "engine/canvas/canvas_view.h"
-#include "engine/canvas/core_function_widget.h"
-#include "engine/canvas/deformation_controller.h"
-#include "engine/canvas/gl_context_guard.h"
-#include "engine/canvas/mirror_controller.h"
-#include "engine/canvas/paint_rules.h"
-#include "engine/canvas/toast.h"
+#include "engine/canvas/deform/deformation_controller.h"
+#include "engine/canvas/deform/mirror_controller.h"
+#include "engine/canvas/members/canvas_member_table.h"
+#include "engine/canvas/notices/toast.h"
+#include "engine/canvas/rules/paint_rules.h"
+#include "engine/canvas/view/canvas_view.h"
+#include "engine/canvas/widget/core_function_widget.h"
+#include "engine/canvas/widget/gl_context_guard.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/render/layer.h"
 #include "engine/render/paint_surface.h"

@@ -2,12 +2,12 @@
 // and the canvas background. Their history entries carry parameters only,
 // never pixels.
 
-#include "engine/canvas/clip_group_rules.h"
-#include "engine/canvas/core_function_widget.h"
-#include "engine/canvas/gl_context_guard.h"
-#include "engine/canvas/layer_compositor.h"
-#include "engine/canvas/paint_rules.h"
-#include "engine/canvas/toast.h"
+#include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/notices/toast.h"
+#include "engine/canvas/rules/clip_group_rules.h"
+#include "engine/canvas/rules/paint_rules.h"
+#include "engine/canvas/widget/core_function_widget.h"
+#include "engine/canvas/widget/gl_context_guard.h"
 #include "engine/history/action_fragment.h"
 #include "engine/history/action_manager.h"
 #include "engine/history/draft_data.h"

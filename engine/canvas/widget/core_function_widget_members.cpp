@@ -1,12 +1,12 @@
 // The canvas's members: their paint states and name tags, the brush each
 // paints with, and the local work mode.
 
-#include "engine/canvas/canvas_member_table.h"
-#include "engine/canvas/canvas_view.h"
-#include "engine/canvas/core_function_widget.h"
-#include "engine/canvas/gl_context_guard.h"
-#include "engine/canvas/member_name_tag.h"
-#include "engine/canvas/member_paint_state.h"
+#include "engine/canvas/compose/member_name_tag.h"
+#include "engine/canvas/members/canvas_member_table.h"
+#include "engine/canvas/members/member_paint_state.h"
+#include "engine/canvas/view/canvas_view.h"
+#include "engine/canvas/widget/core_function_widget.h"
+#include "engine/canvas/widget/gl_context_guard.h"
 #include "engine/history/action_manager.h"
 #include "engine/history/draft_data.h"
 #include "engine/protobuf/DrawModel.pb.h"

@@ -8,7 +8,7 @@
 #include <QRandomGenerator>
 #include <memory>
 
-#include "engine/canvas/core_function_widget.h"
+#include "engine/canvas/widget/core_function_widget.h"
 #include "engine/history/action_fragment.h"
 #include "engine/history/action_manager.h"
 #include "engine/history/draft_data.h"

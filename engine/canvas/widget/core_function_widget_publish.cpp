@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "engine/canvas/core_function_widget.h"
-#include "engine/canvas/history_rules.h"
+#include "engine/canvas/rules/history_rules.h"
+#include "engine/canvas/widget/core_function_widget.h"
 #include "engine/history/draft_data.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/protobuf/DrawModel.pb.h"

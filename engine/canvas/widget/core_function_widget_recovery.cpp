@@ -8,13 +8,13 @@
 #include <QTimer>
 #include <cstring>
 
-#include "engine/canvas/canvas_member_table.h"
-#include "engine/canvas/canvas_view.h"
-#include "engine/canvas/core_function_widget.h"
-#include "engine/canvas/gl_context_guard.h"
-#include "engine/canvas/layer_compositor.h"
-#include "engine/canvas/toast.h"
-#include "engine/canvas/waiting_mask.h"
+#include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/members/canvas_member_table.h"
+#include "engine/canvas/notices/toast.h"
+#include "engine/canvas/notices/waiting_mask.h"
+#include "engine/canvas/view/canvas_view.h"
+#include "engine/canvas/widget/core_function_widget.h"
+#include "engine/canvas/widget/gl_context_guard.h"
 #include "engine/history/draft_data.h"
 #include "engine/history/layer_data_file.h"
 #include "engine/history/replay_manager.h"

@@ -2,11 +2,11 @@
 // starts the replay of a draft, forwards speed, pause and resume, and holds
 // back the notifications a running replay would flood.
 
-#include "engine/canvas/canvas_member_table.h"
-#include "engine/canvas/canvas_replay_adapter.h"
-#include "engine/canvas/core_function_widget.h"
-#include "engine/canvas/history_rules.h"
-#include "engine/canvas/replay_dispatch.h"
+#include "engine/canvas/members/canvas_member_table.h"
+#include "engine/canvas/replay/canvas_replay_adapter.h"
+#include "engine/canvas/replay/replay_dispatch.h"
+#include "engine/canvas/rules/history_rules.h"
+#include "engine/canvas/widget/core_function_widget.h"
 #include "engine/history/draft_data.h"
 #include "engine/history/replay_manager.h"
 #include "engine/protobuf/DrawModel.pb.h"

@@ -15,11 +15,11 @@
 #include <deque>
 #include <new>
 
-#include "engine/canvas/compositor_layer_source.h"
-#include "engine/canvas/core_function_widget.h"
-#include "engine/canvas/gl_context_guard.h"
-#include "engine/canvas/layer_compositor.h"
-#include "engine/canvas/toast.h"
+#include "engine/canvas/compose/compositor_layer_source.h"
+#include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/notices/toast.h"
+#include "engine/canvas/widget/core_function_widget.h"
+#include "engine/canvas/widget/gl_context_guard.h"
 #include "engine/history/action_fragment.h"
 #include "engine/history/action_manager.h"
 #include "engine/history/auto_save_snapshot.h"

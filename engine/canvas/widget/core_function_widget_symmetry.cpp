@@ -1,10 +1,10 @@
 // The symmetry settings of the local painter, forwarded to the guide; every
 // command recomposes the whole canvas so the guide shows at once.
 
-#include "engine/canvas/canvas_member_table.h"
-#include "engine/canvas/core_function_widget.h"
-#include "engine/canvas/mirror_controller.h"
-#include "engine/canvas/paint_rules.h"
+#include "engine/canvas/deform/mirror_controller.h"
+#include "engine/canvas/members/canvas_member_table.h"
+#include "engine/canvas/rules/paint_rules.h"
+#include "engine/canvas/widget/core_function_widget.h"
 #include "engine/protobuf/DrawModel.pb.h"
 
 int CoreFunctionWidget::mirrorType() const {

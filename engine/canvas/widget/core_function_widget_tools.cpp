@@ -3,11 +3,11 @@
 // pointer, the loupe drawn while picking and the commit of a picked colour.
 // None of them changes pixels.
 
-#include "engine/canvas/canvas_member_table.h"
-#include "engine/canvas/canvas_view.h"
-#include "engine/canvas/core_function_widget.h"
-#include "engine/canvas/deformation_controller.h"
-#include "engine/canvas/paint_rules.h"
+#include "engine/canvas/deform/deformation_controller.h"
+#include "engine/canvas/members/canvas_member_table.h"
+#include "engine/canvas/rules/paint_rules.h"
+#include "engine/canvas/view/canvas_view.h"
+#include "engine/canvas/widget/core_function_widget.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/render/framebuffer_binding.h"
 #include "engine/render/layer.h"

@@ -6,8 +6,8 @@
 
 #include <QList>
 
-#include "engine/canvas/core_function_widget.h"
-#include "engine/canvas/undo_step.h"
+#include "engine/canvas/widget/core_function_widget.h"
+#include "engine/canvas/widget/undo_step.h"
 #include "engine/history/frame_list_model.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/protobuf/LayerAction.pb.h"

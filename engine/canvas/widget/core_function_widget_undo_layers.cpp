@@ -9,9 +9,9 @@
 // the painter changed meanwhile (name, visibility, locks) in the record, so
 // that the entry, the saved draft and a later replay agree.
 
-#include "engine/canvas/core_function_widget.h"
-#include "engine/canvas/layer_compositor.h"
-#include "engine/canvas/undo_step.h"
+#include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/widget/core_function_widget.h"
+#include "engine/canvas/widget/undo_step.h"
 #include "engine/history/action_fragment.h"
 #include "engine/history/paint_cache_manager.h"
 #include "engine/history/paint_data_helper.h"

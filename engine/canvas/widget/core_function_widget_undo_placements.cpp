@@ -11,9 +11,9 @@
 #include <QDebug>
 #include <functional>
 
-#include "engine/canvas/core_function_widget.h"
-#include "engine/canvas/layer_compositor.h"
-#include "engine/canvas/undo_step.h"
+#include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/widget/core_function_widget.h"
+#include "engine/canvas/widget/undo_step.h"
 #include "engine/history/action_fragment.h"
 #include "engine/history/paint_cache_manager.h"
 #include "engine/history/paint_data_helper.h"

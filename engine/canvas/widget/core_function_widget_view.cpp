@@ -6,11 +6,11 @@
 #include <QWheelEvent>
 #include <cmath>
 
-#include "engine/canvas/canvas_member_table.h"
-#include "engine/canvas/canvas_view.h"
-#include "engine/canvas/core_function_widget.h"
-#include "engine/canvas/gl_context_guard.h"
-#include "engine/canvas/view_steps.h"
+#include "engine/canvas/members/canvas_member_table.h"
+#include "engine/canvas/view/canvas_view.h"
+#include "engine/canvas/view/view_steps.h"
+#include "engine/canvas/widget/core_function_widget.h"
+#include "engine/canvas/widget/gl_context_guard.h"
 #include "engine/history/draft_data.h"
 #include "engine/protobuf/DrawModel.pb.h"
 

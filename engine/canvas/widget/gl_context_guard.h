@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/canvas/core_function_widget.h"
+#include "engine/canvas/widget/core_function_widget.h"
 
 // Holds the canvas's context current for its scope (nested sections switch
 // it once); also released when the scope is left by an exception.

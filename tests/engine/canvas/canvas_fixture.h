@@ -5,9 +5,9 @@
 #include <QtTest>
 #include <memory>
 
-#include "engine/canvas/core_function_widget.h"
-#include "engine/canvas/gl_context_guard.h"
-#include "engine/canvas/layer_compositor.h"
+#include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/widget/core_function_widget.h"
+#include "engine/canvas/widget/gl_context_guard.h"
 #include "engine/history/draft_data.h"
 #include "engine/history/image_draft_params.h"
 #include "engine/protobuf/BrushModel.pb.h"

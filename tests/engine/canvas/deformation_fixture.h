@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/canvas/canvas_view.h"
-#include "engine/render/dpoint.h"
+#include "engine/canvas/view/canvas_view.h"
 #include "engine/protobuf/LayerAction.pb.h"
+#include "engine/render/dpoint.h"
 
 // A view showing a w x h canvas 1:1 in a widget of the same size, so widget
 // and canvas coordinates coincide (until `mirrored` is set).

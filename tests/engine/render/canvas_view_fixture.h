@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/canvas/canvas_view.h"
+#include "engine/canvas/view/canvas_view.h"
 
 // A canvas view showing a w x h canvas 1:1 in a widget of the same size, as
 // the surfaces of that canvas see it. Needs a current context.

@@ -3,9 +3,9 @@
 #include <tuple>
 #include <vector>
 
-#include "deformation_fixture.h"
-#include "engine/canvas/clip_group_rules.h"
-#include "engine/canvas/layer_compositor.h"
+#include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/deformation_fixture.h"
+#include "engine/canvas/rules/clip_group_rules.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/render/gl_fixture.h"
 #include "engine/render/layer.h"

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "deformation_fixture.h"
-#include "engine/canvas/tile_texture.h"
-#include "engine/canvas/tiled_texture.h"
+#include "engine/canvas/compose/tile_texture.h"
+#include "engine/canvas/compose/tiled_texture.h"
+#include "engine/canvas/deformation_fixture.h"
 #include "engine/render/gl_fixture.h"
 #include "engine/render/render_texture.h"
 

@@ -2,12 +2,12 @@
 #include <cmath>
 #include <memory>
 
-#include "deformation_fixture.h"
-#include "engine/canvas/all_img_deformation.h"
-#include "engine/canvas/deformation_controller.h"
-#include "engine/canvas/distortion_img_deformation.h"
-#include "engine/canvas/free_img_deformation.h"
-#include "engine/canvas/standard_img_deformation.h"
+#include "engine/canvas/deform/all_img_deformation.h"
+#include "engine/canvas/deform/deformation_controller.h"
+#include "engine/canvas/deform/distortion_img_deformation.h"
+#include "engine/canvas/deform/free_img_deformation.h"
+#include "engine/canvas/deform/standard_img_deformation.h"
+#include "engine/canvas/deformation_fixture.h"
 #include "foundation/screen_dpi.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <limits>
 #include <memory>
 
-#include "deformation_fixture.h"
-#include "engine/canvas/mirror_controller.h"
+#include "engine/canvas/deform/mirror_controller.h"
+#include "engine/canvas/deformation_fixture.h"
 #include "engine/protobuf/DrawModel.pb.h"
 
 namespace {

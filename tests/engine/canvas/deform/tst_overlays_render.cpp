@@ -2,18 +2,18 @@
 #include <cmath>
 #include <memory>
 
-#include "deformation_fixture.h"
-#include "engine/canvas/all_img_deformation.h"
-#include "engine/canvas/deformation_controller.h"
-#include "engine/canvas/handle_images.h"
-#include "engine/canvas/img_deformation.h"
-#include "engine/canvas/mirror_controller.h"
+#include "engine/canvas/deform/all_img_deformation.h"
+#include "engine/canvas/deform/deformation_controller.h"
+#include "engine/canvas/deform/handle_images.h"
+#include "engine/canvas/deform/img_deformation.h"
+#include "engine/canvas/deform/mirror_controller.h"
+#include "engine/canvas/deformation_fixture.h"
+#include "engine/canvas/pixel_reference.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/render/gl_fixture.h"
 #include "engine/render/perspective_matrix.h"
 #include "engine/render/render_texture.h"
 #include "foundation/screen_dpi.h"
-#include "pixel_reference.h"
 
 namespace {
 

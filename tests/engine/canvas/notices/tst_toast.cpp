@@ -4,7 +4,7 @@
 #include <QScreen>
 #include <QtTest>
 
-#include "engine/canvas/toast.h"
+#include "engine/canvas/notices/toast.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QtTest>
 
-#include "engine/canvas/clip_group_rules.h"
+#include "engine/canvas/rules/clip_group_rules.h"
 
 using namespace clip_group_rules;
 

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "engine/canvas/history_rules.h"
+#include "engine/canvas/rules/history_rules.h"
 #include "engine/history/action_fragment.h"
 #include "engine/history/action_manager.h"
 #include "engine/history/draft_data.h"

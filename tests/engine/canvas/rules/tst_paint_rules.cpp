@@ -5,7 +5,7 @@
 
 #include <QtTest>
 
-#include "engine/canvas/paint_rules.h"
+#include "engine/canvas/rules/paint_rules.h"
 
 using namespace paintrules;
 

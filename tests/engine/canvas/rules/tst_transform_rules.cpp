@@ -5,7 +5,7 @@
 #include <QtTest>
 #include <limits>
 
-#include "engine/canvas/transform_rules.h"
+#include "engine/canvas/rules/transform_rules.h"
 
 using namespace transformrules;
 

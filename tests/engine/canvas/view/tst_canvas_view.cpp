@@ -1,7 +1,7 @@
 #include <QtTest>
 #include <cmath>
 
-#include "engine/canvas/canvas_view.h"
+#include "engine/canvas/view/canvas_view.h"
 #include "engine/render/stroke_sampler.h"
 
 namespace {

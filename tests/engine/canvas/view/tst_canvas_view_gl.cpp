@@ -3,7 +3,7 @@
 #include <QOpenGLFunctions>
 #include <QtTest>
 
-#include "engine/canvas/canvas_view.h"
+#include "engine/canvas/view/canvas_view.h"
 
 class TestCanvasViewGl : public QObject {
     Q_OBJECT

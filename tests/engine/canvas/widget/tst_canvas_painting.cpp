@@ -16,11 +16,11 @@
 #include <cmath>
 #include <memory>
 
-#include "canvas_fixture.h"
-#include "engine/canvas/canvas_member_table.h"
-#include "engine/canvas/canvas_view.h"
-#include "engine/canvas/core_function_widget.h"
-#include "engine/canvas/member_paint_state.h"
+#include "engine/canvas/canvas_fixture.h"
+#include "engine/canvas/members/canvas_member_table.h"
+#include "engine/canvas/members/member_paint_state.h"
+#include "engine/canvas/view/canvas_view.h"
+#include "engine/canvas/widget/core_function_widget.h"
 #include "engine/history/action_fragment.h"
 #include "engine/history/action_manager.h"
 #include "engine/history/draft_data.h"

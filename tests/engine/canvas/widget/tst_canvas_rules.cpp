@@ -6,11 +6,11 @@
 
 #include <QtTest>
 
-#include "engine/canvas/frame_rules.h"
-#include "engine/canvas/gl_nesting.h"
-#include "engine/canvas/member_paint_state.h"
-#include "engine/canvas/redraw_throttle.h"
-#include "engine/canvas/view_steps.h"
+#include "engine/canvas/members/member_paint_state.h"
+#include "engine/canvas/rules/frame_rules.h"
+#include "engine/canvas/view/view_steps.h"
+#include "engine/canvas/widget/gl_nesting.h"
+#include "engine/canvas/widget/redraw_throttle.h"
 #include "engine/render/brush_image_paths.h"
 #include "engine/render/brush_registry.h"
 #include "engine/render/int_rect_printer.h"
