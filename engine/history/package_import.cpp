@@ -10,6 +10,7 @@
 
 #include "engine/history/document_draft_matcher.h"
 #include "engine/history/draft_data.h"
+#include "engine/history/draft_leftovers.h"
 #include "engine/history/draft_package.h"
 #include "engine/history/package_header.h"
 #include "engine/history/package_zip.h"
@@ -280,6 +281,7 @@ std::unique_ptr<DraftData> loadDraftData(const QString& dataFolder, QString& err
     // A snapshot stopped after its files were complete still owes its renames,
     // "info" among them (the very first save has no older "info" to read).
     DraftData::finishPendingSnapshot(dataFolder);
+    removeDraftLeftovers(dataFolder);
     const QString path = draftInfoPath(dataFolder);
     if (!QFileInfo::exists(path)) {
         error = QStringLiteral("草稿数据文件丢失");
