@@ -123,7 +123,7 @@ PackageZipResult extractCurrent(QuaZip& zip, qint64 statedSize, const QString& t
     PackageZipResult result;
     result.kind = PackageZipResult::Refused;
     QuaZipFile in(&zip);
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (statedSize > kMaxZippedPackageSize || !in.open(QIODevice::ReadOnly)) {
         return result;
     }
     QByteArray head(PackageHeader::kSize, Qt::Uninitialized);
