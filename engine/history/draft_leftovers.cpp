@@ -50,6 +50,20 @@ int sweepFolder(int folder) {
 
 }  // namespace
 
+int removeLeftoverTemporaries(const QString& folder) {
+    if (folder.isEmpty()) {
+        return 0;
+    }
+    const int fd = ::open(QFile::encodeName(folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    const int removed = sweepFolder(fd);
+    ::close(fd);
+    return removed;
+}
+
 int removeDraftLeftovers(const QString& dataPath) {
     if (dataPath.isEmpty()) {
         return 0;

@@ -15,3 +15,7 @@
 // the draft's own writers write into. Links are neither removed nor followed,
 // and a folder that is a link is not entered. Returns how many were removed.
 int removeDraftLeftovers(const QString& dataPath);
+
+// The same for the plain files directly in one folder (the draft folder
+// itself, which holds "recover.log" beside "data").
+int removeLeftoverTemporaries(const QString& folder);
