@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 
@@ -29,6 +30,12 @@ ReplaceFile::ReplaceFile(const QString& path, const QString& tempPath)
 
 ReplaceFile::~ReplaceFile() {
     discard();
+}
+
+bool ReplaceFile::isTemporaryName(const QString& fileName) {
+    // The tag is a 32-bit random number in lower-case hexadecimal.
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[0-9a-f]{1,8}\\.tmp$"));
+    return pattern.match(fileName).hasMatch();
 }
 
 bool ReplaceFile::open() {

@@ -30,6 +30,12 @@ public:
     bool commit();
     // Marks the contents as bad, so commit() refuses them.
     void fail() { failed_ = true; }
+    // True for the name of a hidden temporary file this class makes beside
+    // its target (".<target name>.<hex tag>.tmp", see open()). One that a
+    // kill or a crash cut short keeps that name and is never read again, so
+    // the owners of a folder may remove such files when no write of theirs
+    // is running.
+    static bool isTemporaryName(const QString& fileName);
     // Files that need not survive a crash (caches cleared at the next start)
     // skip the flushes to the disk; the rename still makes the whole file
     // appear at once.

@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QUuid>
 #include <climits>
 
 #include "engine/history/auto_save_snapshot.h"
+#include "engine/history/draft_leftovers.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/protobuf/ExportDraftInfoModel.pb.h"
@@ -250,6 +252,11 @@ bool DraftData::load() {
         ExportDraftInfo stored;
         if (readMessageFile(infoPath(), stored))
             copyInfoFrom(stored);
+    }
+    {
+        // Temporary files of writes that a kill cut short are never read.
+        QMutexLocker lock(&gate_->mutex);
+        removeDraftLeftovers(dataPath_);
     }
     const bool savedExist = QFileInfo::exists(paintPath()) && QFileInfo::exists(brushPath());
     const bool autoSave = info_->isautosave();

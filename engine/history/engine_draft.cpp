@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "engine/history/draft_folder.h"
+#include "engine/history/draft_leftovers.h"
 #include "engine/protobuf/record_validators.h"
 #include "foundation/file_utils.h"
 
@@ -140,6 +141,8 @@ void EngineDraft::markChanged() {
 void EngineDraft::touchLastOpenTime() {
     state_.lastOpenTime = QDateTime::currentSecsSinceEpoch();
     writeState();
+    // A state write that a kill cut short left its temporary file behind.
+    removeLeftoverTemporaries(folderPath_);
 }
 
 bool EngineDraft::markSaved(const QString& saveKey, const QString& documentPath) {
@@ -150,6 +153,7 @@ bool EngineDraft::markSaved(const QString& saveKey, const QString& documentPath)
     state_.save = state_.change;
     state_.key = saveKey;
     writeState();
+    removeLeftoverTemporaries(folderPath_);
     addLogPair(QStringLiteral("save"), documentPath);
     addLogPair(QStringLiteral("key"), saveKey);
     writeEventLog();

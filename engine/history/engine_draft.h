@@ -65,6 +65,9 @@ public:
     void setOwnerWork(QObject* work) { ownerWork_ = work; }
 
     void markChanged();
+    // The draft was opened or saved: besides the state, both clear the
+    // folder's temporary files of writes a kill cut short (the data folder's
+    // own are cleared by its opening and saving).
     void touchLastOpenTime();
     bool markSaved(const QString& saveKey, const QString& documentPath);
     void revert();

@@ -10,6 +10,7 @@
 #include "engine/history/auto_save_snapshot.h"
 #include "engine/history/draft_data.h"
 #include "engine/history/draft_help_info.h"
+#include "engine/history/draft_leftovers.h"
 #include "engine/history/draft_package.h"
 #include "engine/history/layer_data_file.h"
 #include "engine/history/layer_data_header.h"
@@ -100,8 +101,10 @@ int FullDraftSave::begin() {
         !writeDraftHelpInfo(draft_.helperPath(), DraftHelpInfo(false))) {
         return code::kHelperBegin;
     }
-    // What an abandoned save staged is no part of this one.
+    // What an abandoned save staged is no part of this one, nor are the
+    // temporary files of writes that a kill cut short.
     removePathUnder(data, stagingPath(data));
+    removeDraftLeftovers(data);
     return code::kOk;
 }
 

@@ -42,3 +42,28 @@ bool PackageHeader::parse(const char* data, qint64 size) {
     return readU32Be(p, size, 8, &version) && readI64Be(p, size, 12, &fileSize) &&
            readI64Be(p, size, 20, &indexOffset) && readI64Be(p, size, 28, &indexLength);
 }
+
+PackageHeadCheck checkPackageHead(const QByteArray& head, qint64 size, PackageHeader* out) {
+    PackageHeader header;
+    if (size < PackageHeader::kSize || !header.parse(head.constData(), head.size())) {
+        return PackageHeadCheck::TooShort;
+    }
+    if (!PackageHeader::hasMagic(head.constData(), head.size())) {
+        return PackageHeadCheck::NoMagic;
+    }
+    if (header.version > PackageHeader::kVersion) {
+        return PackageHeadCheck::NewerVersion;
+    }
+    if (header.fileSize != size) {
+        return PackageHeadCheck::WrongSize;
+    }
+    if (header.indexLength <= 0 || header.indexLength > PackageHeader::kMaxIndexLength ||
+        header.indexOffset < PackageHeader::kSize ||
+        header.indexOffset > size - header.indexLength) {
+        return PackageHeadCheck::IndexOutside;
+    }
+    if (out) {
+        *out = header;
+    }
+    return PackageHeadCheck::Sound;
+}

@@ -17,6 +17,8 @@ struct PackageHeader {
     static constexpr quint32 kVersion = 34;
     static const char* magic() { return "8E9E23DF"; }
     static constexpr int kMagicLength = 8;
+    // The index is read whole; a real one holds a few hundred bytes per member.
+    static constexpr qint64 kMaxIndexLength = 64 * 1024 * 1024;
 
     quint32 version = kVersion;
     qint64 fileSize = 0;
@@ -31,3 +33,12 @@ struct PackageHeader {
     // are given. The magic is not checked.
     bool parse(const char* data, qint64 size);
 };
+
+// What the head of a package says about a file of `size` bytes, judged in the
+// order the reader reports its refusals: shorter than a header, no magic, a
+// newer format, a stored size that is not the file's, an index that does not
+// lie between the header and the end. `head` holds the file's first bytes
+// (all of them when the file is shorter than a header). On Sound, `header`
+// (when given) receives the fields.
+enum class PackageHeadCheck { Sound, TooShort, NoMagic, NewerVersion, WrongSize, IndexOutside };
+PackageHeadCheck checkPackageHead(const QByteArray& head, qint64 size, PackageHeader* header);

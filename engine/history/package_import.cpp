@@ -10,6 +10,7 @@
 
 #include "engine/history/document_draft_matcher.h"
 #include "engine/history/draft_data.h"
+#include "engine/history/draft_leftovers.h"
 #include "engine/history/draft_package.h"
 #include "engine/history/package_header.h"
 #include "engine/history/package_zip.h"
@@ -20,8 +21,6 @@
 namespace {
 
 constexpr qint64 kChunk = 256 * 1024;
-// The index is read whole; a real one holds a few hundred bytes per member.
-constexpr qint64 kMaxIndexLength = 64 * 1024 * 1024;
 constexpr int kMaxEntries = 100000;
 
 QString msgSeveralDrafts() {
@@ -46,6 +45,24 @@ QString msgDamaged3() {
     return QStringLiteral("损坏的文件3");
 }
 
+QString headMessage(PackageHeadCheck check) {
+    switch (check) {
+        case PackageHeadCheck::Sound:
+            break;
+        case PackageHeadCheck::TooShort:
+            return msgFormat1();
+        case PackageHeadCheck::NoMagic:
+            return msgFormat2();
+        case PackageHeadCheck::NewerVersion:
+            return msgVersion();
+        case PackageHeadCheck::WrongSize:
+            return msgDamaged1();
+        case PackageHeadCheck::IndexOutside:
+            return msgDamaged3();
+    }
+    return QString();
+}
+
 // An index entry's path: "/" and safe names joined by "/", already in clean
 // form, and none of the data folder's own records (the import writes "info").
 bool isAcceptedEntryPath(const QString& path) {
@@ -59,32 +76,10 @@ bool isAcceptedEntryPath(const QString& path) {
 // refusal names the designed message; nothing is written here.
 bool checkPackage(QFile& file, ExportDraftInfo* index, QString& error) {
     const qint64 size = file.size();
-    if (size < PackageHeader::kSize) {
-        error = msgFormat1();
-        return false;
-    }
-    const QByteArray head = file.read(PackageHeader::kSize);
     PackageHeader header;
-    if (!header.parse(head.constData(), head.size())) {
-        error = msgFormat1();
-        return false;
-    }
-    if (!PackageHeader::hasMagic(head.constData(), head.size())) {
-        error = msgFormat2();
-        return false;
-    }
-    if (header.version > PackageHeader::kVersion) {
-        error = msgVersion();
-        return false;
-    }
-    if (header.fileSize != size) {
-        error = msgDamaged1();
-        return false;
-    }
-    if (header.indexLength <= 0 || header.indexLength > kMaxIndexLength ||
-        header.indexOffset < PackageHeader::kSize ||
-        header.indexOffset > size - header.indexLength) {
-        error = msgDamaged3();
+    const PackageHeadCheck head = checkPackageHead(file.read(PackageHeader::kSize), size, &header);
+    if (head != PackageHeadCheck::Sound) {
+        error = headMessage(head);
         return false;
     }
     QByteArray bytes;
@@ -255,6 +250,9 @@ std::vector<std::unique_ptr<DraftData>> importPackage(const QString& packagePath
             case PackageZipResult::Refused:
                 message = msgDamaged1();
                 break;
+            case PackageZipResult::NotAPackage:
+                message = headMessage(zipped.head);
+                break;
             case PackageZipResult::NotAnArchive:
                 break;
         }
@@ -283,6 +281,7 @@ std::unique_ptr<DraftData> loadDraftData(const QString& dataFolder, QString& err
     // A snapshot stopped after its files were complete still owes its renames,
     // "info" among them (the very first save has no older "info" to read).
     DraftData::finishPendingSnapshot(dataFolder);
+    removeDraftLeftovers(dataFolder);
     const QString path = draftInfoPath(dataFolder);
     if (!QFileInfo::exists(path)) {
         error = QStringLiteral("草稿数据文件丢失");

@@ -98,10 +98,46 @@ Directory checkDirectory(const QString& zipPath) {
     return Directory::Sound;
 }
 
-bool extractCurrent(QuaZip& zip, const QString& target) {
+// Reads up to `length` bytes of the open entry into `out`; fewer only at the
+// entry's end. False on a read error.
+bool readFully(QuaZipFile& in, char* out, qint64 length, qint64* got) {
+    *got = 0;
+    while (*got < length) {
+        const qint64 n = in.read(out + *got, length - *got);
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        *got += n;
+    }
+    return true;
+}
+
+// Extracts the current entry, whose size the archive gives as `statedSize`,
+// to `target`. The package header is read first and must describe a package
+// of exactly that size; only then is anything written, and never more than
+// the header's file size.
+PackageZipResult extractCurrent(QuaZip& zip, qint64 statedSize, const QString& target) {
+    PackageZipResult result;
+    result.kind = PackageZipResult::Refused;
     QuaZipFile in(&zip);
-    if (!in.open(QIODevice::ReadOnly)) {
-        return false;
+    if (statedSize > kMaxZippedPackageSize || !in.open(QIODevice::ReadOnly)) {
+        return result;
+    }
+    QByteArray head(PackageHeader::kSize, Qt::Uninitialized);
+    qint64 got = 0;
+    if (!readFully(in, head.data(), head.size(), &got)) {
+        return result;
+    }
+    head.truncate(int(got));
+    PackageHeader header;
+    // A short entry has ended: its size is what came out.
+    result.head = checkPackageHead(head, got < PackageHeader::kSize ? got : statedSize, &header);
+    if (result.head != PackageHeadCheck::Sound) {
+        result.kind = PackageZipResult::NotAPackage;
+        return result;
     }
     const QByteArray native = QFile::encodeName(target);
     ::unlink(native.constData());
@@ -112,29 +148,23 @@ bool extractCurrent(QuaZip& zip, const QString& target) {
         if (fd >= 0) {
             ::close(fd);
         }
-        return false;
+        return result;
     }
+    bool ok = out.write(head) == head.size();
     QByteArray chunk(int(kChunk), Qt::Uninitialized);
-    qint64 total = 0;
-    bool ok = true;
-    for (;;) {
-        const qint64 n = in.read(chunk.data(), chunk.size());
-        if (n < 0) {
+    qint64 left = header.fileSize - head.size();
+    while (ok && left > 0) {
+        // The archive's reader stops at the stated size; asking for no more
+        // than the header's size keeps that bound ours too.
+        if (!readFully(in, chunk.data(), qMin(left, kChunk), &got) || got == 0 ||
+            out.write(chunk.constData(), got) != got) {
             ok = false;
             break;
         }
-        if (n == 0) {
-            break;
-        }
-        total += n;
-        // The stored size may lie; count what really comes out.
-        if (total > kMaxZippedPackageSize || out.write(chunk.constData(), n) != n) {
-            ok = false;
-            break;
-        }
+        left -= got;
     }
+    // The whole entry has come out: closing checks its CRC.
     in.close();
-    // A damaged entry shows as a CRC error when it is closed.
     if (in.getZipError() != UNZ_OK) {
         ok = false;
     }
@@ -144,8 +174,11 @@ bool extractCurrent(QuaZip& zip, const QString& target) {
     out.close();
     if (!ok) {
         ::unlink(native.constData());
+        return result;
     }
-    return ok;
+    result.kind = PackageZipResult::Extracted;
+    result.path = target;
+    return result;
 }
 
 }  // namespace
@@ -169,6 +202,7 @@ PackageZipResult extractZippedPackage(const QString& zipPath, const QString& fol
     int files = 0;
     bool refused = false;
     int packageEntry = -1;
+    qint64 packageSize = 0;
     int position = 0;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile(), ++position) {
         QuaZipFileInfo64 info;
@@ -194,6 +228,7 @@ PackageZipResult extractZippedPackage(const QString& zipPath, const QString& fol
             break;
         }
         packageEntry = position;
+        packageSize = qint64(info.uncompressedSize);
     }
     if (!refused && zip.getZipError() != UNZ_OK) {
         refused = true;
@@ -215,11 +250,9 @@ PackageZipResult extractZippedPackage(const QString& zipPath, const QString& fol
     for (int i = 0; found && i < packageEntry; ++i) {
         found = zip.goToNextFile();
     }
-    if (!found || !extractCurrent(zip, target)) {
+    if (!found) {
         result.kind = PackageZipResult::Refused;
         return result;
     }
-    result.kind = PackageZipResult::Extracted;
-    result.path = target;
-    return result;
+    return extractCurrent(zip, packageSize, target);
 }

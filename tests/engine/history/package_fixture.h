@@ -3,6 +3,7 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
+#include <zlib.h>
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
@@ -137,6 +138,72 @@ inline QByteArray makeZip(const QString& scratchPath, const QList<ZipEntry>& ent
             f.write(e.bytes);
             f.close();
         }
+        zip.close();
+    }
+    return readBytes(scratchPath);
+}
+
+// An archive of one deflated entry, "doc.zov": `head` followed by zero bytes
+// up to `size` bytes in all, stated in the archive as `statedSize` bytes (the
+// real size when negative). The zeros are one compressed block repeated (a
+// full flush makes every block start afresh), so gigabytes cost a few
+// milliseconds and about a thousandth of their size.
+inline QByteArray makeZeroBombZip(const QString& scratchPath, const QByteArray& head, qint64 size,
+                                  qint64 statedSize = -1) {
+    constexpr int kBlock = 1 << 20;
+    z_stream z = {};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return QByteArray();
+    }
+    auto pack = [&z](const QByteArray& in, int flush) {
+        QByteArray out(int(deflateBound(&z, uLong(in.size()))) + 64, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+        z.avail_in = uInt(in.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        deflate(&z, flush);
+        out.truncate(out.size() - int(z.avail_out));
+        return out;
+    };
+    const QByteArray zeros(kBlock, '\0');
+    const uLong zerosCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.constData()), kBlock);
+    QByteArray packed = pack(head, Z_FULL_FLUSH);
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(head.constData()), uInt(head.size()));
+    const qint64 blocks = (size - head.size()) / kBlock;
+    QByteArray block;
+    for (qint64 i = 0; i < blocks; ++i) {
+        if (i < 2) {
+            const QByteArray next = pack(zeros, Z_FULL_FLUSH);
+            if (i == 1 && next != block) {
+                deflateEnd(&z);
+                return QByteArray();  // the blocks differ after all: no shortcut
+            }
+            block = next;
+        }
+        packed += block;
+        crc = crc32_combine(crc, zerosCrc, kBlock);
+    }
+    const QByteArray rest(int((size - head.size()) % kBlock), '\0');
+    packed += pack(rest, Z_FINISH);
+    crc = crc32_combine(
+        crc, crc32(0, reinterpret_cast<const Bytef*>(rest.constData()), uInt(rest.size())),
+        rest.size());
+    deflateEnd(&z);
+    QFile::remove(scratchPath);
+    {
+        QuaZip zip(scratchPath);
+        if (!zip.open(QuaZip::mdCreate)) {
+            return QByteArray();
+        }
+        QuaZipNewInfo info(QStringLiteral("doc.zov"));
+        info.uncompressedSize = ulong(statedSize < 0 ? size : statedSize);
+        QuaZipFile f(&zip);
+        if (!f.open(QIODevice::WriteOnly, info, nullptr, quint32(crc), Z_DEFLATED,
+                    Z_BEST_COMPRESSION, true)) {
+            return QByteArray();
+        }
+        f.write(packed);
+        f.close();
         zip.close();
     }
     return readBytes(scratchPath);

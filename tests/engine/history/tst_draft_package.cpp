@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -7,7 +8,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <climits>
+#include <thread>
 
 #include "engine/history/draft_data.h"
 #include "engine/history/draft_package.h"
@@ -19,6 +22,49 @@ namespace {
 
 const QString kLayerId = QStringLiteral("6f1c2a4e-3b7d-4c1e-9a2b-0d5e6f7a8b9c");
 const QString kPhotoId = QStringLiteral("0b8d5f3c-1111-4c1e-9a2b-0d5e6f7a8b9c");
+
+// Bytes in the files below `folder`, links not followed.
+qint64 bytesUnder(const QString& folder) {
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (!it.fileInfo().isSymLink()) {
+            total += it.fileInfo().size();
+        }
+    }
+    return total;
+}
+
+// Watches a folder from another thread while it lives and keeps the most
+// bytes it ever held.
+class FolderGrowth {
+public:
+    explicit FolderGrowth(const QString& folder)
+        : watcher_([this, folder]() {
+              while (!stop_.load()) {
+                  most_.store(std::max(most_.load(), bytesUnder(folder)));
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          }) {}
+    ~FolderGrowth() { stop(); }
+    qint64 stop() {
+        stop_.store(true);
+        if (watcher_.joinable()) {
+            watcher_.join();
+        }
+        return most_.load();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<qint64> most_{0};
+    std::thread watcher_;
+};
+
+// Every hostile document is far below this; a zip bomb inflated would not be.
+constexpr qint64 kScratchBound = 1 << 20;
 
 QByteArray filled(int size, char seed) {
     QByteArray b(size, Qt::Uninitialized);
@@ -98,7 +144,24 @@ class TstDraftPackage : public QObject {
         const QString extraction = fresh("extract");
         const QMap<QString, QByteArray> outsideBefore = filesUnder(at("outside"));
         QString error = "unchanged";
-        auto drafts = importPackageSimple(doc, extraction, error);
+        std::vector<std::unique_ptr<DraftData>> drafts;
+        qint64 scratchMost = 0;
+        {
+            // A fault that inflates a bomb after all stops at a few files'
+            // worth of bytes instead of filling the disk.
+            struct rlimit old;
+            ::getrlimit(RLIMIT_FSIZE, &old);
+            struct rlimit capped = old;
+            capped.rlim_cur = std::min<rlim_t>(old.rlim_cur, rlim_t(16) << 20);
+            ::setrlimit(RLIMIT_FSIZE, &capped);
+            FolderGrowth growth(extraction);
+            drafts = importPackageSimple(doc, extraction, error);
+            scratchMost = growth.stop();
+            ::setrlimit(RLIMIT_FSIZE, &old);
+        }
+        QVERIFY2(
+            scratchMost <= kScratchBound,
+            qPrintable(QStringLiteral("the scratch folder grew to %1 bytes").arg(scratchMost)));
         QVERIFY(drafts.empty());
         QCOMPARE(error, expectedError);
         QCOMPARE(matcher_.calls, 0);
@@ -124,6 +187,8 @@ private Q_SLOTS:
         QDir().mkpath(at("outside"));
         QVERIFY(writeBytes(at("outside/target.txt"), "keep"));
         DocumentDraftMatcher::install(&matcher_);
+        // Writes past the file-size cap of expectRefused fail instead.
+        ::signal(SIGXFSZ, SIG_IGN);
     }
 
     // 1000 bytes of members and a 300-byte index make a 1500-byte document.
@@ -431,12 +496,32 @@ private Q_SLOTS:
         longExtra[central2 + 31] = '\xf6';
         QTest::newRow("zip extra field past the directory") << longExtra << d1;
         QByteArray crc = makeZip(fresh("z"), {{"doc.zov", good}});
-        // Flip a byte inside the compressed data of the one entry.
+        // Flip a byte near the end of the compressed data of the one entry,
+        // past what inflates to the package's header (damage there is judged
+        // by the header it makes, which is read before the rest).
         const int nameLength = uchar(crc[26]) | uchar(crc[27]) << 8;
         const int extraLength = uchar(crc[28]) | uchar(crc[29]) << 8;
-        crc[30 + nameLength + extraLength + 10] =
-            char(crc[30 + nameLength + extraLength + 10] ^ 0x55);
+        const int packed = int(uchar(crc[18]) | uchar(crc[19]) << 8);
+        crc[30 + nameLength + extraLength + packed - 6] =
+            char(crc[30 + nameLength + extraLength + packed - 6] ^ 0x55);
         QTest::newRow("zip damaged data") << crc << d1;
+        // Bombs: 2 GiB - 1 inflated bytes in an archive of about 2 MB. Each is
+        // judged by its first 200 bytes.
+        const qint64 bomb = (qint64(1) << 31) - 1;
+        QTest::newRow("zip bomb of zeros")
+            << makeZeroBombZip(fresh("z"), QByteArray(), bomb) << QStringLiteral("错误的文件格式2");
+        QTest::newRow("zip bomb behind a package header")
+            << makeZeroBombZip(fresh("z"), good.left(PackageHeader::kSize), bomb) << d1;
+        PackageHeader newer = gh;
+        newer.version = 35;
+        QTest::newRow("zip bomb behind a newer version")
+            << makeZeroBombZip(fresh("z"), newer.toBytes(), bomb)
+            << QStringLiteral("版本错误，请升级墨图岛版本后再试");
+        // The archive understates the bomb as the header's own size: no more
+        // than that comes out, and it fails its checksum.
+        QTest::newRow("zip bomb stated as the header's size")
+            << makeZeroBombZip(fresh("z"), good.left(PackageHeader::kSize), bomb, good.size())
+            << d1;
     }
     void hostileDocuments() {
         QFETCH(QByteArray, document);

@@ -132,6 +132,33 @@ private Q_SLOTS:
         QVERIFY(logLines(d).last().endsWith("[save=/d/other.zov][key=k2]"));
     }
 
+    // A state write cut short by a kill leaves a hidden temporary file; the
+    // next open or save of the draft clears it, and only it.
+    void openAndSaveClearInterruptedWrites_data() {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("opened") << false;
+        QTest::newRow("saved") << true;
+    }
+    void openAndSaveClearInterruptedWrites() {
+        QFETCH(bool, save);
+        EngineDraft d(true, nullptr);
+        QVERIFY(d.create("t"));
+        const QString folder = d.folderPath();
+        writeFile(folder + "/.recover.log.3fa9c2.tmp", "cut short");
+        writeFile(folder + "/.event.log.1.tmp", "cut short");
+        writeFile(folder + "/.recover.log.tmp", "not ours");
+        writeFile(folder + "/data/.info.5e.tmp", "the data folder's own");
+        if (save)
+            QVERIFY(d.markSaved("k", "/d/w.zov"));
+        else
+            d.touchLastOpenTime();
+        QVERIFY(!QFileInfo::exists(folder + "/.recover.log.3fa9c2.tmp"));
+        QVERIFY(!QFileInfo::exists(folder + "/.event.log.1.tmp"));
+        QVERIFY(QFileInfo::exists(folder + "/.recover.log.tmp"));
+        QVERIFY(QFileInfo::exists(folder + "/data/.info.5e.tmp"));
+        QVERIFY(QFileInfo::exists(folder + "/recover.log"));
+    }
+
     void recoverAlertAndDamage() {
         EngineDraft d(true, nullptr);
         QVERIFY(d.create("r"));

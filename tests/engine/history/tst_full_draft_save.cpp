@@ -281,6 +281,73 @@ private Q_SLOTS:
         setSnapshotFaultStepForTest(0);
         QCOMPARE(readAll(doc), before);
     }
+
+    // Writes cut short by a kill leave hidden temporary files; opening or
+    // saving the draft removes those of the draft's own writers in its own
+    // folders, and nothing else.
+    void leftoversOfKilledWrites_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("opened") << "open";
+        QTest::newRow("opened from a document") << "load";
+        QTest::newRow("saved") << "save";
+    }
+    void leftoversOfKilledWrites() {
+        QFETCH(QString, how);
+        auto d = savedDraft();
+        QVERIFY(d);
+        const QString data = d->dataPath();
+        const QString outside = home_.filePath(QString("outside%1").arg(folders_));
+        const QStringList gone = {
+            ".paintTmp.dat.1a2b3c4d.tmp",
+            ".helper.5.tmp",
+            ".tmp_info.c0ffee.tmp",
+            ".brushTmp_as.dat.ff.tmp",
+            QString("layers/.%1.9e0.tmp").arg(kLayer),
+            ".cover.77.tmp",
+            "saveTmp/layers/.x.7.tmp",
+        };
+        const QStringList kept = {
+            ".hidden",
+            "notes.tmp",
+            ".paintTmp.dat.tmp",
+            ".paintTmp.dat.XYZ.tmp",
+            ".paintTmp.dat.123456789.tmp",
+            "paintTmp.dat.1a2b.tmp",
+            ".paintTmp.dat.1a2b.tmp.x",
+            "textures/.t.png.1f.tmp",
+            "../.recover.log.1f.tmp",
+        };
+        for (const QString& name : gone + kept)
+            QVERIFY(writeAll(data + "/" + name, "leftover"));
+        // Links and folders with such names stay, and no link is followed.
+        QVERIFY(writeAll(outside + "/target.txt", "keep"));
+        QVERIFY(writeAll(outside + "/.deep.1f.tmp", "keep"));
+        QVERIFY(QFile::link(outside + "/target.txt", data + "/.link.1f.tmp"));
+        QVERIFY(QDir().mkpath(data + "/.folder.1f.tmp"));
+        QVERIFY(QFile::link(outside, data + "/photos"));
+
+        if (how == "open") {
+            QString error;
+            auto opened = loadDraftData(data, error);
+            QVERIFY2(opened, qPrintable(error));
+            QVERIFY(opened->load());
+        } else if (how == "load") {
+            QVERIFY(d->load());
+        } else {
+            FullDraftSave save(*d);
+            QCOMPARE(save.begin(), 0);
+        }
+        for (const QString& name : gone)
+            QVERIFY2(!QFileInfo::exists(data + "/" + name), qPrintable(name));
+        for (const QString& name : kept)
+            QVERIFY2(QFileInfo::exists(data + "/" + name), qPrintable(name));
+        QVERIFY(QFileInfo(data + "/.link.1f.tmp").isSymLink());
+        QCOMPARE(readAll(outside + "/target.txt"), QByteArray("keep"));
+        QVERIFY(QFileInfo::exists(outside + "/.deep.1f.tmp"));
+        QVERIFY(QFileInfo(data + "/.folder.1f.tmp").isDir());
+        QCOMPARE(layerByte(*d), char(1));
+        QVERIFY(QFileInfo::exists(d->paintPath()));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFullDraftSave)

@@ -4,16 +4,19 @@
 // the draft folder and the document must open, each holding the first k
 // strokes for some k no smaller than the last save the child reported, and
 // the layer-data files must hold exactly the pixels of those k strokes:
-// records of one save never meet layer files of another.
+// records of one save never meet layer files of another. Reopening the draft
+// also clears the hidden temporary files of the writes the kill cut short.
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
@@ -40,7 +43,6 @@
 #include "engine/render/vertex_array_pool.h"
 #include "foundation/file_utils.h"
 #include "support/fresh_data_home.h"
-#include "support/reopen_draft.h"
 
 namespace {
 
@@ -166,13 +168,54 @@ QVector<bool> paintedCells(const QString& dataPath, const DrawData& saved, QStri
     return painted;
 }
 
+// The hidden temporary files of interrupted writes under `folder`
+// (".paintTmp.dat.1a2b3c.tmp" and the like), by path relative to it.
+QStringList leftoversUnder(const QString& folder) {
+    static const QRegularExpression temporary(QStringLiteral("^\\..+\\.[0-9a-f]{1,8}\\.tmp$"));
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (temporary.match(it.fileName()).hasMatch())
+            found.append(QDir(folder).relativeFilePath(it.filePath()));
+    }
+    return found;
+}
+
+// Opens the draft of a data folder as the program does (the stored info,
+// then both record pairs); a draft killed before it wrote any "info" has
+// nothing saved. Null with the reason when it does not open.
+std::unique_ptr<DraftData> openDraftFolder(const QString& dataPath, QString* error) {
+    QString openError;
+    std::unique_ptr<DraftData> d = loadDraftData(dataPath, openError);
+    if (!d) {
+        if (QFileInfo::exists(draftInfoPath(dataPath))) {
+            *error = "the draft no longer opens: " + openError;
+            return nullptr;
+        }
+        d = DraftData::create();
+        d->setDataPath(dataPath);
+        d->load();
+        return d;
+    }
+    if (!d->load()) {
+        *error = "the draft's records do not load";
+        return nullptr;
+    }
+    return d;
+}
+
 // Opens the saved work of a data folder: its records and its pixels must
-// agree. The number of strokes, or -1 with the reason.
+// agree, and no temporary file of an interrupted write is left. The number of
+// strokes, or -1 with the reason.
 int checkSavedWork(const QString& dataPath, QString* error) {
-    bool ok = false;
-    auto d = reopenDraft(dataPath, &ok);
-    if (!ok) {
-        *error = "the draft no longer opens";
+    auto d = openDraftFolder(dataPath, error);
+    if (!d)
+        return -1;
+    const QStringList leftovers = leftoversUnder(dataPath);
+    if (!leftovers.isEmpty()) {
+        *error = "temporary files left after the reopen: " + leftovers.join(", ");
         return -1;
     }
     const int k = savedStrokes(*d->savedDrawData());
@@ -244,6 +287,8 @@ private Q_SLOTS:
                     reported = std::max(reported, line.mid(6).toInt());
             }
 
+            // What the kill left before the reopen, for the record.
+            const int leftovers = leftoversUnder(dataPath).size();
             QString error;
             const int folder = checkSavedWork(dataPath, &error);
             QVERIFY2(
@@ -271,7 +316,10 @@ private Q_SLOTS:
             } else {
                 QCOMPARE(reported, 0);
             }
-            qInfo("round %d: %d saves reported, %d strokes in the draft", round, reported, folder);
+            qInfo(
+                "round %d: %d saves reported, %d strokes in the draft, %d temporary files "
+                "cleared",
+                round, reported, folder, leftovers);
             longest = std::max(longest, folder);
         }
         QVERIFY(kills > 6);
