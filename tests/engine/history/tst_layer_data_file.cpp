@@ -265,6 +265,44 @@ private Q_SLOTS:
         QVERIFY(!f.readBlock());
     }
 
+    // LZ4 turns a packed byte into at most 255: a block that announces more
+    // than its packed size can hold, and is sound in every other field, is
+    // refused before memory is reserved for it, or a small hostile file
+    // could make the open ask for up to 2 GB. A buffer reserved for a
+    // refused block would stay with the reader for its next block, so a good
+    // block read next must come in a buffer of its own size.
+    void expansionPastLz4Bound_data() {
+        QTest::addColumn<int>("width");  // of the layer; the block covers it
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("packed");
+        // 1867 × 35 × 4 = 261380 = 1021 × 255 + 1024 + 1 (the bound allows
+        // 1024 bytes on top of the ratio for the block's own overhead).
+        QTest::newRow("one byte past the bound") << 1867 << 35 << 1021;
+        QTest::newRow("16 bytes for 64 MB") << 4096 << 4096 << 16;
+    }
+    void expansionPastLz4Bound() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, packed);
+        // What the packed bytes hold does not matter: no LZ4 data that short
+        // decompresses to the raw size.
+        QVERIFY(writeAll(
+            path("expansion"),
+            header(width, height) +
+                block(width * height * 4, QByteArray(packed, '\x1f'), 0, 0, width, height)));
+        const QByteArray raw = pattern(4, 2, 5);
+        QVERIFY(writeAll(path("after expansion"),
+                         header(8, 8) + block(raw.size(), lz4(raw), 0, 0, 4, 2)));
+        LayerDataFile f;
+        QVERIFY(f.open(path("expansion")));
+        QVERIFY(!f.readBlock());
+        QVERIFY(f.open(path("after expansion")));
+        std::unique_ptr<LayerDataBlock> good = f.readBlock();
+        QVERIFY(good);
+        QCOMPARE(QByteArray(good->pixels.get(), good->rawSize), raw);
+        QCOMPARE(good->capacity, qint64(raw.size()));
+    }
+
     // A write that goes wrong keeps the file that was there.
     void failedWriteKeepsOldFile() {
         const QByteArray raw = pattern(4, 2, 9);

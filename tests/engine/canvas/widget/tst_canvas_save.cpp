@@ -1,9 +1,10 @@
 // Saving a work from the canvas under Xvfb: a painted work saved to ".zov",
 // closed and opened again has the same layers, pixels and records; the
 // document path; a second save writes no layer file; nothing to undo after a
-// save; pruning of layer and picture files; a cleared layer stays cleared;
-// the private draft of a room's work; saves that fail keep the history, the
-// draft and the document as they were; and the canvas images.
+// save; pruning of layer and picture files; a cleared layer stays cleared
+// and an undone clear or delete is saved with its pixels; the private draft
+// of a room's work; saves that fail keep the history, the draft and the
+// document as they were; and the canvas images.
 
 #include <sys/stat.h>
 
@@ -414,6 +415,46 @@ private Q_SLOTS:
         auto reopened = openDocument(doc);
         QVERIFY(reopened);
         QCOMPARE(layersOf(reopened.get()), expected);
+    }
+
+    // Undoing a clear or a delete brings the layer's pixels back. Their area
+    // must count as painted again: the next save writes only that area, so
+    // without it the layer is saved empty (or, without an older file, not at
+    // all) and the reopened work has lost the pixels shown on screen.
+    void undoneClearOrDeleteIsSaved_data() {
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<bool>("savedBefore");
+        QTest::newRow("clear") << false << false;
+        QTest::newRow("delete") << true << false;
+        QTest::newRow("clear after a save") << false << true;
+    }
+    void undoneClearOrDeleteIsSaved() {
+        QFETCH(bool, remove);
+        QFETCH(bool, savedBefore);
+        auto canvas = paintedWork();
+        QVERIFY(canvas);
+        const QString doc =
+            home_.filePath(QStringLiteral("undone-%1-%2.zov").arg(remove).arg(savedBefore));
+        if (savedBefore) {
+            QVERIFY(canvas->saveDraft(doc, "k"));
+        }
+        const QList<LayerShot> before = layersOf(canvas.get());
+        Layer* bottom = canvas->compositor()->layerAt(0, 0);
+        if (remove) {
+            canvas->deleteLayer(0, 0, 0, nullptr, true, false, bottom, true, false);
+        } else {
+            canvas->clearLayer(0, 0, 0, bottom, true, false);
+        }
+        PaintDataHelper::instance()->waitForIdle();
+        QVERIFY(layersOf(canvas.get()) != before);
+        QVERIFY(canvas->undo(0, false, false));
+        QCOMPARE(layersOf(canvas.get()), before);
+
+        QVERIFY(canvas->saveDraft(doc, "k"));
+        canvas.reset();
+        auto reopened = openDocument(doc);
+        QVERIFY(reopened);
+        QCOMPARE(layersOf(reopened.get()), before);
     }
 
     void privateDraft() {
