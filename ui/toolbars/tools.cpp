@@ -40,6 +40,9 @@ const PlainBar kPlainBars[] = {
 }  // namespace
 
 Tools::Tools() : QObject(nullptr), group_(new RadioGroup(nullptr, false)) {
+    // The signal's argument is spelt Tool::ToolId; spies and queued
+    // connections need the name.
+    qRegisterMetaType<Tool::ToolId>("Tool::ToolId");
     for (const PlainBar& b : kPlainBars) {
         toolbars_.insert(b.id, new Toolbar(QString::fromUtf8(b.title), QString::fromUtf8(b.icon)));
     }
