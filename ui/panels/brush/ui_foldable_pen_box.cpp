@@ -51,6 +51,7 @@ UIFoldablePenBox::UIFoldablePenBox(const QString& id, const QString& name, bool 
     column->setSpacing(0);
 
     auto* header = new Header([this] { Q_EMIT headerPressed(this); }, this);
+    header->setObjectName(QStringLiteral("pen-group-header"));
     header->setFixedHeight(30);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(10, 0, 10, 0);
