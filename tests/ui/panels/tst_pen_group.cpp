@@ -148,6 +148,15 @@ private Q_SLOTS:
         QVERIFY(!manager()->packages().isEmpty());
     }
 
+    // The list as the brush panel creates it: every package of the engine.
+    void programList() {
+        UIFoldablePenBoxGroup list;
+        QCOMPARE(list.boxes().size(), manager()->packages().size());
+        QCOMPARE(list.width(), 206);
+        QCOMPARE(list.model()->groups().first().id, manager()->packages().first()->id);
+        QVERIFY(list.model()->isOpen(manager()->packages().first()->id));
+    }
+
     void relayout_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<QList<QPoint>>("cells");  // buttons, then the placeholder

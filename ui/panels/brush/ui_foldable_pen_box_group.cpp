@@ -2,14 +2,37 @@
 
 #include <QVBoxLayout>
 
+#include "engine/api/brush_pkg_manager.h"
 #include "foundation/setting.h"
 #include "ui/panels/brush/pen_group_model.h"
+#include "ui/panels/brush/pen_group_prompts.h"
+#include "ui/panels/brush/pkg_brush_group_store.h"
 #include "ui/panels/brush/ui_foldable_pen_box.h"
 #include "ui/panels/brush/ui_pen_button.h"
 #include "ui/toolbars/tools.h"
 
 UIFoldablePenBoxGroup::UIFoldablePenBoxGroup(PenGroupModel* model, QWidget* parent)
     : QWidget(parent), model_(model), layout_(new QVBoxLayout(this)) {
+    build();
+}
+
+UIFoldablePenBoxGroup::UIFoldablePenBoxGroup(QWidget* parent)
+    : QWidget(parent),
+      ownStore_(new PkgBrushGroupStore(BrushPkgManager::instance())),
+      ownPrompts_(new DialogPenGroupPrompts(this)),
+      ownModel_(
+          new PenGroupModel(ownStore_.get(), ownPrompts_.get(), &Setting::instance()->penPanel)),
+      model_(ownModel_.get()),
+      layout_(new QVBoxLayout(this)) {
+    build();
+}
+
+UIFoldablePenBoxGroup::~UIFoldablePenBoxGroup() {
+    // The buttons refer to the store's brushes: they go first.
+    qDeleteAll(boxes_);
+}
+
+void UIFoldablePenBoxGroup::build() {
     setFixedWidth(206);
     layout_->setContentsMargins(10, 8, 0, 8);
     layout_->setSpacing(2);

@@ -2,9 +2,12 @@
 
 #include <QList>
 #include <QWidget>
+#include <memory>
 
 class EngineBrush;
 class PenGroupModel;
+class BrushGroupStore;
+class PenGroupPrompts;
 class QVBoxLayout;
 class UIFoldablePenBox;
 class UIPenButton;
@@ -18,6 +21,10 @@ public:
     // Follows the tool registry (brush or eraser) and brush files opened from
     // outside; the model is not owned.
     explicit UIFoldablePenBoxGroup(PenGroupModel* model, QWidget* parent = nullptr);
+    // The program's list: the brush packages of the engine, the open groups
+    // of the settings and the program's own prompts.
+    explicit UIFoldablePenBoxGroup(QWidget* parent = nullptr);
+    ~UIFoldablePenBoxGroup() override;
 
     PenGroupModel* model() const { return model_; }
     const QList<UIFoldablePenBox*>& boxes() const { return boxes_; }
@@ -52,6 +59,12 @@ private:
     UIPenButton* addButton(UIFoldablePenBox* box, EngineBrush* brush);
     void showSelection();
 
+    void build();
+
+    // Only the program's list owns these; declared first, they go last.
+    std::unique_ptr<BrushGroupStore> ownStore_;
+    std::unique_ptr<PenGroupPrompts> ownPrompts_;
+    std::unique_ptr<PenGroupModel> ownModel_;
     PenGroupModel* model_;
     QVBoxLayout* layout_;
     QList<UIFoldablePenBox*> boxes_;
