@@ -351,7 +351,7 @@ private Q_SLOTS:
         Toolbar eyedropper(QStringLiteral("吸管"), QStringLiteral(":/rc/svgs/xiguan.svg"));
         const QList<QLabel*> labels = eyedropper.findChildren<QLabel*>();
         QCOMPARE(labels.size(), 2);
-        QVERIFY(!labels[0]->pixmap()->isNull());
+        QVERIFY(!labels[0]->pixmap(Qt::ReturnByValue).isNull());
         QCOMPARE(labels[1]->objectName(), QStringLiteral("lb-14-4-2"));
         QCOMPARE(labels[1]->text(), QStringLiteral("吸管"));
 
