@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "app/shortcuts.h"
-#include "app/tools.h"
 #include "app/zov_main_win.h"
 #include "app/zov_work_area.h"
 #include "engine/api/engine_runtime.h"
@@ -16,6 +15,7 @@
 #include "online/upgrade.h"
 #include "online/zov_api.h"
 #include "ui/kit/ui.h"
+#include "ui/toolbars/tools.h"
 
 class TestSingletons : public QObject {
     Q_OBJECT

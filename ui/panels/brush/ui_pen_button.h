@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+class EngineBrush;
+class QLabel;
+
+// One brush of a group: its preview picture above its name.
+class UIPenButton : public QWidget {
+    Q_OBJECT
+public:
+    explicit UIPenButton(EngineBrush* brush, QWidget* parent = nullptr);
+
+    EngineBrush* brush() const { return brush_; }
+    bool isChecked() const { return checked_; }
+    // Only the look; the list decides what is selected.
+    void setChecked(bool checked);
+    QString nameText() const;
+
+Q_SIGNALS:
+    void pressed(UIPenButton* button);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    EngineBrush* brush_;
+    QLabel* preview_;
+    QLabel* name_;
+    bool checked_ = false;
+};
