@@ -133,6 +133,9 @@ QString keyText(const ShortcutKeys& keys) {
             names << kShift;
         } else if (code == Qt::Key_Alt) {
             names << kAlt;
+        } else if (code == Qt::Key_Meta) {
+            // Qt names this key only as a modifier.
+            names << QStringLiteral("Meta");
         } else {
             names << QKeySequence(code).toString(QKeySequence::PortableText);
         }

@@ -5,11 +5,24 @@
 #include <QSaveFile>
 #include <QtGlobal>
 
+namespace {
+
+// Lets shortcutsChanged cross queued connections and be recorded by spies.
+void registerIdType() {
+    static const int id = qRegisterMetaType<ShortcutIds::ShortcutsId>();
+    Q_UNUSED(id);
+}
+
+}  // namespace
+
 Shortcuts::Shortcuts(QObject* parent) : QObject(parent) {
+    registerIdType();
     setDefaults();
 }
 
-Shortcuts::Shortcuts(const Shortcuts& other) : QObject(nullptr), ShortcutIds(), map_(other.map_) {}
+Shortcuts::Shortcuts(const Shortcuts& other) : QObject(nullptr), ShortcutIds(), map_(other.map_) {
+    registerIdType();
+}
 
 Shortcuts::~Shortcuts() = default;
 
