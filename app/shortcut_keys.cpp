@@ -1,7 +1,24 @@
 #include "app/shortcut_keys.h"
 
+#include <QJsonValue>
 #include <QKeyEvent>
+#include <cmath>
+#include <limits>
 #include <tuple>
+
+int ShortcutKeys::readInt(const QJsonValue& value) {
+    // Checked here rather than by QJsonValue::toInt, which converts any
+    // double to int before comparing: out of range that is undefined.
+    if (!value.isDouble()) {
+        return 0;
+    }
+    const double d = value.toDouble();
+    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()) ||
+        d != std::floor(d)) {
+        return 0;
+    }
+    return int(d);
+}
 
 bool ShortcutKeys::operator<(const ShortcutKeys& o) const {
     return std::tie(k1, k2, k3, k4) < std::tie(o.k1, o.k2, o.k3, o.k4);

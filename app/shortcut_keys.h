@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 
+class QJsonValue;
 class QKeyEvent;
 
 // One key combination: up to four Qt key codes, 0 for an empty slot. A record
@@ -38,4 +39,7 @@ struct ShortcutKeys {
     // {"k1", "k2", "k3", "k4"}; a missing or non-integer code reads as 0.
     QJsonObject toJson() const;
     static ShortcutKeys fromJson(const QJsonObject& obj);
+    // An integer of a JSON document: 0 unless the value is a number that is a
+    // whole int.
+    static int readInt(const QJsonValue& value);
 };

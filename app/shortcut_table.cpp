@@ -171,7 +171,7 @@ bool read(const QByteArray& bytes, ShortcutMap* map) {
         const QJsonObject obj = element.toObject();
         const ShortcutKeys keys =
             ShortcutKeys::fromJson(obj.value(QStringLiteral("keys")).toObject());
-        const int id = obj.value(QStringLiteral("id")).toInt(0);
+        const int id = ShortcutKeys::readInt(obj.value(QStringLiteral("id")));
         map->insert(static_cast<Id>(id), keys);
     }
     return true;

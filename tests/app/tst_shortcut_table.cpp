@@ -184,6 +184,13 @@ private Q_SLOTS:
         QTest::newRow("non-numeric codes read as 0")
             << QByteArray(R"([{"id": 251, "keys": {"k1": "x", "k2": 66, "k3": 1.5, "k4": null}}])")
             << true << QList<int>{251} << QList<ShortcutKeys>{ShortcutKeys(0, 66)};
+        QTest::newRow("codes out of range read as 0")
+            << QByteArray(R"([{"id": 251, "keys": {"k1": 1e300, "k2": -3e9, "k3": 2147483648, )"
+                          R"("k4": 2147483647}}])")
+            << true << QList<int>{251} << QList<ShortcutKeys>{ShortcutKeys(0, 0, 0, 2147483647)};
+        QTest::newRow("an id out of range is id 0")
+            << QByteArray(R"([{"id": 4294967300, "keys": {"k1": 66}}])") << true << QList<int>{0}
+            << QList<ShortcutKeys>{ShortcutKeys(66)};
         QTest::newRow("non-object elements are id 0")
             << QByteArray(R"([1, "a", []])") << true << QList<int>{0}
             << QList<ShortcutKeys>{ShortcutKeys()};
