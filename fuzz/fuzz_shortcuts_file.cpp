@@ -2,10 +2,10 @@
 // defaults, every record turned into its display text, and the table written
 // back and read again.
 //
-// Run it with -detect_leaks=0: Qt 5.15's JSON reader leaks the earlier value
-// of an object member that is repeated with an array or object as that value
-// ([{"a": {}, "a": {}}]), a few hundred bytes per repeat, bounded by the
-// file size limit.
+// Run it with -detect_leaks=0 and ASAN_OPTIONS=detect_leaks=0 (the check at
+// exit): Qt 5.15's JSON reader leaks the earlier value of an object member
+// that is repeated with an array or object as that value ([{"a": {}, "a": {}}]),
+// a few hundred bytes per repeat, bounded by the file size limit.
 #include <QByteArray>
 #include <cstdint>
 #include <cstdlib>
