@@ -28,8 +28,8 @@ bool switchSet(const char* name) {
 }
 
 void applyRenderer(const GlProbeResult& probe, int renderModeV2) {
-    const RendererChoice designed = chooseRenderer(probe.succeeded, renderModeV2,
-                                                   probe.softwareRenderer);
+    const RendererChoice designed =
+        chooseRenderer(probe.succeeded, renderModeV2, probe.softwareRenderer);
     if (!designed.debugLine.isEmpty()) {
         qDebug().noquote() << designed.debugLine;
     }

@@ -22,8 +22,7 @@ enum RunLogState { RunLogUndecided = -1, RunLogOff = 0, RunLogOn = 1 };
 void setRunLogSwitch(int state);
 int runLogSwitch();
 
-void logMessageHandler(QtMsgType type, const QMessageLogContext& context,
-                       const QString& message);
+void logMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
 // The line of one message: "[dbg][<time>]<text>", "[warning][<time>]:<text>",
 // "[critical][<time>]:<text>", "[fatal][<time>]:<text>"; info gives an empty

@@ -15,9 +15,9 @@ QString FileChooser::openFileName(QWidget* parent, const QString& caption, const
     return QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter, options);
 }
 
-QStringList FileChooser::openFileNames(QWidget* parent, const QString& caption,
-                                       const QString& dir, const QString& filter,
-                                       QString* selectedFilter, QFileDialog::Options options) {
+QStringList FileChooser::openFileNames(QWidget* parent, const QString& caption, const QString& dir,
+                                       const QString& filter, QString* selectedFilter,
+                                       QFileDialog::Options options) {
     return QFileDialog::getOpenFileNames(parent, caption, dir, filter, selectedFilter, options);
 }
 
@@ -27,8 +27,8 @@ QString FileChooser::saveFileName(QWidget* parent, const QString& caption, const
     return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter, options);
 }
 
-QString FileChooser::existingDirectory(QWidget* parent, const QString& caption,
-                                       const QString& dir, QFileDialog::Options options) {
+QString FileChooser::existingDirectory(QWidget* parent, const QString& caption, const QString& dir,
+                                       QFileDialog::Options options) {
     return QFileDialog::getExistingDirectory(parent, caption, dir, options);
 }
 

@@ -14,15 +14,13 @@ public:
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& filter, QString* selectedFilter = nullptr,
                                  QFileDialog::Options options = {});
-    virtual QStringList openFileNames(QWidget* parent, const QString& caption,
-                                      const QString& dir, const QString& filter,
-                                      QString* selectedFilter = nullptr,
+    virtual QStringList openFileNames(QWidget* parent, const QString& caption, const QString& dir,
+                                      const QString& filter, QString* selectedFilter = nullptr,
                                       QFileDialog::Options options = {});
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& filter, QString* selectedFilter = nullptr,
                                  QFileDialog::Options options = {});
-    virtual QString existingDirectory(QWidget* parent, const QString& caption,
-                                      const QString& dir,
+    virtual QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir,
                                       QFileDialog::Options options = QFileDialog::ShowDirsOnly);
 
     // The installed chooser; the QFileDialog one when none is installed.

@@ -14,8 +14,9 @@ WaitingDialog::WaitingDialog(const QString& text, QWidget* parent, bool showDone
     setWindowFlag(Qt::FramelessWindowHint, true);
     setAttribute(Qt::WA_TranslucentBackground, true);
     resize(160, 80);
-    setStyleSheet(QStringLiteral("WaitingDialog{   background:rgba(0,0,0,0.6);}"
-                                 "#central{   background:rgba(0,0,0,0.6);   border-radius:4px;}"));
+    setStyleSheet(
+        QStringLiteral("WaitingDialog{   background:rgba(0,0,0,0.6);}"
+                       "#central{   background:rgba(0,0,0,0.6);   border-radius:4px;}"));
     CustomWidget* central = CustomWidget::createNamed(QStringLiteral("central"));
     central->setParent(this);
     central->setGeometry(0, 0, 160, 80);

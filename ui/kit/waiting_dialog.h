@@ -18,8 +18,7 @@ class WaitingDialog : public QDialog {
 public:
     static constexpr int kTickMs = 50;
 
-    WaitingDialog(const QString& text, QWidget* parent, bool showDoneOnFinish,
-                  bool closeOnFinish);
+    WaitingDialog(const QString& text, QWidget* parent, bool showDoneOnFinish, bool closeOnFinish);
 
     void setSteps(int n);
     void finishStep(int step);
