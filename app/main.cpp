@@ -1,4 +1,5 @@
 #include <QDebug>
+#include <QDir>
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <QTimer>
@@ -131,17 +132,18 @@ int main(int argc, char* argv[]) {
             return 0;
         }
 
+        const QString documentPath = commandLine.absoluteDocumentPath(QDir::currentPath());
         InstanceChannel channel;
         const InstanceChannel::Role role = channel.acquire();
         if (role == InstanceChannel::Role::Second) {
             // Hand the document over; whether the running instance answered
             // or not, this start ends here.
-            channel.forward(commandLine.documentPath);
+            channel.forward(documentPath);
             setting->stop();
             return 0;
         }
 
-        setting->runTime.openPath = commandLine.documentPath;
+        setting->runTime.openPath = documentPath;
         EngineRuntime::instance()->setScreenScale(scale);
         EngineRuntime::instance()->setCacheDir(setting->runTime.cacheDir);
         EngineRuntime::instance()->initBrushPackages(setting->runTime.brushesDir(),
