@@ -87,6 +87,9 @@ GlProbeResult probeWithContext(const QSurfaceFormat& requested) {
 
 GlProbeResult probeOpenGL() {
     const QSurfaceFormat requested = QSurfaceFormat::defaultFormat();
+    if (QGuiApplication::instance()) {
+        return probeWithContext(requested);
+    }
     static int argc = 1;
     static char name[] = "korvanest";
     static char* argv[] = {name, nullptr};

@@ -1,9 +1,9 @@
 #pragma once
 
-// Probes OpenGL with Qt's built-in default format, before the program's own
-// application object exists (it makes a throw-away one): can a context be
+// Probes OpenGL with the current default surface format: can a context be
 // created, is it valid, can it be made current, has it the requested colour
-// space. Logs what it finds.
+// space. Logs what it finds. Before any application object exists it makes a
+// throw-away one for the probe.
 struct GlProbeResult {
     bool succeeded = false;
     bool softwareRenderer = false;

@@ -3,6 +3,7 @@
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <QTimer>
+#include <functional>
 
 #include "app/command_line.h"
 #include "app/gl_probe.h"
@@ -28,14 +29,24 @@ bool switchSet(const char* name) {
     return qgetenv(name) == "1";
 }
 
-void applyRenderer(const GlProbeResult& probe, int renderModeV2) {
+// The renderer table's line for the probe's result, and the ANGLE platform.
+void logRendererChoice(const GlProbeResult& probe, int renderModeV2) {
     const RendererChoice designed =
         chooseRenderer(probe.succeeded, renderModeV2, probe.softwareRenderer);
     if (!designed.debugLine.isEmpty()) {
         qDebug().noquote() << designed.debugLine;
     }
-    const RendererChoice choice = platformRenderer(designed);
+    if (probe.succeeded) {
+        qDebug() << "use d3d11";
+        qputenv("QT_ANGLE_PLATFORM", "d3d11");
+    } else {
+        qputenv("QT_ANGLE_PLATFORM", "warp");
+    }
+}
 
+// The default surface format and the application attributes; Qt reads them
+// when the application object is made.
+void applyRenderer(const RendererChoice& choice) {
     QSurfaceFormat format;
     format.setAlphaBufferSize(8);
     format.setVersion(3, 0);
@@ -48,12 +59,6 @@ void applyRenderer(const GlProbeResult& probe, int renderModeV2) {
     QSurfaceFormat::setDefaultFormat(format);
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (probe.succeeded) {
-        qDebug() << "use d3d11";
-        qputenv("QT_ANGLE_PLATFORM", "d3d11");
-    } else {
-        qputenv("QT_ANGLE_PLATFORM", "warp");
-    }
     if (choice.attribute == RendererChoice::UseOpenGLES) {
         QCoreApplication::setAttribute(Qt::AA_UseOpenGLES);
     } else if (choice.attribute == RendererChoice::UseDesktopOpenGL) {
@@ -75,24 +80,36 @@ void applyTabletInterface(int tabletInterfaceTypeV2) {
     }
 }
 
-// Marks the first frame of a window on the standard error once it has been
-// painted and handed to the window system.
-class FirstFrameMark : public QObject {
+// Runs `then` once the window's first frame has been painted and handed to
+// the window system, and marks that moment on the standard error when the
+// run log's debug switch is on.
+class FirstFrame : public QObject {
 public:
-    explicit FirstFrameMark(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+    FirstFrame(QWidget* window, std::function<void()> then)
+        : QObject(window), then_(std::move(then)) {
+        window->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !seen_) {
             seen_ = true;
-            // After the paint event the backing store is flushed; the mark
+            // The backing store is flushed after the paint event; the mark
             // comes on the next turn of the loop.
-            QTimer::singleShot(0, this, [] { qDebug() << "startup: first frame"; });
+            QTimer::singleShot(0, this, [this] {
+                if (runlog::echo()) {
+                    qDebug() << "startup: first frame";
+                }
+                if (then_) {
+                    then_();
+                }
+            });
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    std::function<void()> then_;
     bool seen_ = false;
 };
 
@@ -106,19 +123,31 @@ int main(int argc, char* argv[]) {
 
     const double scale = UI::instance()->applyScaleFactor();
 
-    GlProbeResult probe;
     const bool skipProbe = switchSet("ZOV_SKIP_GL_PROBE");
-    if (skipProbe) {
-        probe.succeeded = true;
-    } else {
+    GlProbeResult probe;
+    probe.succeeded = true;
+#ifdef Q_OS_WIN
+    // The probe decides between desktop OpenGL and ANGLE, which must be known
+    // before the application object exists.
+    if (!skipProbe) {
         probe = probeOpenGL();
     }
+#endif
 
     Setting* setting = Setting::instance();
     setting->load();
     setRunLogSwitch(setting->runTime.runLogEnabled() ? RunLogOn : RunLogOff);
     applyTabletInterface(setting->runTime.tabletInterfaceTypeV2);
-    applyRenderer(probe, setting->runTime.renderModeV2);
+#ifdef Q_OS_WIN
+    logRendererChoice(probe, setting->runTime.renderModeV2);
+    applyRenderer(platformRenderer(
+        chooseRenderer(probe.succeeded, setting->runTime.renderModeV2, probe.softwareRenderer)));
+#else
+    // Without ANGLE every row of the renderer table is desktop OpenGL, so the
+    // probe cannot change the choice: it runs once the main window is up,
+    // on the program's own application object, and only warns and logs.
+    applyRenderer(platformRenderer(chooseRenderer(true, setting->runTime.renderModeV2, false)));
+#endif
 
     int rc = 0;
     {
@@ -156,9 +185,21 @@ int main(int argc, char* argv[]) {
         {
             ZovMainWin window;
             UI::setMainWindow(&window);
-            if (runlog::echo()) {
-                new FirstFrameMark(&window);
-            }
+            const int renderModeV2 = setting->runTime.renderModeV2;
+            new FirstFrame(&window, [probe, skipProbe, renderModeV2, &app] {
+                GlProbeResult result = probe;
+#ifndef Q_OS_WIN
+                if (!skipProbe) {
+                    result = probeOpenGL();
+                    logRendererChoice(result, renderModeV2);
+                }
+#else
+                Q_UNUSED(renderModeV2);
+#endif
+                if (result.warnDriver() && !skipProbe) {
+                    QTimer::singleShot(500, &app, &showGraphicsDriverWarning);
+                }
+            });
             // Later starts are answered once the window exists to come up.
             QObject::connect(&channel, &InstanceChannel::pathReceived, &app,
                              [&window, &app](const QString& path) {
@@ -173,9 +214,6 @@ int main(int argc, char* argv[]) {
                                  }
                              });
             channel.listen();
-            if (probe.warnDriver() && !skipProbe) {
-                QTimer::singleShot(500, &app, &showGraphicsDriverWarning);
-            }
             window.show();
             rc = app.exec();
             setting->stop();
