@@ -94,6 +94,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !seen_) {
             seen_ = true;
+            watched->removeEventFilter(this);
             // The backing store is flushed after the paint event; the mark
             // comes on the next turn of the loop.
             QTimer::singleShot(0, this, [this] {

@@ -15,6 +15,9 @@ namespace {
 
 QAtomicInt g_switch(RunLogUndecided);
 QAtomicInt g_echo(0);
+// Whether held lines exist, so that with the option off a message costs only
+// these two tests once they have been dropped.
+QAtomicInt g_holding(0);
 
 struct HandlerState {
     QMutex mutex;
@@ -75,10 +78,14 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext& /*context*/,
     }
     const bool echo = g_echo.loadAcquire() != 0;
     if (runLogSwitch() == RunLogOff && !echo) {
+        if (!g_holding.loadAcquire()) {
+            return;
+        }
         // Only the first message after the decision finds held lines to drop.
         HandlerState& s = state();
         QMutexLocker lock(&s.mutex);
         s.pendingLines.reset();
+        g_holding.storeRelease(0);
         return;
     }
     t_inHandler = true;
@@ -93,9 +100,11 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext& /*context*/,
         const int decided = runLogSwitch();
         if (decided == RunLogOff) {
             s.pendingLines.reset();
+            g_holding.storeRelease(0);
         } else if (decided == RunLogUndecided) {
             if (!s.pendingLines) {
                 s.pendingLines = std::make_unique<QStringList>();
+                g_holding.storeRelease(1);
             }
             s.pendingLines->append(line);
         } else {
@@ -111,6 +120,7 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext& /*context*/,
                     bytes += held.toUtf8() + '\n';
                 }
                 s.pendingLines.reset();
+                g_holding.storeRelease(0);
             }
             bytes += line.toUtf8() + '\n';
             QFile file(path);

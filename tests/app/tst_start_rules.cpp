@@ -1,16 +1,20 @@
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLockFile>
+#include <QPushButton>
 #include <QTabletEvent>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
 #include "app/command_line.h"
+#include "app/gl_probe.h"
 #include "app/instance_channel.h"
 #include "app/renderer_rules.h"
 #include "app/zov_application.h"
 #include "foundation/tablet_proximity.h"
+#include "ui/kit/modal_answerer.h"
 
 Q_DECLARE_METATYPE(QSurfaceFormat::RenderableType)
 Q_DECLARE_METATYPE(RendererChoice::Attribute)
@@ -118,6 +122,27 @@ private Q_SLOTS:
         QVERIFY(!colorSpacesMatch(2, 1));
         QCOMPARE(nvidiaPixmapCacheLimitKb(1920, 1040), 20480);
         QCOMPARE(nvidiaPixmapCacheLimitKb(3840, 2080), 64448);
+    }
+
+    void driverWarning() {
+        QString title;
+        QString text;
+        QStringList buttons;
+        ModalAnswerer answerer;
+        answerer.arm("ok", 5000, [&](QWidget* box) {
+            title = box->windowTitle();
+            text = box->findChild<QLabel*>("lb-14-4-2")->text();
+            for (QPushButton* button : box->findChildren<QPushButton*>()) {
+                buttons << button->objectName();
+            }
+        });
+        showGraphicsDriverWarning();
+        QVERIFY(answerer.answered());
+        QCOMPARE(title, QString("提示"));
+        QCOMPARE(text,
+                 QString("您的显卡驱动似乎有问题，会影响您的绘画体验，建议尝试更新显卡驱动。"));
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({"close", "ok"}));
     }
 
     void tabletProximity() {

@@ -245,6 +245,19 @@ private Q_SLOTS:
         QVERIFY(answerer.answered());
     }
 
+    // An answer for a button the dialog lacks ends the dialog instead of
+    // leaving the test waiting in exec().
+    void answererNeverHangs() {
+        ZovMessageBox box("text", "title", false);
+        ModalAnswerer answerer;
+        QSignalSpy done(&answerer, &ModalAnswerer::done);
+        answerer.arm("cancel", 300);
+        QCOMPARE(box.exec(), int(QDialog::Rejected));
+        QVERIFY(!answerer.answered());
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).toBool(), false);
+    }
+
     void styleSheetPaintsTheFrame() {
         ZovMessageBox box("text", "title", true);
         box.show();
