@@ -311,8 +311,11 @@ private Q_SLOTS:
         if (raise) {
             QTRY_COMPARE(QApplication::topLevelAt(probe), &main);
         } else {
+            // Give a wrong raise time to reach the server, then expect the
+            // cover still on top (the lookup can come back empty while the
+            // server is busy).
             QTest::qWait(100);
-            QCOMPARE(QApplication::topLevelAt(probe), &cover);
+            QTRY_COMPARE(QApplication::topLevelAt(probe), &cover);
         }
         UI::setMainWindow(nullptr);
     }
