@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <QDir>
+
 CommandLine CommandLine::parse(const QStringList& arguments) {
     CommandLine result;
     if (arguments.size() >= 3) {
@@ -19,4 +21,11 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
 #endif
     }
     return result;
+}
+
+QString CommandLine::absoluteDocumentPath(const QString& workingDir) const {
+    if (documentPath.isEmpty()) {
+        return QString();
+    }
+    return QDir::cleanPath(QDir(workingDir).absoluteFilePath(documentPath));
 }

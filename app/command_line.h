@@ -13,4 +13,9 @@ struct CommandLine {
     QString documentPath;
 
     static CommandLine parse(const QStringList& arguments);
+
+    // The document path made absolute against `workingDir` (a later start
+    // hands it to an instance running in another folder), letter case kept;
+    // empty stays empty.
+    QString absoluteDocumentPath(const QString& workingDir) const;
 };

@@ -1,7 +1,16 @@
-#include <QApplication>
+#include <QDebug>
+#include <QDir>
 #include <QScreen>
+#include <QSurfaceFormat>
+#include <QTimer>
+#include <functional>
 
 #include "app/command_line.h"
+#include "app/gl_probe.h"
+#include "app/instance_channel.h"
+#include "app/renderer_rules.h"
+#include "app/run_log.h"
+#include "app/zov_application.h"
 #include "app/zov_main_win.h"
 #include "engine/api/engine_runtime.h"
 #include "foundation/screen_dpi.h"
@@ -10,31 +19,206 @@
 #include "online/upgrade.h"
 #include "ui/kit/ui.h"
 
+namespace {
+
+// Environment switches for tests and benchmarks.
+// ZOV_LOG_STDERR=1: every run-log line also goes to the standard error, and
+// the first frame of the main window is marked there ("startup: first frame").
+// ZOV_SKIP_GL_PROBE=1: no OpenGL probe and no driver warning.
+bool switchSet(const char* name) {
+    return qgetenv(name) == "1";
+}
+
+// The renderer table's line for the probe's result, and the ANGLE platform.
+void logRendererChoice(const GlProbeResult& probe, int renderModeV2) {
+    const RendererChoice designed =
+        chooseRenderer(probe.succeeded, renderModeV2, probe.softwareRenderer);
+    if (!designed.debugLine.isEmpty()) {
+        qDebug().noquote() << designed.debugLine;
+    }
+    if (probe.succeeded) {
+        qDebug() << "use d3d11";
+        qputenv("QT_ANGLE_PLATFORM", "d3d11");
+    } else {
+        qputenv("QT_ANGLE_PLATFORM", "warp");
+    }
+}
+
+// The default surface format and the application attributes; Qt reads them
+// when the application object is made.
+void applyRenderer(const RendererChoice& choice) {
+    QSurfaceFormat format;
+    format.setAlphaBufferSize(8);
+    format.setVersion(3, 0);
+    // Mesa hands out a core profile otherwise, which has no default vertex
+    // array for the canvas's attribute pointers.
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setOption(QSurfaceFormat::DeprecatedFunctions, true);
+    format.setRenderableType(choice.renderableType);
+    format.setSwapInterval(0);
+    QSurfaceFormat::setDefaultFormat(format);
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (choice.attribute == RendererChoice::UseOpenGLES) {
+        QCoreApplication::setAttribute(Qt::AA_UseOpenGLES);
+    } else if (choice.attribute == RendererChoice::UseDesktopOpenGL) {
+        QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);
+    }
+    QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+}
+
+void applyTabletInterface(int tabletInterfaceTypeV2) {
+    // The platform layer picks the tablet interface from this variable.
+    if (tabletInterfaceTypeV2 == 0) {
+        qDebug() << "use winink";
+        qunsetenv("qpdw_use_wintab");
+    } else {
+        qDebug() << "use wintab";
+        qputenv("qpdw_use_wintab", "1");
+    }
+}
+
+// Runs `then` once the window's first frame has been painted and handed to
+// the window system, and marks that moment on the standard error when the
+// run log's debug switch is on.
+class FirstFrame : public QObject {
+public:
+    FirstFrame(QWidget* window, std::function<void()> then)
+        : QObject(window), then_(std::move(then)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            watched->removeEventFilter(this);
+            // The backing store is flushed after the paint event; the mark
+            // comes on the next turn of the loop.
+            QTimer::singleShot(0, this, [this] {
+                if (runlog::echo()) {
+                    qDebug() << "startup: first frame";
+                }
+                if (then_) {
+                    then_();
+                }
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> then_;
+    bool seen_ = false;
+};
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
-    UI::instance();
+    qInstallMessageHandler(logMessageHandler);
+    runlog::setEcho(switchSet("ZOV_LOG_STDERR"));
+    qDebug().noquote() << QStringLiteral(
+        "启动分割线=========================================================");
+
+    const double scale = UI::instance()->applyScaleFactor();
+
+    const bool skipProbe = switchSet("ZOV_SKIP_GL_PROBE");
+    GlProbeResult probe;
+    probe.succeeded = true;
+#ifdef Q_OS_WIN
+    // The probe decides between desktop OpenGL and ANGLE, which must be known
+    // before the application object exists.
+    if (!skipProbe) {
+        probe = probeOpenGL();
+    }
+#endif
+
     Setting* setting = Setting::instance();
     setting->load();
+    setRunLogSwitch(setting->runTime.runLogEnabled() ? RunLogOn : RunLogOff);
+    applyTabletInterface(setting->runTime.tabletInterfaceTypeV2);
+#ifdef Q_OS_WIN
+    logRendererChoice(probe, setting->runTime.renderModeV2);
+    applyRenderer(platformRenderer(
+        chooseRenderer(probe.succeeded, setting->runTime.renderModeV2, probe.softwareRenderer)));
+#else
+    // Without ANGLE every row of the renderer table is desktop OpenGL, so the
+    // probe cannot change the choice: it runs once the main window is up,
+    // on the program's own application object, and only warns and logs.
+    applyRenderer(platformRenderer(chooseRenderer(true, setting->runTime.renderModeV2, false)));
+#endif
 
     int rc = 0;
     {
-        QApplication app(argc, argv);
+        ZovApplication app(argc, argv);
         const CommandLine commandLine = CommandLine::parse(QCoreApplication::arguments());
         if (commandLine.registration) {
-            // The installer's run: register and leave, before any single-instance
-            // check and without a window.
+            // The installer's run: register and leave, before the single
+            // instance check and without a window.
             registerShell(commandLine.flags);
-        } else {
-            EngineRuntime::instance()->setCacheDir(setting->runTime.cacheDir);
-            EngineRuntime::instance()->initBrushPackages(setting->runTime.brushesDir(),
-                                                         setting->runTime.iconsDir);
-            Upgrade::instance();
-            // Point sizes turn into pixels by this from here on.
-            setScreenLogicalDpi(QGuiApplication::primaryScreen()->logicalDotsPerInch());
+            setting->stop();
+            return 0;
+        }
+
+        const QString documentPath = commandLine.absoluteDocumentPath(QDir::currentPath());
+        InstanceChannel channel;
+        const InstanceChannel::Role role = channel.acquire();
+        if (role == InstanceChannel::Role::Second) {
+            // Hand the document over; whether the running instance answered
+            // or not, this start ends here.
+            channel.forward(documentPath);
+            setting->stop();
+            return 0;
+        }
+
+        setting->runTime.openPath = documentPath;
+        EngineRuntime::instance()->setScreenScale(scale);
+        EngineRuntime::instance()->setCacheDir(setting->runTime.cacheDir);
+        EngineRuntime::instance()->initBrushPackages(setting->runTime.brushesDir(),
+                                                     setting->runTime.iconsDir);
+        Upgrade::instance();
+        UI::applyAppStyle();
+        // Point sizes turn into pixels by this from here on.
+        setScreenLogicalDpi(QGuiApplication::primaryScreen()->logicalDotsPerInch());
+
+        {
             ZovMainWin window;
+            UI::setMainWindow(&window);
+            const int renderModeV2 = setting->runTime.renderModeV2;
+            new FirstFrame(&window, [probe, skipProbe, renderModeV2, &app] {
+                GlProbeResult result = probe;
+#ifndef Q_OS_WIN
+                if (!skipProbe) {
+                    result = probeOpenGL();
+                    logRendererChoice(result, renderModeV2);
+                }
+#else
+                Q_UNUSED(renderModeV2);
+#endif
+                if (result.warnDriver() && !skipProbe) {
+                    QTimer::singleShot(500, &app, &showGraphicsDriverWarning);
+                }
+            });
+            // Later starts are answered once the window exists to come up.
+            QObject::connect(&channel, &InstanceChannel::pathReceived, &app,
+                             [&window, &app](const QString& path) {
+                                 if (window.isMinimized()) {
+                                     window.showNormal();
+                                 }
+                                 window.raise();
+                                 window.activateWindow();
+                                 if (!path.isEmpty()) {
+                                     qDebug().noquote() << "open path:" << path;
+                                     Q_EMIT app.openPathRequested(path);
+                                 }
+                             });
+            channel.listen();
             window.show();
             rc = app.exec();
+            setting->stop();
         }
     }
-    setting->stop();
     return rc;
 }

@@ -105,12 +105,16 @@ QString RunTime::shortcutsFilePath() const {
 }
 
 QString RunTime::todayLogFilePath() const {
+    return logFilePathOn(QDate::currentDate());
+}
+
+QString RunTime::logFilePathOn(const QDate& date) const {
     QString cache;
     {
         MutexGuard guard(&cacheDirMutex_);
         cache = sharedCacheDir_;
     }
-    const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
     return QDir(cache).absoluteFilePath(QStringLiteral("logs/%1/%1.log").arg(day));
 }
 

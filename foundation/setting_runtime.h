@@ -32,6 +32,8 @@ public:
     // logs/<local date>/<local date>.log in the cache folder. Safe from any
     // thread: the log handler asks for it for every line it writes.
     QString todayLogFilePath() const;
+    // The same for the given local date.
+    QString logFilePathOn(const QDate& day) const;
 
     // Run logging is on for the local calendar day on which the option was
     // switched on (and for a stamp in the future, after the clock went back).

@@ -12,6 +12,8 @@ PACKAGES=(
   libprotobuf-dev protobuf-compiler liblz4-dev libquazip1-qt5-dev zlib1g-dev
   # video adapter
   libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
+  # monitor measurement
+  libxrandr-dev
   # tests: virtual display, software OpenGL, CJK glyphs, outside checkers
   xvfb xauth libgl1-mesa-dri fonts-wqy-zenhei imagemagick desktop-file-utils shared-mime-info
   libgtest-dev libbenchmark-dev

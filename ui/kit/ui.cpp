@@ -1,5 +1,37 @@
 #include "ui/kit/ui.h"
 
+#include <QApplication>
+#include <QDebug>
+#include <QEvent>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "foundation/file_utils.h"
+#include "ui/kit/monitor_probe.h"
+#include "ui/kit/scale_rules.h"
+
+namespace {
+
+QPointer<QWidget>& mainWindowRef() {
+    static QPointer<QWidget> window;
+    return window;
+}
+
+// The design names Windows fonts; these are installed CJK families that carry
+// the same glyphs, tried in this order.
+const QStringList& cjkFallbacks() {
+    static const QStringList families = {
+        QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
+        QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN")};
+    return families;
+}
+
+}  // namespace
+
 UI::UI(QObject* parent) : QObject(parent) {}
 
 UI* UI::instance() {
@@ -8,6 +40,18 @@ UI* UI::instance() {
         s_instance = new UI(nullptr);
     }
     return s_instance;
+}
+
+double UI::applyScaleFactor() {
+    const MonitorWidths widths = MonitorProbe::measure();
+    const int percent = snapScalePercent(scalePercentFor(widths.logical, widths.physical));
+    logicalWidth_ = widths.logical;
+    physicalWidth_ = widths.physical;
+    scalePercent_ = percent;
+    qputenv("QT_SCALE_FACTOR", scaleFactorText(percent));
+    qDebug() << "monitor: logicW=" << logicalWidth_ << "  phyW=" << physicalWidth_
+             << "  scale=" << scalePercent_;
+    return percent / 100.0;
 }
 
 void UI::monitorInfo(int* logicalWidth, int* physicalWidth, int* scalePercent) const {
@@ -20,4 +64,56 @@ void UI::monitorInfo(int* logicalWidth, int* physicalWidth, int* scalePercent) c
     if (scalePercent) {
         *scalePercent = scalePercent_;
     }
+}
+
+void UI::applyAppStyle() {
+    QFont::insertSubstitutions(QStringLiteral("宋体"), cjkFallbacks());
+    QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"), cjkFallbacks());
+    QApplication::setFont(QFont(QStringLiteral("宋体"), 12));
+    // The text reader decodes it as UTF-8 by its byte-order mark; a resource
+    // that cannot be read gives an empty style sheet.
+    qApp->setStyleSheet(readTextFile(QStringLiteral(":/rc/qss/app.qss")));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/rc/imgs/logo.png")));
+}
+
+void UI::disableWheel(QWidget* widget) {
+    if (widget) {
+        widget->installEventFilter(this);
+    }
+}
+
+bool UI::eventFilter(QObject* /*watched*/, QEvent* event) {
+    return event->type() == QEvent::Wheel;
+}
+
+QHBoxLayout* UI::createHLayout(int left, int top, int right, int bottom, int spacing,
+                               QWidget* parent) {
+    auto* layout = new QHBoxLayout(parent);
+    layout->setContentsMargins(left, top, right, bottom);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QHBoxLayout* UI::createHLayoutUniform(int margin, int spacing, QWidget* parent) {
+    return createHLayout(margin, margin, margin, margin, spacing, parent);
+}
+
+QVBoxLayout* UI::createVLayout(int left, int top, int right, int bottom, int spacing,
+                               QWidget* parent) {
+    auto* layout = new QVBoxLayout(parent);
+    layout->setContentsMargins(left, top, right, bottom);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QVBoxLayout* UI::createVLayoutUniform(int margin, int spacing, QWidget* parent) {
+    return createVLayout(margin, margin, margin, margin, spacing, parent);
+}
+
+void UI::setMainWindow(QWidget* window) {
+    mainWindowRef() = window;
+}
+
+QWidget* UI::mainWindow() {
+    return mainWindowRef().data();
 }

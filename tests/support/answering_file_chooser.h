@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QStringList>
+
+#include "ui/kit/file_chooser.h"
+
+// A file chooser that answers every question with the paths it was given
+// (an empty answer is a cancelled dialog) and remembers what it was asked.
+// Installed for its lifetime.
+class AnsweringFileChooser : public FileChooser {
+public:
+    explicit AnsweringFileChooser(QStringList answer) : answer_(std::move(answer)) {
+        previous_ = FileChooser::install(this);
+    }
+    ~AnsweringFileChooser() override { FileChooser::install(previous_); }
+
+    QString openFileName(QWidget*, const QString& caption, const QString&, const QString& filter,
+                         QString*, QFileDialog::Options) override {
+        return record(caption, filter).value(0);
+    }
+    QStringList openFileNames(QWidget*, const QString& caption, const QString&,
+                              const QString& filter, QString*, QFileDialog::Options) override {
+        return record(caption, filter);
+    }
+    QString saveFileName(QWidget*, const QString& caption, const QString&, const QString& filter,
+                         QString*, QFileDialog::Options) override {
+        return record(caption, filter).value(0);
+    }
+    QString existingDirectory(QWidget*, const QString& caption, const QString&,
+                              QFileDialog::Options) override {
+        return record(caption, QString()).value(0);
+    }
+
+    int asked = 0;
+    QString lastCaption;
+    QString lastFilter;
+
+private:
+    QStringList record(const QString& caption, const QString& filter) {
+        ++asked;
+        lastCaption = caption;
+        lastFilter = filter;
+        return answer_;
+    }
+
+    QStringList answer_;
+    FileChooser* previous_ = nullptr;
+};

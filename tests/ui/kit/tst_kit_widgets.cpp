@@ -1,0 +1,301 @@
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWidgetAction>
+#include <QtTest>
+
+#include "engine/api/params.h"
+#include "support/answering_file_chooser.h"
+#include "ui/kit/custom_menu.h"
+#include "ui/kit/custom_widget.h"
+#include "ui/kit/dragable_widget.h"
+#include "ui/kit/file_chooser.h"
+#include "ui/kit/ui.h"
+
+namespace {
+
+void sendMouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button, QPoint pos) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void sendMoveTo(QWidget* widget, QPoint globalPos) {
+    QMouseEvent event(QEvent::MouseMove, widget->mapFromGlobal(globalPos), globalPos, Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// Records what a CustomWidget reports, in order.
+QStringList* recordSignals(CustomWidget* widget) {
+    auto* seen = new QStringList;
+    QObject::connect(widget, &QObject::destroyed, [seen] { delete seen; });
+    QObject::connect(widget, &CustomWidget::mousePressed, [seen] { seen->append("pressed"); });
+    QObject::connect(widget, &CustomWidget::mouseReleased, [seen] { seen->append("released"); });
+    QObject::connect(widget, &CustomWidget::mouseDoubleClick, [seen] { seen->append("double"); });
+    return seen;
+}
+
+class PressCounter : public QWidget {
+public:
+    int presses = 0;
+    int wheels = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    void wheelEvent(QWheelEvent* event) override {
+        ++wheels;
+        event->accept();
+    }
+};
+
+class SquarePainter : public CustomWidget {
+public:
+    void paint(QPainter* painter) override { painter->fillRect(0, 0, 10, 10, Qt::blue); }
+};
+
+}  // namespace
+
+class TestKitWidgets : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void clicksBecomeSignals_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("left double click")
+            << int(Qt::LeftButton) << QStringList{"pressed", "released", "double", "released"};
+        QTest::newRow("right button") << int(Qt::RightButton) << QStringList{};
+    }
+    void clicksBecomeSignals() {
+        QFETCH(int, button);
+        QFETCH(QStringList, expected);
+        PressCounter parent;
+        auto* widget = new CustomWidget(&parent);
+        widget->setGeometry(0, 0, 50, 50);
+        QStringList* seen = recordSignals(widget);
+        const auto b = Qt::MouseButton(button);
+        sendMouse(widget, QEvent::MouseButtonPress, b, {5, 5});
+        sendMouse(widget, QEvent::MouseButtonRelease, b, {5, 5});
+        sendMouse(widget, QEvent::MouseButtonDblClick, b, {5, 5});
+        sendMouse(widget, QEvent::MouseButtonRelease, b, {5, 5});
+        QCOMPARE(*seen, expected);
+        // Presses travel on to the parent, the double click's second press too.
+        QCOMPARE(parent.presses, 2);
+    }
+
+    void styledBackgroundUnderCustomPainting() {
+        CustomWidget plain;
+        plain.setStyleSheet("background: rgb(255, 0, 0);");
+        plain.resize(40, 40);
+        QCOMPARE(plain.grab().toImage().pixelColor(20, 20), QColor(255, 0, 0));
+
+        SquarePainter painted;
+        painted.setStyleSheet("background: rgb(255, 0, 0);");
+        painted.resize(40, 40);
+        const QImage image = painted.grab().toImage();
+        QCOMPARE(image.pixelColor(5, 5), QColor(Qt::blue));
+        QCOMPARE(image.pixelColor(20, 20), QColor(255, 0, 0));
+    }
+
+    void paramsAndFactories() {
+        CustomWidget* named = CustomWidget::createNamed("central");
+        QCOMPARE(named->objectName(), QString("central"));
+        QVERIFY(named->parentWidget() == nullptr);
+        Params* params = named->params();
+        QVERIFY(params == named->params());
+        QVERIFY(params->parent() == named);
+        QPointer<Params> guard(params);
+        delete named;
+        QVERIFY(guard.isNull());
+
+        QHBoxLayout* unattached = UI::createHLayoutUniform(0, 5, nullptr);
+        QVERIFY(unattached->parentWidget() == nullptr);
+        QCOMPARE(unattached->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(unattached->spacing(), 5);
+        delete unattached;
+        QWidget host;
+        QVBoxLayout* attached = UI::createVLayout(1, 2, 3, 4, 6, &host);
+        QVERIFY(host.layout() == attached);
+        QCOMPARE(attached->contentsMargins(), QMargins(1, 2, 3, 4));
+        QCOMPARE(attached->spacing(), 6);
+        QCOMPARE(UI::createHLayout(7, 8, 9, 10, 11, nullptr)->contentsMargins(),
+                 QMargins(7, 8, 9, 10));
+        QCOMPARE(UI::createVLayoutUniform(3, 2, nullptr)->contentsMargins(), QMargins(3, 3, 3, 3));
+    }
+
+    void wheelBlockedAndNotPassedOn() {
+        PressCounter parent;
+        auto* blocked = new QSlider(Qt::Horizontal, &parent);
+        auto* free = new QSlider(Qt::Horizontal, &parent);
+        for (QSlider* slider : {blocked, free}) {
+            slider->setRange(0, 100);
+            slider->setValue(50);
+            slider->resize(100, 20);
+        }
+        UI::instance()->disableWheel(blocked);
+        for (QSlider* slider : {blocked, free}) {
+            QWheelEvent wheel(QPointF(5, 5), QPointF(slider->mapToGlobal(QPoint(5, 5))), QPoint(),
+                              QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QApplication::sendEvent(slider, &wheel);
+        }
+        QCOMPARE(blocked->value(), 50);
+        QVERIFY(free->value() != 50);
+        QCOMPARE(parent.wheels, 0);
+    }
+
+    void widgetMenuKeepsInsideClicks() {
+        CustomMenu menu(CustomMenu::kWidgetHolder);
+        QCOMPARE(menu.property("pd").toBool(), false);
+        QVERIFY(menu.windowFlags() & Qt::FramelessWindowHint);
+        auto* holder = new QWidget;
+        auto* row = new QHBoxLayout(holder);
+        auto* button = new QPushButton("x", holder);
+        row->addWidget(new QLabel("label", holder));
+        row->addWidget(button);
+        auto* action = new QWidgetAction(&menu);
+        action->setDefaultWidget(holder);
+        menu.addAction(action);
+        QSignalSpy triggered(&menu, &QMenu::triggered);
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        menu.popup(QPoint(200, 200));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        const QPoint label = holder->mapTo(&menu, holder->rect().topLeft()) + QPoint(3, 3);
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, label);
+        QVERIFY(menu.isVisible());
+        QCOMPARE(triggered.count(), 0);
+
+        QTest::mousePress(&menu, Qt::LeftButton, {}, QPoint(-30, -30));
+        QTRY_VERIFY(!menu.isVisible());
+    }
+
+    void actionMenuClosesOnClick() {
+        CustomMenu menu("title", 0);
+        QCOMPARE(menu.property("pd").toBool(), true);
+        QCOMPARE(menu.title(), QString("title"));
+        QAction* action = menu.addAction("one");
+        menu.addAction("two");
+        QSignalSpy triggered(action, &QAction::triggered);
+        menu.popup(QPoint(200, 200));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
+        QCOMPARE(triggered.count(), 1);
+        QTRY_VERIFY(!menu.isVisible());
+    }
+
+    void titleBarDragsItsWindow() {
+        QWidget window;
+        window.setGeometry(100, 100, 400, 300);
+        auto* bar = new DragableWidget(&window);
+        bar->setGeometry(0, 0, 400, 31);
+        bar->setWindow(&window, true, 4);
+        QStringList* seen = recordSignals(bar);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const QPoint start = window.pos();
+        sendMouse(bar, QEvent::MouseButtonPress, Qt::LeftButton, {50, 15});
+        QVERIFY(bar->isDragging());
+        sendMoveTo(bar, bar->mapToGlobal(QPoint(50, 15)) + QPoint(30, 20));
+        QCOMPARE(window.pos(), start + QPoint(30, 20));
+        sendMouse(bar, QEvent::MouseButtonRelease, Qt::LeftButton, {50, 15});
+        QVERIFY(!bar->isDragging());
+        // A drag reports neither press nor release.
+        QCOMPARE(*seen, QStringList());
+    }
+
+    void insetEdgesAreNotGrabbed_data() {
+        QTest::addColumn<QPoint>("pos");
+        QTest::addColumn<bool>("drags");
+        QTest::newRow("left edge") << QPoint(3, 15) << false;
+        QTest::newRow("left inside") << QPoint(4, 15) << true;
+        QTest::newRow("top edge") << QPoint(50, 3) << false;
+        QTest::newRow("top inside") << QPoint(50, 4) << true;
+        QTest::newRow("right edge") << QPoint(396, 15) << false;
+        QTest::newRow("right inside") << QPoint(395, 15) << true;
+        QTest::newRow("bottom row") << QPoint(50, 30) << true;
+    }
+    void insetEdgesAreNotGrabbed() {
+        QFETCH(QPoint, pos);
+        QFETCH(bool, drags);
+        QWidget window;
+        window.setGeometry(100, 100, 400, 300);
+        auto* bar = new DragableWidget(&window);
+        bar->setGeometry(0, 0, 400, 31);
+        bar->setWindow(&window, true, 4);
+        QStringList* seen = recordSignals(bar);
+        sendMouse(bar, QEvent::MouseButtonPress, Qt::LeftButton, pos);
+        QCOMPARE(bar->isDragging(), drags);
+        QCOMPARE(*seen, drags ? QStringList() : QStringList{"pressed"});
+    }
+
+    void doubleClickMaximisesAndRestores() {
+        QWidget window;
+        window.setGeometry(100, 100, 400, 300);
+        auto* bar = new DragableWidget(&window);
+        bar->setGeometry(0, 0, 400, 31);
+        bar->setWindow(&window, true, 4);
+        QStringList* seen = recordSignals(bar);
+        QSignalSpy changed(bar, &DragableWidget::stateChanged);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        sendMouse(bar, QEvent::MouseButtonDblClick, Qt::LeftButton, {50, 15});
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(window.isMaximized());
+
+        // A maximised window is not dragged: the press is an ordinary one.
+        sendMouse(bar, QEvent::MouseButtonPress, Qt::LeftButton, {50, 15});
+        QVERIFY(!bar->isDragging());
+        QCOMPARE(*seen, QStringList{"pressed"});
+
+        sendMouse(bar, QEvent::MouseButtonDblClick, Qt::LeftButton, {50, 15});
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(!window.isMaximized());
+
+        // The double-click area leaves out the bottom inset too.
+        sendMouse(bar, QEvent::MouseButtonDblClick, Qt::LeftButton, {50, 28});
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(seen->last(), QString("double"));
+    }
+
+    void dialogTitleBarPassesDoubleClicksOn() {
+        QWidget window;
+        window.setGeometry(100, 100, 400, 300);
+        auto* bar = new DragableWidget(&window);
+        bar->setGeometry(0, 0, 400, 31);
+        bar->setWindow(&window, false, 0);
+        QStringList* seen = recordSignals(bar);
+        QSignalSpy changed(bar, &DragableWidget::stateChanged);
+        sendMouse(bar, QEvent::MouseButtonDblClick, Qt::LeftButton, {50, 15});
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!window.isMaximized());
+        QCOMPARE(*seen, QStringList{"double"});
+    }
+
+    void fileChooserSeam() {
+        FileChooser* standard = FileChooser::instance();
+        {
+            AnsweringFileChooser answer({"/work/a.zov"});
+            QCOMPARE(FileChooser::instance()->openFileName(nullptr, "open", "/", "*.zov"),
+                     QString("/work/a.zov"));
+            QCOMPARE(answer.asked, 1);
+            QCOMPARE(answer.lastCaption, QString("open"));
+            QCOMPARE(answer.lastFilter, QString("*.zov"));
+        }
+        QVERIFY(FileChooser::instance() == standard);
+    }
+};
+
+QTEST_MAIN(TestKitWidgets)
+#include "tst_kit_widgets.moc"
