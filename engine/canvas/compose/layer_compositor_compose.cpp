@@ -377,7 +377,10 @@ void LayerCompositor::drawStrokeBufferOver(ComposeCall& call, GroupState& group,
         return;
     }
     PaintSurface* dest = group.base ? call.ctx->sharedSurface : call.composite;
-    const bool shader = call.ctx->blendSurface && buffer->blendMode() != 0 && kind != 0;
+    // Over a group base the buffer is drawn as kind 1 (the base itself was
+    // copied as kind 0), so that is the kind that decides the shader.
+    const int drawKind = layerIsBase ? 1 : kind;
+    const bool shader = call.ctx->blendSurface && buffer->blendMode() != 0 && drawKind != 0;
     if (layerIsBase) {
         if (shader) {
             shaderBlendInto(call, buffer, dest, call.strokeAlpha, 1, false);
