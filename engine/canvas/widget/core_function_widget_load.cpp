@@ -307,8 +307,7 @@ void CoreFunctionWidget::createBlankDraft(int width, int height) {
     // number, the memory statistics, the layer-count signal and a history
     // entry (kept, not undoable), so a new work has something to save and
     // its replay rebuilds the layer from the record. Never sent to a room.
-    addLayer(localMemberKey_, userId_, frameList_ ? frameList_->selFrameId() : 0, QString(),
-             false);
+    addLayer(localMemberKey_, userId_, frameList_ ? frameList_->selFrameId() : 0, QString(), false);
 }
 
 int CoreFunctionWidget::ppi() const {

@@ -206,14 +206,38 @@ private Q_SLOTS:
         QVERIFY(!history->canUndo());
     }
 
+    // A new work, opened as the program opens it: its first layer comes
+    // through the layer stack (number, statistics, signal, a kept entry that
+    // cannot be undone), so the work has unsaved changes from the start.
     void unsavedChanges() {
-        auto canvas = makeCanvas();
-        QVERIFY(canvas);
-        QVERIFY(!canvas->hasUnsavedChanges());  // opened, unchanged
-        Layer* layer = addLayer(canvas.get(), 0xFFFFFFFFu);
-        // A new canvas records its first layer at once.
-        canvas->history()->recordAddLayer(canvas->draftData(), *layer, std::string(), 0, 0, 0,
-                                          false);
+        const QString folder = home_.filePath(QStringLiteral("drafts/new"));
+        QDir().mkpath(folder);  // as the engine makes it for a new work
+        ImageDraftParams params(kSide, kSide, 300, folder);
+        auto canvas = std::make_unique<CoreFunctionWidget>(params);
+        QSignalSpy layerCount(canvas.get(), &CoreFunctionWidget::layerCountChanged);
+        QVERIFY(showTestCanvas(canvas.get()));
+        QTRY_VERIFY(canvas->isLoaded());
+        QCOMPARE(canvas->compositor()->layers(0)->size(), 1);
+        Layer* layer = canvas->currentLayerOf(0);
+        QVERIFY(layer);
+        QCOMPARE(layer->info()->layerno(), 1);
+        QVERIFY(!layerCount.isEmpty());
+        QCOMPARE(layerCount.first().at(0).toInt(), 0);
+        const ExportDraftInfo* info = canvas->draftData()->info();
+        QCOMPARE(info->layercount(), 1);
+        QCOMPARE(canvas->draftData()->workDrawData()->layercount(), 1);
+        QVERIFY(info->finalmem() >= qint64(kSide) * kSide * 4);
+        MemberHistory* member = canvas->history()->findUserRecord(0);
+        QVERIFY(member);
+        QCOMPARE(member->all.size(), 1);
+        UnwrappedEntry first;
+        QVERIFY(unwrapHistoryEntry(*member->all.first()->action(), &first));
+        QCOMPARE(first.type, RecordType::AddLayerAction);
+        AddLayerAction add;
+        QVERIFY(first.record.UnpackTo(&add));
+        QCOMPARE(add.layerid(), layer->id());
+        QVERIFY(add.srclayerid().empty());
+        QVERIFY(!canvas->history()->canUndo());
         QVERIFY(canvas->hasUnsavedChanges());
         canvas->setSavedHistoryNumber(canvas->latestHistoryNumber());
         QVERIFY(!canvas->hasUnsavedChanges());

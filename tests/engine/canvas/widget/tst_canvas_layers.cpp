@@ -19,6 +19,7 @@
 #include "engine/history/action_fragment.h"
 #include "engine/history/action_manager.h"
 #include "engine/history/draft_data.h"
+#include "engine/history/frame_list_model.h"
 #include "engine/history/member_history.h"
 #include "engine/history/paint_cache_manager.h"
 #include "engine/history/paint_data_helper.h"
@@ -499,9 +500,16 @@ private Q_SLOTS:
         QVERIFY(recordOf(local(canvas.get())->undo.first(), &record));
         QCOMPARE(QRgb(record.oldcolor()), white);
 
+        // The selected animation frame keeps the background as shown; the
+        // frame rate of the frame list is what the autosave keeps.
+        canvas->frameList()->addFrame(-1, 1, nullptr, true);
+        canvas->frameList()->setSelFrameId(1);
+        canvas->frameList()->setFrameRate(12);
         canvas->setBackgroundHidden(0, kUser, 0, true, true, true);
         QVERIFY(canvas->isBackgroundHidden());
         QCOMPARE(visible.count(), 1);
+        QVERIFY(!canvas->frameList()->frames().Get(0).bgvisible());
+        QCOMPARE(canvas->draftData()->workDrawData()->gifallframedata().framerate(), 12);
         ChangeBgVisibleAction bg;
         QVERIFY(recordOf(local(canvas.get())->all.last(), &bg));
         QVERIFY(!bg.isvisible());
@@ -554,6 +562,14 @@ private Q_SLOTS:
         QCOMPARE(entry->dataRects().value(0), IntRect(0, 0, kSide, kSide));
         // The same size again changes nothing.
         QVERIFY(!canvas->changeCanvasSize(0, kUser, change, true, true));
+        // Undo rebuilds the layers at the old size; the statistics follow.
+        const qint64 wide = canvas->draftData()->info()->finalmem();
+        QVERIFY(wide > 0);
+        PaintDataHelper::instance()->waitForIdle();
+        QVERIFY(canvas->undo(0, false, false));
+        QCOMPARE(canvas->canvasWidth(), kSide);
+        QCOMPARE(canvas->draftData()->info()->finalmem(), wide / 2);
+        QCOMPARE(canvas->draftData()->workDrawData()->finalmem(), wide / 2);
     }
 
     // Offsets count rows from the top, as the anchor grid does: the kept
@@ -735,8 +751,9 @@ private Q_SLOTS:
         QList<Layer*> layers = buildStack(canvas.get(), "-");
         QTest::ignoreMessage(QtWarningMsg,
                              "CoreFunctionWidget: a fill outside the canvas was refused");
+        // One past the edge (a seed on the edge is the edge pixel).
         QVERIFY(canvas
-                    ->floodFill(nullptr, 0, kUser, 0, layers[0], kSide, 0, 0, 0, kSide, kSide,
+                    ->floodFill(nullptr, 0, kUser, 0, layers[0], kSide + 1, 0, 0, 0, kSide, kSide,
                                 0xFF0000FFu, false, true, 3, true)
                     .isEmpty());
         QVERIFY(local(canvas.get())->undo.isEmpty());
