@@ -7,11 +7,14 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "engine/canvas/canvas_fixture.h"
 #include "engine/canvas/compose/layer_compositor.h"
@@ -498,6 +501,57 @@ private Q_SLOTS:
         QCOMPARE(replay(canvas.get(), source)->state(), ReplayManager::Finished);
         QVERIFY(pixelsOf(canvas.get(), layer) != before);  // the stroke was drawn
         QCOMPARE(!changed.isEmpty(), told);
+    }
+
+    // A replayed undo reads its own entry's file and waits for nothing else:
+    // the history writer held up by another open work's write (a task stuck
+    // on a gate, that work's file queued behind it) does not hold the step
+    // back. Should the step wait for the writer after all, a rescue opens
+    // the gate later and the check below fails.
+    void replayedStepWaitsOnlyForItsOwnFiles() {
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        Layer* layer = addLayer(canvas.get(), kLayerA);
+        const QByteArray blank = pixelsOf(canvas.get(), layer);
+        drag(canvas.get(), {{10, 10}, {30, 20}, {50, 30}});
+        MemberHistory* member = canvas->history()->findUserRecord(0);
+        QVERIFY(member);
+        QCOMPARE(member->undo.size(), 1);
+        PaintDataHelper::instance()->waitForIdle();  // the stroke's own file is written
+        QVERIFY(pixelsOf(canvas.get(), layer) != blank);
+
+        ActionManager otherWork(false, 0);
+        QSemaphore gate;
+        QSemaphore stopRescue;
+        std::atomic<bool> rescued{false};
+        PaintDataHelper::instance()->executeRunnable(
+            &otherWork, new std::function<void()>([&gate]() { gate.acquire(); }));
+        PaintDataHelper::instance()->saveDataAsync(
+            nullptr, &otherWork, home_.filePath(QStringLiteral("other-work/1.dat")),
+            std::unique_ptr<unsigned char[]>(new unsigned char[4]()), 4, 0, true);
+        std::thread rescue([&]() {
+            if (!stopRescue.tryAcquire(1, 30000)) {
+                rescued = true;
+            }
+            gate.release();
+        });
+
+        RedoUndoMsg marker;
+        marker.set_undo(true);
+        put(canvas->draftData(), Source::SavedMain, peerRecord(marker));
+        const ReplayManager::State state = replay(canvas.get())->state();
+        const bool stepDoneBeforeRescue = !rescued;
+        const int otherPending = otherWork.pendingWrites();
+        stopRescue.release();
+        rescue.join();
+        PaintDataHelper::instance()->waitForIdle();
+
+        QVERIFY(stepDoneBeforeRescue);
+        QCOMPARE(otherPending, 2);  // the other work's writes were still queued
+        QCOMPARE(state, ReplayManager::Finished);
+        QVERIFY(member->undo.isEmpty());
+        QCOMPARE(member->redo.size(), 1);
+        QCOMPARE(pixelsOf(canvas.get(), layer), blank);
     }
 
     // Frame and light-table records reach the canvas's frame list and
