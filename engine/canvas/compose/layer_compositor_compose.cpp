@@ -382,10 +382,13 @@ void LayerCompositor::drawStrokeBufferOver(ComposeCall& call, GroupState& group,
     const int drawKind = layerIsBase ? 1 : kind;
     const bool shader = call.ctx->blendSurface && buffer->blendMode() != 0 && drawKind != 0;
     if (layerIsBase) {
+        // The base went into the group's scratch at full strength and the
+        // group is drawn at the base's opacity when it closes: the buffer
+        // that stands in for the base takes that opacity there, not here.
         if (shader) {
-            shaderBlendInto(call, buffer, dest, call.strokeAlpha, 1, false);
+            shaderBlendInto(call, buffer, dest, 1.0f, 1, false);
         } else {
-            blitInto(call, buffer, dest, call.strokeAlpha, 1, nullptr, 1.0f);
+            blitInto(call, buffer, dest, 1.0f, 1, nullptr, 1.0f);
         }
     } else if (shader) {
         shaderBlendInto(call, buffer, dest, call.strokeAlpha, kind, kind == 2);
