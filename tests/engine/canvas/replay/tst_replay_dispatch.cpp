@@ -3,7 +3,9 @@
 // to outside a room, where a replayed change is filed, the canvas size at a
 // replay scale, strokes whose pen is unknown, compound selection records and
 // their closing record, layer moves and unknown layers past the limit, undo
-// markers, and a painted work whose records replay to the same pixels.
+// markers and their waits on the history writer, fills seeded on the edge,
+// stroke notices, and a painted work whose records replay to the same
+// pixels on a replay canvas opened as the program opens it.
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,9 +1,11 @@
 // The canvas widget under Xvfb: a team-room canvas with a hand-built stack
 // for three members (blend modes, clip groups with a hidden base, middle and
 // top, the background, the onion skin) composed and read back against a CPU
-// reference; the nesting of context use, the colour before set-up, marking,
-// and the view navigation vectors (wheel, levels, drag zoom, the absolute
-// zoom's range, rotation, flip, scroll round trip, pull-back).
+// reference, and a current work's blend programs under a stroke, a filter
+// preview and a transform preview over a clip group; the nesting of context
+// use, the colour before set-up, marking, and the view navigation vectors
+// (wheel, levels, drag zoom, the absolute zoom's range, rotation, flip,
+// scroll round trip, pull-back).
 
 #include <QApplication>
 #include <QDir>
