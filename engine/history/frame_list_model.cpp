@@ -167,6 +167,15 @@ bool FrameListModel::setFrameVisibility(int frameId, const VisLayerMap& visLayer
     return true;
 }
 
+bool FrameListModel::setSelectedFrameBgVisible(bool visible) {
+    const int index = indexOf(selFrameId());
+    if (index < 0) {
+        return false;
+    }
+    frameData_->mutable_datas(index)->set_bgvisible(visible);
+    return true;
+}
+
 void FrameListModel::selectCoverFrame() {
     frameData_->set_coverpos(std::max(0, indexOf(selFrameId())));
 }

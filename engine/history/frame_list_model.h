@@ -56,6 +56,9 @@ public:
     // the id.
     std::unique_ptr<TakenFrame> takeFrame(int frameId);
     bool setFrameVisibility(int frameId, const VisLayerMap& visLayers);
+    // The selected frame's background visibility; false when no frame is
+    // selected.
+    bool setSelectedFrameBgVisible(bool visible);
     void selectCoverFrame();
     bool hasSelectedFrame() const;
     void clearFrames();

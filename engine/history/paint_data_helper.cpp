@@ -71,16 +71,37 @@ void PaintDataHelper::saveDataAsync(ActionFragment* entry, ActionManager* manage
         pending = manager->pendingWritesCounter();
         pending->fetch_add(1, std::memory_order_acq_rel);
     }
+    {
+        QMutexLocker lock(&pathMutex_);
+        ++queuedPaths_[path];
+    }
     // std::function needs a copyable callable: the buffer rides in a
     // shared_ptr and is released when the task is done.
     std::shared_ptr<unsigned char[]> data(buffer.release(), std::default_delete<unsigned char[]>());
     pool_.start([this, entryBytes, pending, path, data, byteCount, key]() mutable {
         writeData(entryBytes, path, data.get(), byteCount, key);
         data.reset();
+        finishPath(path);
         if (pending) {
             pending->fetch_sub(1, std::memory_order_acq_rel);
         }
     });
+}
+
+void PaintDataHelper::finishPath(const QString& path) {
+    QMutexLocker lock(&pathMutex_);
+    auto it = queuedPaths_.find(path);
+    if (it != queuedPaths_.end() && --it.value() <= 0) {
+        queuedPaths_.erase(it);
+    }
+    pathWritten_.wakeAll();
+}
+
+void PaintDataHelper::waitForFile(const QString& path) {
+    QMutexLocker lock(&pathMutex_);
+    while (queuedPaths_.contains(path)) {
+        pathWritten_.wait(&pathMutex_);
+    }
 }
 
 void PaintDataHelper::executeRunnable(ActionManager* manager, std::function<void()>* task) {
@@ -106,6 +127,7 @@ std::unique_ptr<unsigned char[]> PaintDataHelper::readDataFile(const QString& pa
     if (path.isEmpty() || expectedBytes == 0) {
         return nullptr;
     }
+    waitForFile(path);
     QMutexLocker lock(&fileMutex_);
     if (QFileInfo(path).size() != qint64(expectedBytes)) {
         if (QFileInfo::exists(path)) {

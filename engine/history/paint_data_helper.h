@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
+#include <QWaitCondition>
 #include <functional>
 #include <memory>
 
@@ -43,8 +45,13 @@ public:
 
     // The whole file, or null when it cannot be read or its size is not
     // `expectedBytes` (a damaged or short file reads as missing, never as a
-    // short buffer).
+    // short buffer). A write of that path still queued is waited for first,
+    // and only that one: writes of other files (another open work's
+    // included) never hold a read back.
     std::unique_ptr<unsigned char[]> readDataFile(const QString& path, quint32 expectedBytes);
+
+    // Blocks until no queued write targets `path`.
+    void waitForFile(const QString& path);
 
     // Blocks until every queued task has run.
     void waitForIdle();
@@ -59,6 +66,12 @@ private:
     void writeData(const std::shared_ptr<std::atomic<qint64>>& entryBytes, const QString& path,
                    const unsigned char* buffer, quint32 byteCount, int key);
 
+    void finishPath(const QString& path);
+
     QMutex fileMutex_;
+    // Paths with queued writes, and how many each; guarded by pathMutex_.
+    QMutex pathMutex_;
+    QWaitCondition pathWritten_;
+    QHash<QString, int> queuedPaths_;
     QThreadPool pool_;
 };

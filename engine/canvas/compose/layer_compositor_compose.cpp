@@ -377,12 +377,18 @@ void LayerCompositor::drawStrokeBufferOver(ComposeCall& call, GroupState& group,
         return;
     }
     PaintSurface* dest = group.base ? call.ctx->sharedSurface : call.composite;
-    const bool shader = call.ctx->blendSurface && buffer->blendMode() != 0 && kind != 0;
+    // Over a group base the buffer is drawn as kind 1 (the base itself was
+    // copied as kind 0), so that is the kind that decides the shader.
+    const int drawKind = layerIsBase ? 1 : kind;
+    const bool shader = call.ctx->blendSurface && buffer->blendMode() != 0 && drawKind != 0;
     if (layerIsBase) {
+        // The base went into the group's scratch at full strength and the
+        // group is drawn at the base's opacity when it closes: the buffer
+        // that stands in for the base takes that opacity there, not here.
         if (shader) {
-            shaderBlendInto(call, buffer, dest, call.strokeAlpha, 1, false);
+            shaderBlendInto(call, buffer, dest, 1.0f, 1, false);
         } else {
-            blitInto(call, buffer, dest, call.strokeAlpha, 1, nullptr, 1.0f);
+            blitInto(call, buffer, dest, 1.0f, 1, nullptr, 1.0f);
         }
     } else if (shader) {
         shaderBlendInto(call, buffer, dest, call.strokeAlpha, kind, kind == 2);

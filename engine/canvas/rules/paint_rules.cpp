@@ -158,12 +158,13 @@ QRgb pickedColor(int r, int g, int b, int a, QRgb current) {
 }
 
 bool bucketSeed(double x, double y, int width, int height, int* seedX, int* seedY) {
-    if (!(x >= 0.0 && x < width && y > 0.0 && y <= height)) {
+    if (width < 1 || height < 1 || !(x >= 0.0 && x <= width && y >= 0.0 && y <= height)) {
         return false;
     }
-    const int sx = int(x);
-    const int sy = int(height - y);
-    if (sx < 0 || sx >= width || sy < 0 || sy >= height) {
+    // A release exactly on the right or top edge fills from the edge pixel.
+    const int sx = std::min(int(x), width - 1);
+    const int sy = std::min(int(height - y), height - 1);
+    if (sx < 0 || sy < 0) {
         return false;
     }
     *seedX = sx;

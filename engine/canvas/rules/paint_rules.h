@@ -77,8 +77,8 @@ int mirrorTypeAfter(int current, int type, bool on);
 QRgb pickedColor(int r, int g, int b, int a, QRgb current);
 
 // The bucket seed of a release at canvas point (x, y): the pixel in GL rows
-// (counted from the bottom). False when that pixel lies outside the canvas
-// (half-open bounds: x = width or y = 0 address no pixel).
+// (counted from the bottom). The canvas's bounds are included: a release on
+// an edge takes the edge pixel. False outside the canvas.
 bool bucketSeed(double x, double y, int width, int height, int* seedX, int* seedY);
 
 }  // namespace paintrules

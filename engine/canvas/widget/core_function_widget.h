@@ -767,7 +767,6 @@ protected:
 private:
     // Loading.
     void createLoadObjects();
-    void addFirstLayer();
     void onLoadDraftFailed(const QString& reason);
     // Painting by work mode.
     void beginPaintStroke(double x, double y, double pressure);

@@ -13,6 +13,7 @@
 #include "engine/history/auto_save_manager.h"
 #include "engine/history/auto_save_snapshot.h"
 #include "engine/history/draft_data.h"
+#include "engine/history/frame_list_model.h"
 #include "engine/history/member_history.h"
 #include "engine/history/paint_cache_manager.h"
 #include "engine/history/replay_manager.h"
@@ -44,9 +45,10 @@ void CoreFunctionWidget::postAutoSave() {
     std::deque<ActionFragment*> transfer;
     collectTransferQueue(&transfer);
     const CompositorLayerSource layers(compositor_.get());
-    DrawData* work = draftData_->workDrawData();
+    // The frame list's record: its frame rate is what the snapshot brings
+    // into the working record.
     std::unique_ptr<AutoSaveSnapshot> snapshot = draftData_->makeSnapshot(
-        localMemberKey_, &all, nullptr, &transfer, work ? &work->gifallframedata() : nullptr,
+        localMemberKey_, &all, nullptr, &transfer, frameList_ ? frameList_->frameData() : nullptr,
         compositor_ ? &layers : nullptr, true);
     if (snapshot) {
         worker->postSnapshot(std::move(snapshot));

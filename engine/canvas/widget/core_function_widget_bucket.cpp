@@ -3,6 +3,7 @@
 // the bottom), as the layer's read-back and upload take them.
 
 #include <QDebug>
+#include <algorithm>
 #include <memory>
 
 #include "engine/canvas/members/canvas_member_table.h"
@@ -38,12 +39,15 @@ IntRect CoreFunctionWidget::floodFill(const google::protobuf::Any* recorded, int
     if (w < 1 || h < 1) {
         return IntRect();
     }
-    // Rectangles and seeds may come from records.
+    // Rectangles and seeds may come from records. A seed exactly on the
+    // rectangle's far edge (a release on the canvas's edge) is the edge pixel.
     if (left < 0 || top < 0 || right > canvasWidth_ || bottom > canvasHeight_ || x < 0 || y < 0 ||
-        x >= w || y >= h) {
+        x > w || y > h) {
         qWarning() << "CoreFunctionWidget: a fill outside the canvas was refused";
         return IntRect();
     }
+    x = std::min(x, w - 1);
+    y = std::min(y, h - 1);
     GlContextGuard guard(this);
     std::unique_ptr<uchar[]> target(layer->readRectInto(left, top, w, h));
     if (!target) {

@@ -150,6 +150,9 @@ void CoreFunctionWidget::drawMemberStroke(int key, PaintSurface* strokeBuffer,
     // The merge ends on a dab framebuffer; later passes rely on the default.
     FramebufferBinding::bindDefault(this);
     composeRegion(rect, key);
+    // Thumbnails hear of live, replayed and room strokes alike; a playing
+    // replay holds the signal back itself.
+    notifyLayerContentChanged(layer);
 }
 
 void CoreFunctionWidget::commitHistoryEntry(ActionFragment* fragment, bool flag, int key,

@@ -11,6 +11,7 @@
 #include "engine/history/action_fragment.h"
 #include "engine/history/action_manager.h"
 #include "engine/history/draft_data.h"
+#include "engine/history/frame_list_model.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/protobuf/LayerAction.pb.h"
 #include "engine/render/layer.h"
@@ -222,7 +223,9 @@ QRgb CoreFunctionWidget::backgroundColor() const {
 }
 
 void CoreFunctionWidget::syncFrameBackground() {
-    // The frames keep the background's visibility of their own once the
-    // animation frames take it; until then they only refresh.
+    // The selected animation frame keeps the background as now shown.
+    if (frameList_) {
+        frameList_->setSelectedFrameBgVisible(!isBackgroundHidden());
+    }
     frameViewChanged();
 }

@@ -24,6 +24,7 @@
 #include "engine/protobuf/history_entry.h"
 #include "engine/protobuf/record_validators.h"
 #include "engine/render/layer.h"
+#include "engine/render/paint_surface.h"
 
 namespace {
 
@@ -310,8 +311,14 @@ void CoreFunctionWidget::mergeLayerDown(int key, int userId, int frameId,
         entry->addDataRect(upperRect);
     }
 
-    lower->blendOnto(upper->surface(), mergeSurface_, upper->opacity(), lowerIsBase ? 1 : 0,
-                     upper->blendMode());
+    // Into a clip base the clipped layer keeps to the base's alpha, as the
+    // group showed it; onto any other layer it blends freely, whatever that
+    // layer's alpha lock. A clip base keeps its opacity (the group is drawn
+    // at it), so its pixels take none of it here; any other lower layer's
+    // opacity goes into the pixels.
+    lower->surface()->blendOnto(upper->surface(), mergeSurface_, upper->opacity(),
+                                lowerIsBase ? 1.0f : lower->opacity(), lowerIsBase,
+                                upper->blendMode());
     lower->addDirtyRectOf(upper, true);
 
     const ClipMaskInfoList changes =

@@ -1,8 +1,8 @@
 // Loading a work: nothing loads before the first sized resize, when the
 // context exists and the surface has a size. That resize creates the
 // compositor and the frame list, then by the kind of the parameters makes a
-// blank draft, loads a stored one, or (a replay canvas) hands the draft to
-// the replay. setupCanvas sizes the canvas and its working surfaces for
+// blank draft, loads a stored one, or (a replay canvas) starts the replay of
+// its draft. setupCanvas sizes the canvas and its working surfaces for
 // every kind and for later size changes.
 
 #include <QDebug>
@@ -89,10 +89,11 @@ void CoreFunctionWidget::resizeGL(int /*w*/, int /*h*/) {
                 if (!draftData_) {
                     return;
                 }
-                if (!draftData_->load()) {
+                if (draftData_->load()) {
+                    startDraftReplay();
+                } else {
                     emit loadDraftFailed(QStringLiteral("加载失败"));
                 }
-                // A loaded draft replays through the replay manager.
                 break;
             default:
                 break;
@@ -302,22 +303,11 @@ void CoreFunctionWidget::createBlankDraft(int width, int height) {
     info->set_parentfolderid(std::string());
     draftData_->setCanvasSize(width, height, frameWidth_, frameHeight_, DrawData::SELF_DEFINE,
                               true);
-    addFirstLayer();
-}
-
-void CoreFunctionWidget::addFirstLayer() {
-    // The first layer of a new draft; adding layers with their history is
-    // the layer stack's.
-    if (!compositor_) {
-        return;
-    }
-    GlContextGuard guard(this);
-    Layer* layer = compositor_->appendNewLayer(localMemberKey_, vertexPool_, QString());
-    if (!layer) {
-        return;
-    }
-    compositor_->setCurrentLayer(localMemberKey_, layer);
-    refreshAll();
+    // The first layer goes through the layer stack like any other: its
+    // number, the memory statistics, the layer-count signal and a history
+    // entry (kept, not undoable), so a new work has something to save and
+    // its replay rebuilds the layer from the record. Never sent to a room.
+    addLayer(localMemberKey_, userId_, frameList_ ? frameList_->selFrameId() : 0, QString(), false);
 }
 
 int CoreFunctionWidget::ppi() const {

@@ -122,8 +122,8 @@ bool CoreFunctionWidget::redoEntryOnLayer(ActionFragment* entry, Layer* layer) {
     if (bytes == 0) {
         return true;
     }
-    // The after-state may still be queued on the writer.
-    PaintDataHelper::instance()->waitForIdle();
+    // The after-state may still be queued on the writer: the read waits for
+    // that file.
     GlContextGuard guard(this);
     std::unique_ptr<unsigned char[]> after = readHistoryFile(entry->oldDataFileName(), bytes);
     if (!after) {
@@ -205,6 +205,7 @@ void CoreFunctionWidget::restoreLayersFromEntry(int key, ActionFragment* entry, 
     if (draftData_) {
         draftData_->setCanvasSize(width, height, width, height, rateType, false);
     }
+    updateStatisticsForKind();
     notifyLayerCountChanged(key);
     notifyNavigatorRefresh();
     constrainView(false);

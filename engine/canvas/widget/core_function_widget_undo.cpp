@@ -13,7 +13,6 @@
 #include "engine/history/action_manager.h"
 #include "engine/history/frame_list_model.h"
 #include "engine/history/history_record_packing.h"
-#include "engine/history/paint_data_helper.h"
 #include "engine/protobuf/LayerAction.pb.h"
 #include "engine/render/layer.h"
 
@@ -109,12 +108,10 @@ bool CoreFunctionWidget::historyStep(int key, bool number, bool replaying, bool 
     if (undo ? !manager->canUndoUser(key) : !manager->canRedoUser(key)) {
         return true;
     }
-    if (replaying) {
-        // A replayed step is never refused, and the record it follows may
-        // have queued the very files it reads (a stroke and its undo arrive
-        // together): it waits for them instead.
-        PaintDataHelper::instance()->waitForIdle();
-    }
+    // A replayed step is never refused, and the record it follows may have
+    // queued the very files it reads (a stroke and its undo arrive
+    // together): each read waits for its own file's write, and for nothing
+    // else the writer has queued (another open work's files included).
 
     GlContextGuard guard(this);
     UndoStep step;

@@ -14,7 +14,6 @@
 #include "engine/canvas/widget/undo_step.h"
 #include "engine/history/action_fragment.h"
 #include "engine/history/paint_cache_manager.h"
-#include "engine/history/paint_data_helper.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/protobuf/LayerAction.pb.h"
 #include "engine/protobuf/history_entry.h"
@@ -216,15 +215,15 @@ void applyMerge(Canvas& canvas, UndoStep& step, MergeLayerDownAction record) {
             canvas.applyClipChanges(step.key, clips, false, nullptr);
             return;
         }
-        // The blend honours the lower layer's alpha lock, which is not
-        // undoable and may have changed since: the pixels the merge gave,
-        // kept by the undo, replace the blend's. Without them the blend's
-        // result stands.
+        // The blend depends on layer state that may have changed since (the
+        // clip group, layer properties that are not undoable): the pixels
+        // the merge gave, kept by the undo, replace the blend's. Without them
+        // the blend's result stands.
         const IntRect area = mergedArea(*entry);
         std::unique_ptr<unsigned char[]> merged;
         if (!area.isEmpty()) {
-            // A replayed step does not wait for the undo's writes itself.
-            PaintDataHelper::instance()->waitForIdle();
+            // The read waits for this file's write, should the undo's still
+            // be queued.
             merged = canvas.readHistoryFile(entry->oldDataFileName(),
                                             historyDataBytes(area.width(), area.height()));
         }

@@ -16,7 +16,6 @@
 #include "engine/canvas/widget/undo_step.h"
 #include "engine/history/action_fragment.h"
 #include "engine/history/paint_cache_manager.h"
-#include "engine/history/paint_data_helper.h"
 #include "engine/protobuf/LayerAction.pb.h"
 #include "engine/render/layer.h"
 
@@ -211,8 +210,8 @@ private:
         }
         const quint32 bytes = wholeLayer ? historyDataBytes(layer->width(), layer->height())
                                          : historyDataBytes(rect.width(), rect.height());
-        // A replay step is not held back while the undo's writes are queued.
-        PaintDataHelper::instance()->waitForIdle();
+        // The read waits for this file's write, should the undo's still be
+        // queued.
         std::unique_ptr<unsigned char[]> after = canvas_.readHistoryFile(name, bytes);
         if (!after) {
             qWarning() << "history data missing:" << name;

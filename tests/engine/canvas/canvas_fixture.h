@@ -8,6 +8,7 @@
 #include "engine/canvas/compose/layer_compositor.h"
 #include "engine/canvas/widget/core_function_widget.h"
 #include "engine/canvas/widget/gl_context_guard.h"
+#include "engine/history/action_manager.h"
 #include "engine/history/draft_data.h"
 #include "engine/history/image_draft_params.h"
 #include "engine/protobuf/BrushModel.pb.h"
@@ -27,7 +28,8 @@ inline bool showTestCanvas(CoreFunctionWidget* canvas) {
 }
 
 // Gives a shown canvas a new draft named `name` in `dataPath` (created) and
-// sets it up at side × side, without layers.
+// sets it up at side × side, without layers and without history (the blank
+// draft's first layer and its entry go with the draft it replaces).
 inline void adoptTestDraft(CoreFunctionWidget* canvas, const QString& dataPath, const QString& name,
                            int side) {
     auto draft = DraftData::create(nullptr, name);
@@ -35,6 +37,7 @@ inline void adoptTestDraft(CoreFunctionWidget* canvas, const QString& dataPath, 
     draft->setDataPath(dataPath);
     canvas->adoptDraftData(std::move(draft));
     canvas->setupCanvas(side, side, 7, false);
+    canvas->history()->resetUserStacks();
     GlContextGuard guard(canvas);
     canvas->compositor()->clear();
 }

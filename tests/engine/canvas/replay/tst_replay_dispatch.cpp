@@ -3,15 +3,20 @@
 // to outside a room, where a replayed change is filed, the canvas size at a
 // replay scale, strokes whose pen is unknown, compound selection records and
 // their closing record, layer moves and unknown layers past the limit, undo
-// markers, and a painted work whose records replay to the same pixels.
+// markers and their waits on the history writer, fills seeded on the edge,
+// stroke notices, and a painted work whose records replay to the same
+// pixels on a replay canvas opened as the program opens it.
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "engine/canvas/canvas_fixture.h"
 #include "engine/canvas/compose/layer_compositor.h"
@@ -22,6 +27,7 @@
 #include "engine/canvas/widget/gl_context_guard.h"
 #include "engine/history/action_fragment.h"
 #include "engine/history/action_manager.h"
+#include "engine/history/auto_save_snapshot.h"
 #include "engine/history/draft_data.h"
 #include "engine/history/frame_list_model.h"
 #include "engine/history/member_history.h"
@@ -38,7 +44,6 @@
 #include "engine/render/layer.h"
 #include "engine/render/vertex_array_pool.h"
 #include "support/fresh_data_home.h"
-#include "support/reopen_draft.h"
 
 using google::protobuf::Any;
 
@@ -420,6 +425,137 @@ private Q_SLOTS:
         QCOMPARE(filed(canvas.get(), RecordType::RedoUndoMsg), 2);
     }
 
+    // A fill recorded with its seed exactly on the right edge of its
+    // rectangle (a release on the canvas's edge) replays from the edge
+    // pixel; one past it is dropped.
+    void fillSeededOnTheEdge_data() {
+        QTest::addColumn<float>("seedX");
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("on the edge") << float(kSide) << true;
+        QTest::newRow("past the edge") << float(kSide + 1) << false;
+    }
+    void fillSeededOnTheEdge() {
+        QFETCH(float, seedX);
+        QFETCH(bool, filled);
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        Layer* layer = addLayer(canvas.get(), kLayerA);
+        PaintPotAction fill;
+        fill.set_layerid(kLayerA);
+        fill.set_x(seedX);
+        fill.set_y(10);
+        fill.set_newcolor(int(0xFF0000FFu));
+        fill.set_minx(0);
+        fill.set_miny(0);
+        fill.set_maxx(kSide);
+        fill.set_maxy(kSide);
+        fill.set_ver(3);
+        put(canvas->draftData(), Source::SavedWindow, peerRecord(fill));
+        if (!filled) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 "CoreFunctionWidget: a fill outside the canvas was refused");
+        }
+        QCOMPARE(replay(canvas.get())->state(), ReplayManager::Finished);
+        const QByteArray px = pixelsOf(canvas.get(), layer);
+        QCOMPARE(px.size(), kSide * kSide * 4);
+        // The empty layer fills all over, its last column included.
+        QCOMPARE(quint8(px[(10 * kSide + kSide - 1) * 4 + 3]), quint8(filled ? 255 : 0));
+        QCOMPARE(filed(canvas.get(), RecordType::PaintPotAction), filled ? 1 : 0);
+    }
+
+    // A merged stroke tells its layer (the thumbnails listen): a live one,
+    // and a room member's replayed live; a playing draft replay holds the
+    // notice back.
+    void strokesTellTheirLayer_data() {
+        QTest::addColumn<int>("roomSeats");
+        QTest::addColumn<Source>("source");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("a room member's live stroke") << 4 << Source::LiveQueue << true;
+        QTest::newRow("a playing draft replay") << 0 << Source::SavedMain << false;
+    }
+    void strokesTellTheirLayer() {
+        QFETCH(int, roomSeats);
+        QFETCH(Source, source);
+        QFETCH(bool, told);
+        auto canvas = makeTestCanvas(home_, kSide, &folder_, roomSeats);
+        QVERIFY(canvas);
+        Layer* layer = addLayer(canvas.get(), kLayerA);
+        QSignalSpy changed(layer, &Layer::layerContentChanged);
+        drag(canvas.get(), {{10, 10}, {20, 14}, {30, 18}});
+        QCOMPARE(canvas->submittedStrokes(), 1);
+        QVERIFY(!changed.isEmpty());
+        changed.clear();
+
+        const QByteArray before = pixelsOf(canvas.get(), layer);
+        *(*canvas->draftData()->workBrushData()->mutable_brushinfos())[penIdOf(pen_).toStdString()]
+             .mutable_brush() = pen_;
+        DrawLine line;
+        line.set_penid(penIdOf(pen_).toStdString());
+        line.set_layerid(kLayerA);
+        line.set_ver(6);
+        for (int i = 0; i < 4; ++i) {
+            DrawPoint* p = line.add_points();
+            p->set_x(10 + 12 * i);
+            p->set_y(44);
+            p->set_pressure(100);
+        }
+        put(canvas->draftData(), source, peerRecord(line));
+        QCOMPARE(replay(canvas.get(), source)->state(), ReplayManager::Finished);
+        QVERIFY(pixelsOf(canvas.get(), layer) != before);  // the stroke was drawn
+        QCOMPARE(!changed.isEmpty(), told);
+    }
+
+    // A replayed undo reads its own entry's file and waits for nothing else:
+    // the history writer held up by another open work's write (a task stuck
+    // on a gate, that work's file queued behind it) does not hold the step
+    // back. Should the step wait for the writer after all, a rescue opens
+    // the gate later and the check below fails.
+    void replayedStepWaitsOnlyForItsOwnFiles() {
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        Layer* layer = addLayer(canvas.get(), kLayerA);
+        const QByteArray blank = pixelsOf(canvas.get(), layer);
+        drag(canvas.get(), {{10, 10}, {30, 20}, {50, 30}});
+        MemberHistory* member = canvas->history()->findUserRecord(0);
+        QVERIFY(member);
+        QCOMPARE(member->undo.size(), 1);
+        PaintDataHelper::instance()->waitForIdle();  // the stroke's own file is written
+        QVERIFY(pixelsOf(canvas.get(), layer) != blank);
+
+        ActionManager otherWork(false, 0);
+        QSemaphore gate;
+        QSemaphore stopRescue;
+        std::atomic<bool> rescued{false};
+        PaintDataHelper::instance()->executeRunnable(
+            &otherWork, new std::function<void()>([&gate]() { gate.acquire(); }));
+        PaintDataHelper::instance()->saveDataAsync(
+            nullptr, &otherWork, home_.filePath(QStringLiteral("other-work/1.dat")),
+            std::unique_ptr<unsigned char[]>(new unsigned char[4]()), 4, 0, true);
+        std::thread rescue([&]() {
+            if (!stopRescue.tryAcquire(1, 30000)) {
+                rescued = true;
+            }
+            gate.release();
+        });
+
+        RedoUndoMsg marker;
+        marker.set_undo(true);
+        put(canvas->draftData(), Source::SavedMain, peerRecord(marker));
+        const ReplayManager::State state = replay(canvas.get())->state();
+        const bool stepDoneBeforeRescue = !rescued;
+        const int otherPending = otherWork.pendingWrites();
+        stopRescue.release();
+        rescue.join();
+        PaintDataHelper::instance()->waitForIdle();
+
+        QVERIFY(stepDoneBeforeRescue);
+        QCOMPARE(otherPending, 2);  // the other work's writes were still queued
+        QCOMPARE(state, ReplayManager::Finished);
+        QVERIFY(member->undo.isEmpty());
+        QCOMPARE(member->redo.size(), 1);
+        QCOMPARE(pixelsOf(canvas.get(), layer), blank);
+    }
+
     // Frame and light-table records reach the canvas's frame list and
     // member table.
     void frameAndLightTableRecordsReachTheCanvas() {
@@ -491,8 +627,6 @@ private Q_SLOTS:
         CoreFunctionWidget* c = live.get();
         Layer* first = c->currentLayerOf(0);
         QVERIFY(first);
-        // The first layer of a blank work, as the history has it.
-        c->history()->recordAddLayer(c->draftData(), *first, std::string(), 0, 0, 0, false);
 
         drag(c, {{20, 40}, {50, 45}, {80, 52}, {110, 60}, {140, 62}, {170, 70}});
         c->addLayer(0, 0, 0, QString(), true);
@@ -514,43 +648,52 @@ private Q_SLOTS:
         QCOMPARE(c->submittedStrokes(), 3);
         PaintDataHelper::instance()->waitForIdle();
 
-        std::unique_ptr<DraftData> draft;
+        QString replayFolder;
         if (throughSave) {
             QDir().mkpath(home_.filePath(QStringLiteral("works")));
             QVERIFY(c->saveDraft(home_.filePath(QStringLiteral("works/painted")), "k"));
-            bool ok = false;
-            draft = reopenDraft(c->draftData()->dataPath(), &ok);
-            QVERIFY(ok);
-            QVERIFY(draft->savedDrawData()->allactions_size() > 0);
+            replayFolder = c->draftData()->dataPath();
         } else {
-            draft = DraftData::create(nullptr, QStringLiteral("replay"));
-            const QString path = home_.filePath(QStringLiteral("drafts/replay"));
-            QDir().mkpath(path);
-            draft->setDataPath(path);
+            // The records as they stand in memory, written as a draft of
+            // their own.
+            auto draft = DraftData::create(nullptr, QStringLiteral("replay"));
+            replayFolder = home_.filePath(QStringLiteral("drafts/replay"));
+            QDir().mkpath(replayFolder);
+            draft->setDataPath(replayFolder);
             draft->info()->set_initcanvaswidth(200);
             draft->info()->set_initcanvasheight(150);
             QList<ActionFragment*> records;
             c->collectAllActions(&records, false);
-            for (ActionFragment* entry : records) {
-                *draft->savedDrawData()->add_allactions() = *entry->action();
-            }
-            *draft->savedBrushData() = *c->draftData()->workBrushData();
+            *draft->workBrushData() = *c->draftData()->workBrushData();
+            GifAllFrameData frames;
+            std::unique_ptr<AutoSaveSnapshot> snapshot =
+                draft->makeSnapshot(0, nullptr, &records, nullptr, &frames, nullptr, false);
+            QVERIFY(snapshot);
+            QCOMPARE(draft->saveSnapshot(*snapshot), 0);
         }
 
-        ImageDraftParams replayParams(200, 150, 300, QString());
-        replayParams.kind = ImageDraftParams::ReplayDraft;
+        // The replay window's canvas: the draft as the drafts list hands it
+        // (its info read, its records not), opened for replay.
+        auto handed = DraftData::create();
+        handed->setDataPath(replayFolder);
+        ExportDraftInfo stored;
+        QVERIFY(readMessageFile(draftInfoPath(replayFolder), stored));
+        handed->copyInfoFrom(stored);
+        ImageDraftParams replayParams(replayFolder, handed.release(), true);
         auto replayCanvas = std::make_unique<CoreFunctionWidget>(replayParams);
         CoreFunctionWidget* r = replayCanvas.get();
+        QSignalSpy done(r, &CoreFunctionWidget::replayComplete);
+        QSignalSpy failed(r, &CoreFunctionWidget::loadDraftFailed);
         r->setAttribute(Qt::WA_DeleteOnClose, false);
         r->resize(240, 180);
         r->show();
         QVERIFY(QTest::qWaitForWindowExposed(r));
-        QTRY_VERIFY(r->view());
-        r->adoptDraftData(std::move(draft));
-        QSignalSpy done(r, &CoreFunctionWidget::replayComplete);
-        r->startDraftReplay();
+        QTRY_VERIFY(r->isLoaded());
+        QVERIFY(r->replayManager());  // started by the load itself
         r->setReplaySpeed(32);
         QVERIFY(done.wait(20000));
+        QVERIFY(failed.isEmpty());
+        QVERIFY(r->draftData()->savedDrawData()->allactions_size() > 0);
 
         const QList<Layer*> expected = *c->compositor()->layers(0);
         const QList<Layer*> replayed = *r->compositor()->layers(0);

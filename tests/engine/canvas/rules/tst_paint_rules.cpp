@@ -246,9 +246,12 @@ private Q_SLOTS:
         QTest::newRow("top-left pixel") << 0.0 << 0.5 << true << 0 << 49;
         QTest::newRow("bottom edge (y = height)") << 5.0 << 50.0 << true << 5 << 0;
         QTest::newRow("last column") << 99.9 << 25.0 << true << 99 << 25;
-        QTest::newRow("right edge (x = width) addresses no pixel")
-            << 100.0 << 25.0 << false << 0 << 0;
-        QTest::newRow("top edge (y = 0) addresses no pixel") << 5.0 << 0.0 << false << 0 << 0;
+        QTest::newRow("right edge (x = width): the edge pixel")
+            << 100.0 << 25.0 << true << 99 << 25;
+        QTest::newRow("top edge (y = 0): the edge pixel") << 5.0 << 0.0 << true << 5 << 49;
+        QTest::newRow("top right corner") << 100.0 << 0.0 << true << 99 << 49;
+        QTest::newRow("right of the canvas") << 100.5 << 25.0 << false << 0 << 0;
+        QTest::newRow("above the canvas") << 5.0 << -0.5 << false << 0 << 0;
         QTest::newRow("left of the canvas") << -0.5 << 25.0 << false << 0 << 0;
         QTest::newRow("below the canvas") << 5.0 << 50.5 << false << 0 << 0;
         QTest::newRow("not a number") << qQNaN() << 25.0 << false << 0 << 0;

@@ -1,14 +1,17 @@
 // The canvas's history under Xvfb: a committed stroke writes its
 // before-state and merges; undo restores it and writes the after-state once;
 // a missing data file stops the history instead of faking an undo; unsaved
-// changes; closing a draft; the publish package; and the recovery of an
-// autosaved draft by replay behind the waiting mask (and its failure path).
+// changes (a new work has them from its first layer on) and the recovery of
+// a new work from its autosave; closing a draft; the publish package; and
+// the recovery of an autosaved draft by replay behind the waiting mask (and
+// its failure path).
 
 #include <quazip/JlCompress.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -18,6 +21,7 @@
 #include "engine/canvas/members/canvas_member_table.h"
 #include "engine/canvas/members/member_paint_state.h"
 #include "engine/canvas/notices/waiting_mask.h"
+#include "engine/canvas/view/canvas_view.h"
 #include "engine/canvas/widget/core_function_widget.h"
 #include "engine/canvas/widget/gl_context_guard.h"
 #include "engine/history/action_fragment.h"
@@ -58,6 +62,14 @@ quint32 pixelAt(CoreFunctionWidget* canvas, Layer* layer, int x, int y) {
     IntRect r(x, y, x + 1, y + 1);
     std::unique_ptr<uchar[]> px(layer->readPixelsIn(&r));
     return px ? (quint32(px[0]) << 24 | quint32(px[1]) << 16 | quint32(px[2]) << 8 | px[3]) : 0;
+}
+
+QByteArray layerBytes(CoreFunctionWidget* canvas, Layer* layer) {
+    GlContextGuard guard(canvas);
+    IntRect all(0, 0, layer->width(), layer->height());
+    std::unique_ptr<uchar[]> px(layer->readPixelsIn(&all));
+    return px ? QByteArray(reinterpret_cast<const char*>(px.get()), all.width() * all.height() * 4)
+              : QByteArray();
 }
 
 }  // namespace
@@ -206,14 +218,38 @@ private Q_SLOTS:
         QVERIFY(!history->canUndo());
     }
 
+    // A new work, opened as the program opens it: its first layer comes
+    // through the layer stack (number, statistics, signal, a kept entry that
+    // cannot be undone), so the work has unsaved changes from the start.
     void unsavedChanges() {
-        auto canvas = makeCanvas();
-        QVERIFY(canvas);
-        QVERIFY(!canvas->hasUnsavedChanges());  // opened, unchanged
-        Layer* layer = addLayer(canvas.get(), 0xFFFFFFFFu);
-        // A new canvas records its first layer at once.
-        canvas->history()->recordAddLayer(canvas->draftData(), *layer, std::string(), 0, 0, 0,
-                                          false);
+        const QString folder = home_.filePath(QStringLiteral("drafts/new"));
+        QDir().mkpath(folder);  // as the engine makes it for a new work
+        ImageDraftParams params(kSide, kSide, 300, folder);
+        auto canvas = std::make_unique<CoreFunctionWidget>(params);
+        QSignalSpy layerCount(canvas.get(), &CoreFunctionWidget::layerCountChanged);
+        QVERIFY(showTestCanvas(canvas.get()));
+        QTRY_VERIFY(canvas->isLoaded());
+        QCOMPARE(canvas->compositor()->layers(0)->size(), 1);
+        Layer* layer = canvas->currentLayerOf(0);
+        QVERIFY(layer);
+        QCOMPARE(layer->info()->layerno(), 1);
+        QVERIFY(!layerCount.isEmpty());
+        QCOMPARE(layerCount.first().at(0).toInt(), 0);
+        const ExportDraftInfo* info = canvas->draftData()->info();
+        QCOMPARE(info->layercount(), 1);
+        QCOMPARE(canvas->draftData()->workDrawData()->layercount(), 1);
+        QVERIFY(info->finalmem() >= qint64(kSide) * kSide * 4);
+        MemberHistory* member = canvas->history()->findUserRecord(0);
+        QVERIFY(member);
+        QCOMPARE(member->all.size(), 1);
+        UnwrappedEntry first;
+        QVERIFY(unwrapHistoryEntry(*member->all.first()->action(), &first));
+        QCOMPARE(first.type, RecordType::AddLayerAction);
+        AddLayerAction add;
+        QVERIFY(first.record.UnpackTo(&add));
+        QCOMPARE(add.layerid(), layer->id());
+        QVERIFY(add.srclayerid().empty());
+        QVERIFY(!canvas->history()->canUndo());
         QVERIFY(canvas->hasUnsavedChanges());
         canvas->setSavedHistoryNumber(canvas->latestHistoryNumber());
         QVERIFY(!canvas->hasUnsavedChanges());
@@ -222,6 +258,62 @@ private Q_SLOTS:
         QSignalSpy saved(canvas.get(), &CoreFunctionWidget::autoSaveDataChanged);
         paintStroke(canvas.get(), 2);
         QCOMPARE(saved.count(), 1);
+    }
+
+    // A new work's first-layer entry travels with its autosave: reopened
+    // after a crash, the work rebuilds by replay to its one layer (not two)
+    // with the stroke on it.
+    void newWorkRecoversFromItsAutosave() {
+        const QString folder = home_.filePath(QStringLiteral("drafts/crashed"));
+        QDir().mkpath(folder);
+        QString firstId;
+        QByteArray painted;
+        Brush pen = testRoundBrush(4, 0xFF2040E0u);
+        // Kept until the end: a crashed work never closes.
+        std::unique_ptr<CoreFunctionWidget> canvas;
+        {
+            canvas =
+                std::make_unique<CoreFunctionWidget>(ImageDraftParams(kSide, kSide, 300, folder));
+            QVERIFY(showTestCanvas(canvas.get()));
+            QTRY_VERIFY(canvas->isLoaded());
+            firstId = QString::fromStdString(canvas->currentLayerOf(0)->id());
+            // A stroke painted as the pointer paints it.
+            BrushRegistry::instance()->setMemberBrush(0, &pen);
+            auto send = [&](QEvent::Type type, float x, float y) {
+                const QPointF at = canvas->view()->mapToScreen(x, y);
+                QMouseEvent e(type, at, canvas->mapToGlobal(at.toPoint()),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                              Qt::NoModifier);
+                QApplication::sendEvent(canvas.get(), &e);
+            };
+            send(QEvent::MouseButtonPress, 4, 8);
+            send(QEvent::MouseMove, 10, 9);
+            send(QEvent::MouseMove, 16, 10);
+            send(QEvent::MouseButtonRelease, 20, 10);
+            QCOMPARE(canvas->submittedStrokes(), 1);
+            painted = layerBytes(canvas.get(), canvas->currentLayerOf(0));
+            PaintDataHelper::instance()->waitForIdle();
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(canvas->draftData()->paintAsPath()), 10000);
+            canvas->autoSaveManager()->join(5000);
+            canvas->hide();
+        }
+        auto handed = DraftData::create();
+        handed->setDataPath(folder);
+        ExportDraftInfo stored;
+        QVERIFY(readMessageFile(draftInfoPath(folder), stored));
+        QVERIFY(stored.isautosave());
+        handed->copyInfoFrom(stored);
+        auto reopened =
+            std::make_unique<CoreFunctionWidget>(ImageDraftParams(folder, handed.release(), false));
+        QVERIFY(showTestCanvas(reopened.get()));
+        QTRY_VERIFY(reopened->isLoaded());
+        QTRY_VERIFY_WITH_TIMEOUT(!reopened->inputBlocked(), 10000);
+        QCOMPARE(reopened->compositor()->layers(0)->size(), 1);
+        Layer* layer = reopened->compositor()->layerAt(0, 0);
+        QCOMPARE(QString::fromStdString(layer->id()), firstId);
+        QCOMPARE(layerBytes(reopened.get(), layer), painted);
+        BrushRegistry::instance()->setMemberBrush(0, &brush_);
     }
 
     void closeDraft_data() {

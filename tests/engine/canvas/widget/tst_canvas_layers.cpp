@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <memory>
 
 #include "engine/canvas/canvas_fixture.h"
@@ -19,6 +21,7 @@
 #include "engine/history/action_fragment.h"
 #include "engine/history/action_manager.h"
 #include "engine/history/draft_data.h"
+#include "engine/history/frame_list_model.h"
 #include "engine/history/member_history.h"
 #include "engine/history/paint_cache_manager.h"
 #include "engine/history/paint_data_helper.h"
@@ -65,6 +68,44 @@ QString clipsOf(CoreFunctionWidget* canvas, int key = 0) {
 ClipMaskInfoList listOf(
     const google::protobuf::RepeatedPtrField<ClipMaskAction::ClipMaskLayerInfo>& infos) {
     return ClipMaskInfoList(infos.begin(), infos.end());
+}
+
+// Premultiplied RGBA, 0..1.
+using Px = std::array<float, 4>;
+
+Px premultiplied(int r, int g, int b, int a) {
+    const float k = a / 255.0f;
+    return {std::round(r * k) / 255.0f, std::round(g * k) / 255.0f, std::round(b * k) / 255.0f,
+            a / 255.0f};
+}
+
+// A new buffer of `rect`'s size in one premultiplied colour (owned by the
+// caller until a layer takes it).
+uchar* solidPixels(const IntRect& rect, const Px& p) {
+    const int n = rect.width() * rect.height();
+    auto* buffer = new uchar[size_t(n) * 4];
+    for (int i = 0; i < n; ++i) {
+        for (int c = 0; c < 4; ++c) {
+            buffer[i * 4 + c] = uchar(std::lround(p[c] * 255.0f));
+        }
+    }
+    return buffer;
+}
+
+// The layer blend on premultiplied colour: the source s over the backdrop b
+// by the separable mode (0 normal, 1 multiply), the backdrop's alpha kept
+// when locked.
+Px blendOver(const Px& s, const Px& b, int mode, bool lockAlpha) {
+    Px out;
+    for (int c = 0; c < 3; ++c) {
+        const float cs = s[3] > 0 ? std::clamp(s[c] / s[3], 0.0f, 1.0f) : 0.0f;
+        const float cb = b[3] > 0 ? std::clamp(b[c] / b[3], 0.0f, 1.0f) : 0.0f;
+        const float mixed = s[3] * b[3] * (mode == 1 ? cb * cs : cs);
+        out[c] =
+            lockAlpha ? b[c] * (1 - s[3]) + mixed : s[c] * (1 - b[3]) + b[c] * (1 - s[3]) + mixed;
+    }
+    out[3] = lockAlpha ? b[3] : s[3] + b[3] - s[3] * b[3];
+    return out;
 }
 
 }  // namespace
@@ -308,6 +349,81 @@ private Q_SLOTS:
         QCOMPARE(layers[0]->opacity(), 1.0f);
     }
 
+    // Merge down, read back against a CPU reference of the blend. A clipped
+    // layer merged into its clip base stays inside the base's alpha, as the
+    // group showed it (the base keeps its opacity, so its pixels take none of
+    // it); a layer merged onto an alpha-locked ordinary layer blends freely,
+    // and the lower layer's opacity goes into the pixels.
+    void mergePixels_data() {
+        QTest::addColumn<QString>("stack");
+        QTest::addColumn<bool>("lowerLocked");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("clipped into its base") << "B1 T1" << false << 0;
+        QTest::newRow("clipped multiply into its base") << "B1 T1" << false << 1;
+        QTest::newRow("clipped into an alpha-locked base") << "B1 T1" << true << 0;
+        QTest::newRow("onto an alpha-locked layer") << "- -" << true << 0;
+        QTest::newRow("multiply onto an alpha-locked layer") << "- -" << true << 1;
+    }
+    void mergePixels() {
+        QFETCH(QString, stack);
+        QFETCH(bool, lowerLocked);
+        QFETCH(int, mode);
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        QList<Layer*> layers = buildStack(canvas.get(), stack);
+        Layer* lower = layers[0];
+        Layer* upper = layers[1];
+        const bool base = lower->clipMaskType() == 3;
+        // The lower layer paints the left half, the upper one all of it.
+        const IntRect left(0, 0, kSide / 2, kSide);
+        const IntRect all(0, 0, kSide, kSide);
+        const Px lowerPx = premultiplied(200, 40, 20, 255);
+        const Px upperPx = premultiplied(30, 90, 240, 160);
+        {
+            GlContextGuard guard(canvas.get());
+            QVERIFY(lower->writePixelsIn(solidPixels(left, lowerPx), &left));
+            lower->setDirtyRect(&left, true);
+            QVERIFY(upper->writePixelsIn(solidPixels(all, upperPx), &all));
+            upper->setDirtyRect(&all, true);
+        }
+        lower->setOpacity(0.6f);
+        lower->setLockAlpha(lowerLocked);
+        upper->setOpacity(0.75f);
+        upper->setBlendMode(mode);
+        canvas->mergeLayerDown(0, kUser, 0, nullptr, false, upper, nullptr, 1, true, true);
+        QCOMPARE(*canvas->compositor()->layers(0), QList<Layer*>{lower});
+        QCOMPARE(lower->opacity(), base ? 0.6f : 1.0f);
+
+        auto scale = [](Px p, float k) {
+            for (float& c : p) {
+                c *= k;
+            }
+            return p;
+        };
+        const Px s = scale(upperPx, 0.75f);
+        const float lowerWeight = base ? 1.0f : 0.6f;
+        const Px inside = blendOver(s, scale(lowerPx, lowerWeight), mode, base);
+        const Px outside = blendOver(s, Px{0, 0, 0, 0}, mode, base);
+        GlContextGuard guard(canvas.get());
+        std::unique_ptr<uchar[]> px(lower->readPixelsIn(&all));
+        QVERIFY(px);
+        for (int x : {0, kSide / 2 - 1, kSide / 2, kSide - 1}) {
+            for (int y : {0, kSide - 1}) {
+                const Px& want = x < kSide / 2 ? inside : outside;
+                const uchar* got = px.get() + (y * kSide + x) * 4;
+                for (int c = 0; c < 4; ++c) {
+                    QVERIFY2(std::abs(int(got[c]) - int(std::lround(want[c] * 255))) <= 2,
+                             qPrintable(QStringLiteral("(%1, %2) channel %3: %4, expected %5")
+                                            .arg(x)
+                                            .arg(y)
+                                            .arg(c)
+                                            .arg(got[c])
+                                            .arg(want[c] * 255)));
+                }
+            }
+        }
+    }
+
     void moveLayer_data() {
         QTest::addColumn<QString>("before");
         QTest::addColumn<int>("from");
@@ -499,9 +615,16 @@ private Q_SLOTS:
         QVERIFY(recordOf(local(canvas.get())->undo.first(), &record));
         QCOMPARE(QRgb(record.oldcolor()), white);
 
+        // The selected animation frame keeps the background as shown; the
+        // frame rate of the frame list is what the autosave keeps.
+        canvas->frameList()->addFrame(-1, 1, nullptr, true);
+        canvas->frameList()->setSelFrameId(1);
+        canvas->frameList()->setFrameRate(12);
         canvas->setBackgroundHidden(0, kUser, 0, true, true, true);
         QVERIFY(canvas->isBackgroundHidden());
         QCOMPARE(visible.count(), 1);
+        QVERIFY(!canvas->frameList()->frames().Get(0).bgvisible());
+        QCOMPARE(canvas->draftData()->workDrawData()->gifallframedata().framerate(), 12);
         ChangeBgVisibleAction bg;
         QVERIFY(recordOf(local(canvas.get())->all.last(), &bg));
         QVERIFY(!bg.isvisible());
@@ -554,6 +677,14 @@ private Q_SLOTS:
         QCOMPARE(entry->dataRects().value(0), IntRect(0, 0, kSide, kSide));
         // The same size again changes nothing.
         QVERIFY(!canvas->changeCanvasSize(0, kUser, change, true, true));
+        // Undo rebuilds the layers at the old size; the statistics follow.
+        const qint64 wide = canvas->draftData()->info()->finalmem();
+        QVERIFY(wide > 0);
+        PaintDataHelper::instance()->waitForIdle();
+        QVERIFY(canvas->undo(0, false, false));
+        QCOMPARE(canvas->canvasWidth(), kSide);
+        QCOMPARE(canvas->draftData()->info()->finalmem(), wide / 2);
+        QCOMPARE(canvas->draftData()->workDrawData()->finalmem(), wide / 2);
     }
 
     // Offsets count rows from the top, as the anchor grid does: the kept
@@ -735,8 +866,9 @@ private Q_SLOTS:
         QList<Layer*> layers = buildStack(canvas.get(), "-");
         QTest::ignoreMessage(QtWarningMsg,
                              "CoreFunctionWidget: a fill outside the canvas was refused");
+        // One past the edge (a seed on the edge is the edge pixel).
         QVERIFY(canvas
-                    ->floodFill(nullptr, 0, kUser, 0, layers[0], kSide, 0, 0, 0, kSide, kSide,
+                    ->floodFill(nullptr, 0, kUser, 0, layers[0], kSide + 1, 0, 0, 0, kSide, kSide,
                                 0xFF0000FFu, false, true, 3, true)
                     .isEmpty());
         QVERIFY(local(canvas.get())->undo.isEmpty());

@@ -1,19 +1,25 @@
 // The canvas widget under Xvfb: a team-room canvas with a hand-built stack
 // for three members (blend modes, clip groups with a hidden base, middle and
 // top, the background, the onion skin) composed and read back against a CPU
-// reference; the nesting of context use, the colour before set-up, marking,
-// and the view navigation vectors (wheel, levels, drag zoom, the absolute
-// zoom's range, rotation, flip, scroll round trip, pull-back).
+// reference, and a current work's blend programs under a stroke, a filter
+// preview and a transform preview over a clip group; the nesting of context
+// use, the colour before set-up, marking, and the view navigation vectors
+// (wheel, levels, drag zoom, the absolute zoom's range, rotation, flip,
+// scroll round trip, pull-back).
 
 #include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "engine/canvas/canvas_fixture.h"
 #include "engine/canvas/compose/layer_compositor.h"
 #include "engine/canvas/compose/member_name_tag.h"
 #include "engine/canvas/members/canvas_member_table.h"
@@ -21,8 +27,10 @@
 #include "engine/canvas/view/canvas_view.h"
 #include "engine/canvas/widget/core_function_widget.h"
 #include "engine/canvas/widget/gl_context_guard.h"
+#include "engine/protobuf/BrushModel.pb.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/protobuf/LayerAction.pb.h"
+#include "engine/render/brush_registry.h"
 #include "engine/render/gl_test_context.h"
 #include "engine/render/layer.h"
 #include "engine/render/paint_surface.h"
@@ -183,6 +191,68 @@ uchar* solid(const IntRect& r, quint32 argb) {
     return buffer;
 }
 
+// The blend programs of a current work on premultiplied colour: the source
+// s over the backdrop b by the separable mode (0 normal, 1 multiply, 2
+// screen), clipped to the backdrop's alpha when locked.
+Px blendShader(int mode, const Px& s, const Px& b, bool lock) {
+    Px r;
+    for (int c = 0; c < 3; ++c) {
+        const float cs = s[3] > 0 ? std::clamp(s[c] / s[3], 0.0f, 1.0f) : 0.0f;
+        const float cb = b[3] > 0 ? std::clamp(b[c] / b[3], 0.0f, 1.0f) : 0.0f;
+        const float mixed = mode == 1 ? cb * cs : mode == 2 ? cb + cs - cb * cs : cs;
+        const float m = s[3] * b[3] * std::clamp(mixed, 0.0f, 1.0f);
+        r[c] = lock ? b[c] * (1 - s[3]) + m : s[c] * (1 - b[3]) + b[c] * (1 - s[3]) + m;
+    }
+    r[3] = lock ? b[3] : s[3] + b[3] - s[3] * b[3];
+    return quantize(r);
+}
+
+// One layer of a current work's stack as read back: GL rows, premultiplied.
+struct ReadLayer {
+    QVector<uchar> px;
+    int mode = 0;
+    float opacity = 1.0f;
+    int clip = 0;
+    Px at(int i) const {
+        return {px[i * 4] / 255.0f, px[i * 4 + 1] / 255.0f, px[i * 4 + 2] / 255.0f,
+                px[i * 4 + 3] / 255.0f};
+    }
+};
+
+QVector<uchar> readBack(PaintSurface* surface, int side) {
+    std::unique_ptr<uchar[]> pixels(surface->readPixels());
+    return QVector<uchar>(pixels.get(), pixels.get() + side * side * 4);
+}
+
+// The CPU reference of a current work's composition (every mode by its
+// blend program) at pixel i: the background, free layers over it, a clip
+// group in its scratch (the base copied, the members clipped to it) drawn
+// over by the base's mode at the base's opacity.
+Px referenceCurrentWork(const QVector<ReadLayer>& stack, const Px& background, int i) {
+    Px composite = background;
+    Px scratch{0, 0, 0, 0};
+    const ReadLayer* base = nullptr;
+    for (const ReadLayer& l : stack) {
+        const Px p = l.at(i);
+        if (l.clip == 3) {
+            base = &l;
+            scratch = p;
+            continue;
+        }
+        if (l.clip != 0) {
+            scratch = blendShader(l.mode, quantize(scaled(p, l.opacity)), scratch, true);
+            if (l.clip == 1 && base) {
+                composite = blendShader(base->mode, quantize(scaled(scratch, base->opacity)),
+                                        composite, false);
+                base = nullptr;
+            }
+            continue;
+        }
+        composite = blendShader(l.mode, quantize(scaled(p, l.opacity)), composite, false);
+    }
+    return composite;
+}
+
 class CountingListener : public NotifyCanvasTransform {
 public:
     void viewChanged(const CanvasViewState& state) override {
@@ -334,6 +404,143 @@ private Q_SLOTS:
         QVERIFY2(
             sameWithin(expected, actual, kCanvas, kCanvas, 2, QStringLiteral("canvas"), &message),
             qPrintable(message));
+    }
+
+    // A current work (drafts since version 25) blends every mode with its
+    // blend program. Its clip group: a multiply base and a screen member
+    // over a free layer. A stroke in progress on the member, and a filter or
+    // transform preview of the base (its picture in the stroke buffer, the
+    // base itself hidden), all read back against the reference: the base
+    // must neither vanish nor fade while it is previewed.
+    void composeCurrentWork_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("stroke on the clipped layer") << QStringLiteral("stroke");
+        QTest::newRow("filter preview of the base") << QStringLiteral("filter");
+        QTest::newRow("transform preview of the base") << QStringLiteral("transform");
+    }
+    void composeCurrentWork() {
+        QFETCH(QString, operation);
+        constexpr int kSide = 32;
+        QDir().mkpath(home_.filePath(QStringLiteral("current")));
+        ImageDraftParams params(kSide, kSide, 300, home_.filePath(QStringLiteral("current")));
+        auto canvas = std::make_unique<CoreFunctionWidget>(params);
+        canvas->setAttribute(Qt::WA_DeleteOnClose, false);
+        canvas->resize(64, 64);
+        canvas->show();
+        QVERIFY(QTest::qWaitForWindowExposed(canvas.get()));
+        QTRY_VERIFY(canvas->isLoaded());
+        CanvasMemberTable* table = canvas->memberTable();
+        QVERIFY(table->blendSurface);  // a current work blends by program
+        Brush pen = testRoundBrush(5, 0xFF20C040u);
+        BrushRegistry::instance()->setMemberBrush(0, &pen);
+
+        struct Made {
+            IntRect rect;
+            quint32 argb;
+            int mode;
+            float opacity;
+            int clip;
+        };
+        const Made made[] = {
+            {IntRect(0, 0, kSide, kSide), 0xFFE0C060u, 0, 1.0f, 0},
+            {IntRect(4, 4, 24, 24), 0xFF3080C0u, 1, 0.8f, 3},   // base, multiply
+            {IntRect(12, 0, 32, 20), 0xC0F04020u, 2, 0.9f, 1},  // member, screen
+        };
+        QList<Layer*> layers;
+        {
+            GlContextGuard guard(canvas.get());
+            LayerCompositor* compositor = canvas->compositor();
+            compositor->clear();
+            for (const Made& m : made) {
+                Layer* layer = compositor->appendNewLayer(0, VertexArrayPool::instance(), {});
+                QVERIFY(layer);
+                layer->setBlendMode(m.mode);
+                layer->setOpacity(m.opacity);
+                layer->setClipMaskType(m.clip);
+                layer->setClipMaskGroupId(m.clip ? 1 : 0);
+                QVERIFY(layer->writePixelsIn(solid(m.rect, m.argb), &m.rect));
+                layer->setDirtyRect(&m.rect, true);
+                layers << layer;
+            }
+            compositor->setCurrentLayer(
+                0, operation == QLatin1String("stroke") ? layers[2] : layers[1]);
+        }
+
+        auto send = [&](QEvent::Type type, float x, float y) {
+            const QPointF at = canvas->view()->mapToScreen(x, y);
+            QMouseEvent e(type, at, canvas->mapToGlobal(at.toPoint()),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                          Qt::NoModifier);
+            QApplication::sendEvent(canvas.get(), &e);
+        };
+        if (operation == QLatin1String("stroke")) {
+            // Pressed and moving: the stroke is still in progress.
+            send(QEvent::MouseButtonPress, 6, 14);
+            for (float x = 9; x <= 27; x += 3) {
+                send(QEvent::MouseMove, x, 12);
+            }
+        } else if (operation == QLatin1String("filter")) {
+            QVERIFY(canvas->startFilterPreview(layers[1], FilterAction::OPPOSITION, nullptr));
+        } else {
+            QVERIFY(canvas->startTransformSelection());
+        }
+        canvas->refreshAll();
+        canvas->grabFramebuffer();
+
+        GlContextGuard guard(canvas.get());
+        QVector<ReadLayer> stack;
+        for (int k = 0; k < 3; ++k) {
+            stack.append({readBack(layers[k]->surface(), kSide), made[k].mode, made[k].opacity,
+                          made[k].clip});
+        }
+        MemberPaintState* state = table->state(0);
+        if (operation == QLatin1String("stroke")) {
+            // The stroke over its layer as the blend program merges it: the
+            // stroke's coverage with its anti-aliased edge, in the pen's
+            // colour, over the layer.
+            const QVector<uchar> dabs = readBack(state->strokeBuffer, kSide);
+            const QVector<uchar> edge = readBack(state->secondBuffer, kSide);
+            QVERIFY(std::any_of(dabs.begin(), dabs.end(), [](uchar c) { return c != 0; }));
+            const Px ink = premul(0xFF20C040u);
+            ReadLayer& member = stack[2];
+            for (int i = 0; i < kSide * kSide; ++i) {
+                float a = dabs[i * 4 + 3] / 255.0f;
+                a += edge[i * 4 + 3] / 255.0f * (1 - a);
+                a *= pen.alpha();
+                const Px l = member.at(i);
+                for (int c = 0; c < 4; ++c) {
+                    const float v = ink[c] * a + l[c] * (1 - a);
+                    member.px[i * 4 + c] = uchar(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+                }
+            }
+        } else if (operation == QLatin1String("filter")) {
+            // The inverted base stands in for it.
+            ReadLayer& base = stack[1];
+            for (int i = 0; i < kSide * kSide; ++i) {
+                for (int c = 0; c < 3; ++c) {
+                    base.px[i * 4 + c] = uchar(base.px[i * 4 + 3] - base.px[i * 4 + c]);
+                }
+            }
+        }
+        const Px background = canvas->isBackgroundHidden()
+                                  ? Px{0, 0, 0, 0}
+                                  : quantize(premul(quint32(canvas->backgroundColor())));
+        QVector<uchar> expected(kSide * kSide * 4);
+        for (int i = 0; i < kSide * kSide; ++i) {
+            const Px p = referenceCurrentWork(stack, background, i);
+            for (int c = 0; c < 4; ++c) {
+                expected[i * 4 + c] = uchar(std::lround(p[c] * 255));
+            }
+        }
+        const QVector<uchar> actual = readBack(table->canvasLayer->surface(), kSide);
+        QString message;
+        QVERIFY2(sameWithin(expected, actual, kSide, kSide, 3,
+                            QStringLiteral("current-work-%1").arg(operation), &message),
+                 qPrintable(message));
+        if (operation == QLatin1String("stroke")) {
+            send(QEvent::MouseButtonRelease, 27, 12);
+        }
     }
 
     void markingRectangles() {
