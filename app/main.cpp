@@ -24,9 +24,13 @@ int main(int argc, char* argv[]) {
             // check and without a window.
             registerShell(commandLine.flags);
         } else {
-            EngineRuntime::instance()->setCacheDir(setting->runTime.cacheDir);
-            EngineRuntime::instance()->initBrushPackages(setting->runTime.brushesDir(),
-                                                         setting->runTime.iconsDir);
+            int logicalWidth = 0;
+            int physicalWidth = 0;
+            int scalePercent = 100;
+            UI::instance()->monitorInfo(&logicalWidth, &physicalWidth, &scalePercent);
+            EngineRuntime::instance()->startUp(scalePercent / 100.0, setting->runTime.cacheDir,
+                                               setting->runTime.brushesDir(),
+                                               setting->runTime.iconsDir);
             Upgrade::instance();
             // Point sizes turn into pixels by this from here on.
             setScreenLogicalDpi(QGuiApplication::primaryScreen()->logicalDotsPerInch());
