@@ -31,6 +31,7 @@
 #include "engine/canvas/view/canvas_view.h"
 #include "engine/canvas/widget/core_function_widget.h"
 #include "engine/canvas/widget/gl_context_guard.h"
+#include "engine/history/action_manager.h"
 #include "engine/history/draft_state.h"
 #include "engine/history/engine_draft.h"
 #include "engine/protobuf/BrushModel.pb.h"
@@ -157,6 +158,15 @@ class TestEngineWork : public QObject {
                               layer->width() * layer->height() * 4);
         }
         return out;
+    }
+
+    // Undo and redo wait for the history files being written.
+    static bool historyWritten(EngineWork* work) {
+        ActionManager* history = work->canvasWidget()->history();
+        for (int i = 0; i < 200 && history->pendingWrites() > 0; ++i) {
+            QTest::qWait(10);
+        }
+        return history->pendingWrites() == 0;
     }
 
     void closeAndDelete(EngineWork* work) {
@@ -376,7 +386,8 @@ private Q_SLOTS:
         f.write("no picture here");
         f.close();
         const int drafts = EngineDraft::drafts().size();
-        const QStringList folders = QDir(EngineDraft::draftsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList folders =
+            QDir(EngineDraft::draftsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QString error;
         QVERIFY(!runtime_->newWorkFromImage(bad, &error));
         QCOMPARE(error, QStringLiteral("图片加载失败"));
@@ -501,7 +512,7 @@ private Q_SLOTS:
         QTest::newRow("-190") << 1.0f << -190.0f << 100 << 170;
         QTest::newRow("360") << 1.0f << 360.0f << 100 << 0;
         QTest::newRow("-0.5") << 1.0f << -0.5f << 100 << 0;
-        QTest::newRow("-180.5") << 1.0f << -180.5f << 100 << -180;
+        QTest::newRow("-180.5") << 1.0f << -180.5f << 100 << 180;  // rounds to -180
         QTest::newRow("zoom 0.125") << 0.125f << 0.0f << 13 << 0;
         QTest::newRow("zoom 2") << 2.0f << 0.0f << 200 << 0;
     }
@@ -526,8 +537,7 @@ private Q_SLOTS:
         NotifyCanvasTransform* listener = &work;
         listener->viewChanged(state);
         QCOMPARE(moved.count(), 1);
-        QCOMPARE(moved.at(0),
-                 (QList<QVariant>{900, 300, 300, 800, 250, 280}));
+        QCOMPARE(moved.at(0), (QList<QVariant>{900, 300, 300, 800, 250, 280}));
         QCOMPARE(zoomed.at(0).at(0).toInt(), zoom);
         QCOMPARE(rotated.at(0).at(0).toInt(), rotation);
     }
@@ -575,13 +585,15 @@ private Q_SLOTS:
         work->resizeCanvas(128, 128, false, 8);
         QCOMPARE(work->canvasSize(), QSize(128, 128));
         // The stroke at y = 200 of the old canvas is at y = 72 now.
-        const QList<QByteArray> px = layerPixels(work);
-        QVERIFY(!px.isEmpty());
-        const QByteArray& layer = px.first();
-        auto alphaAt = [&](int x, int y) { return uchar(layer[(y * 128 + x) * 4 + 3]); };
-        QVERIFY(alphaAt(20, 72) > 0);
-        QCOMPARE(alphaAt(20, 20), uchar(0));
+        const QString png = home_.filePath(QStringLiteral("resized.png"));
+        QVERIFY(work->exportAs(QStringLiteral("png"), png));
+        const QImage image(png);
+        QCOMPARE(image.size(), QSize(128, 128));
+        QCOMPARE(image.pixel(20, 72), kPenColor);
+        QCOMPARE(image.pixel(20, 20), qRgb(255, 255, 255));
+        QVERIFY(!work->exportAs(QStringLiteral("gif"), png + QStringLiteral(".gif")));
         QCOMPARE(work->memoryBytes(), quint32(128 * 128 * 4 * 1));
+        QVERIFY(historyWritten(work));
         work->undo();
         QCOMPARE(work->canvasSize(), QSize(kSide, kSide));
         closeAndDelete(work);
@@ -590,8 +602,9 @@ private Q_SLOTS:
     void mirrorAxisSequence() {
         EngineWork* work = runtime_->newWork(QStringLiteral("mirror"), kSide, kSide, 300);
         QVERIFY(show(work));
-        const QList<QPair<QPair<int, bool>, int>> steps = {
-            {{1, true}, 1}, {{2, true}, 3}, {{1, false}, 2}, {{4, true}, 4}, {{2, false}, 0}};
+        const QList<QPair<QPair<int, bool>, int>> steps = {{{4, false}, 0}, {{1, true}, 1},
+                                                           {{2, true}, 3},  {{1, false}, 2},
+                                                           {{4, true}, 4},  {{2, false}, 0}};
         for (const auto& step : steps) {
             work->setMirrorAxis(step.first.first, step.first.second);
             QCOMPARE(work->mirrorType(), step.second);
@@ -719,10 +732,24 @@ private Q_SLOTS:
         work->setBackgroundVisible(false);
         QVERIFY(!work->isBackgroundVisible());
         QCOMPARE(bg.count(), 2);
+        // The visibility is no undo step; the colour is.
+        QVERIFY(historyWritten(work));
         work->undo();
-        QVERIFY(work->isBackgroundVisible());
-        work->redo();
+        QCOMPARE(work->backgroundColor(), QColor(Qt::white));
         QVERIFY(!work->isBackgroundVisible());
+        work->redo();
+        QCOMPARE(work->backgroundColor(), QColor(10, 20, 30));
+
+        // Pen proximity reaches the application object; the runtime hands it
+        // to the canvas.
+        for (const bool enter : {true, false}) {
+            QTabletEvent proximity(
+                enter ? QEvent::TabletEnterProximity : QEvent::TabletLeaveProximity, QPointF(),
+                QPointF(), QTabletEvent::Stylus, QTabletEvent::Pen, 0, 0, 0, 0, 0, 0,
+                Qt::NoModifier, 1, Qt::NoButton, Qt::NoButton);
+            QApplication::sendEvent(qApp, &proximity);
+            QCOMPARE(CoreFunctionWidget::penNear(), enter);
+        }
 
         // The runtime's tool values reach the canvas.
         runtime_->setLeafPenOpacity(0.25);

@@ -23,9 +23,9 @@
 namespace {
 
 void sendMouse(QWidget* w, QEvent::Type type, QPoint p) {
-    QMouseEvent e(type, p, w->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                  Qt::NoModifier);
+    QMouseEvent e(
+        type, p, w->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
 }
 
@@ -175,7 +175,7 @@ private Q_SLOTS:
 
         // A request for a brush that is not current waits.
         emit BrushPkgManager::instance()->notifyGenPreview(QStringLiteral("other"),
-                                                          home_.filePath(QStringLiteral("o.png")));
+                                                           home_.filePath(QStringLiteral("o.png")));
         QTest::qWait(100);
         QCOMPARE(preview->pendingPreviews(), 1);
         registry->setMemberBrush(0, nullptr);
