@@ -72,8 +72,11 @@ Brush benchBrush() {
 }
 
 // Shows the work's canvas and waits for the first frame drawn after it has
-// loaded every layer.
-bool showUntilFirstFrame(EngineWork* work) {
+// loaded every layer. `shownNs` (may be null) gets the time show() took: the
+// canvas's GL set-up, the draft's load (every layer's file read, decoded and
+// uploaded) and the first composition all run inside it; the rest until the
+// frame is on screen is the swap.
+bool showUntilFirstFrame(EngineWork* work, qint64* shownNs = nullptr) {
     CoreFunctionWidget* c = work ? work->canvasWidget() : nullptr;
     if (!c) {
         return false;
@@ -85,7 +88,12 @@ bool showUntilFirstFrame(EngineWork* work) {
         }
     });
     c->resize(1280, 960);
+    QElapsedTimer shown;
+    shown.start();
     c->show();
+    if (shownNs) {
+        *shownNs = shown.nsecsElapsed();
+    }
     for (int i = 0; i < 6000 && !swapped; ++i) {
         QTest::qWait(1);
     }
@@ -176,20 +184,29 @@ void BM_OpenDocument(benchmark::State& st) {
     }
     QElapsedTimer t;
     double total = 0;
+    double opener = 0;
+    double shownTotal = 0;
     for (auto _ : st) {
         t.start();
         QString error;
         EngineWork* work = EngineRuntime::instance()->openWorkFile(s.document, &error, false);
-        if (!work || !showUntilFirstFrame(work)) {
+        opener += t.nsecsElapsed() / 1e9;
+        qint64 shown = 0;
+        if (!work || !showUntilFirstFrame(work, &shown)) {
             st.SkipWithError("open failed");
             return;
         }
         total += t.nsecsElapsed() / 1e9;
+        shownTotal += shown / 1e9;
         st.PauseTiming();
         closeWork(work);
         st.ResumeTiming();
     }
     seconds()["open"] = total / double(st.iterations());
+    seconds()["opener"] = opener / double(st.iterations());
+    seconds()["show"] = shownTotal / double(st.iterations());
+    st.counters["opener_ms"] = opener * 1e3 / double(st.iterations());
+    st.counters["load_and_compose_ms"] = shownTotal * 1e3 / double(st.iterations());
     st.counters["document_MB"] = double(s.documentBytes) / 1e6;
 }
 
@@ -308,10 +325,12 @@ int main(int argc, char** argv) {
     if (s.value("read bytes") > 0 && s.contains("open")) {
         std::printf(
             "\nopen to the first frame / reading the document's bytes: %.1fx "
-            "(%.0f ms against %.0f ms; the package import alone %.0f ms, the canvas's "
-            "load and first frame the remaining %.0f ms)\n",
+            "(%.0f ms against %.0f ms)\n  of it: EngineRuntime::openWorkFile %.0f ms (the package "
+            "import alone %.0f ms), the canvas's load and first composition %.0f ms, "
+            "the frame's swap %.0f ms\n",
             s["open"] / s["read bytes"], s["open"] * 1e3, s["read bytes"] * 1e3,
-            s.value("import") * 1e3, (s["open"] - s.value("import")) * 1e3);
+            s.value("opener") * 1e3, s.value("import") * 1e3, s.value("show") * 1e3,
+            (s["open"] - s.value("opener") - s.value("show")) * 1e3);
     }
     if (s.value("write bytes") > 0 && s.contains("save")) {
         std::printf(

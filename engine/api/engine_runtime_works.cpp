@@ -116,9 +116,11 @@ QString EngineRuntime::matchDraftForFile(const QString& saveKey, const QString& 
     if (!scratchImportFolder_.isEmpty()) {
         return scratchImportFolder_;
     }
+    // The work being opened on this document: it has the path but no draft
+    // yet. (A work that already holds a draft of the same document keeps it.)
     EngineWork* opening = nullptr;
     for (EngineWork* work : EngineWork::openWorks()) {
-        if (work->filePath() == documentPath) {
+        if (work->filePath() == documentPath && !work->draft()) {
             opening = work;
             break;
         }

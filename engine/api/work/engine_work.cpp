@@ -47,7 +47,7 @@ EngineWork::~EngineWork() {
         // A canvas no window adopted (a failed or headless open) has no other
         // owner.
         if (!canvas_->parentWidget()) {
-            delete canvas_;
+            delete canvas_.data();
         }
         canvas_ = nullptr;
     }
@@ -131,7 +131,11 @@ int EngineWork::selFrameId() const {
 }
 
 QWidget* EngineWork::canvas() const {
-    return canvas_;
+    return canvas_.data();
+}
+
+CoreFunctionWidget* EngineWork::canvasWidget() const {
+    return canvas_.data();
 }
 
 bool EngineWork::isModified() const {
@@ -165,4 +169,14 @@ quint32 EngineWork::memoryBytesFor(int width, int height) const {
 
 FrameListModel* EngineWork::frameList() const {
     return canvas_ ? canvas_->frameList() : nullptr;
+}
+
+const google::protobuf::RepeatedPtrField<GifFrameData>* EngineWork::frames() const {
+    FrameListModel* list = frameList();
+    return list ? &list->frames() : nullptr;
+}
+
+std::array<std::function<void()>, 16>* EngineWork::animationOps() const {
+    FrameListModel* list = frameList();
+    return list ? list->callbacks() : nullptr;
 }

@@ -6,7 +6,9 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -81,7 +83,7 @@ public:
     EngineDraft* draft() const { return draft_; }
     void setDraft(EngineDraft* draft) { draft_ = draft; }
     QWidget* canvas() const;
-    CoreFunctionWidget* canvasWidget() const { return canvas_; }
+    CoreFunctionWidget* canvasWidget() const;
     QString filePath() const { return documentPath_; }
     bool isFilePathEmpty() const { return documentPath_.isEmpty(); }
     bool isReplay() const { return replay_; }
@@ -180,6 +182,9 @@ public:
 
     // ---- Animation ----
     FrameListModel* frameList() const;
+    // The frames, and the animation operations the animation panel invokes.
+    const google::protobuf::RepeatedPtrField<GifFrameData>* frames() const;
+    std::array<std::function<void()>, 16>* animationOps() const;
     int currentFrameId() const { return selFrameId(); }
     int coverPos() const;
     void setOnionSkin(bool on);
@@ -241,7 +246,8 @@ private:
 
     QString documentPath_;
     EngineDraft* draft_ = nullptr;
-    CoreFunctionWidget* canvas_ = nullptr;
+    // The widget tree owns the canvas once the work book embeds it.
+    QPointer<CoreFunctionWidget> canvas_;
     QMap<Layer*, EngineLayer*> layersByLayer_;
     QMap<int, QList<EngineLayer*>> layerLists_;
     bool layerOptLocked_ = false;
