@@ -283,6 +283,18 @@ private Q_SLOTS:
         closeAndDelete(reopened);
     }
 
+    void canvasWiredToNavigatorAndColourPicking() {
+        EngineWork* work = runtime_->newWork(QStringLiteral("wired"), kSide, kSide, 300);
+        QVERIFY(work);
+        QSignalSpy picked(runtime_, &EngineRuntime::pickNewColor);
+        emit work->canvasWidget()->pickColorComplete(int(0xFF112233u));
+        QCOMPARE(picked.count(), 1);
+        QCOMPARE(picked.at(0).at(0).toUInt(), 0xFF112233u);
+        QVERIFY(QObject::disconnect(runtime_->navigatorMap(), &NavigatorMap::viewAreaChanged,
+                                    work->canvasWidget(), &CoreFunctionWidget::onViewAreaChanged));
+        runtime_->deleteWork(work);
+    }
+
     void teamAndReplayWorks() {
         EngineWork* team = runtime_->openTeamWork(42);
         QVERIFY(team);
@@ -443,6 +455,7 @@ private Q_SLOTS:
         QTest::newRow("draft open in another work: new draft") << "held";
         QTest::newRow("draft with unsaved work: new draft") << "unsaved";
         QTest::newRow("replay only: no draft") << "replay";
+        QTest::newRow("document already open in a work: new draft") << "twice";
     }
     void documentMatchesDraft() {
         QFETCH(QString, situation);
@@ -456,6 +469,11 @@ private Q_SLOTS:
             QString error;
             holder = runtime_->openDraft(saved, &error);
             QVERIFY(holder);
+        } else if (situation == QLatin1String("twice")) {
+            QString error;
+            holder = runtime_->openWorkFile(doc, &error, false);
+            QVERIFY(holder);
+            QCOMPARE(holder->draft(), saved);
         } else if (situation == QLatin1String("unsaved")) {
             // Autosaved changes since the last save.
             saved->markChanged();
