@@ -1,12 +1,15 @@
 #include "engine/api/engine_runtime.h"
 
 #include "engine/api/brush_pkg_manager.h"
+#include "engine/api/canvas_exports.h"
 #include "foundation/mutex_guard.h"
 
 EngineRuntime::EngineRuntime(QObject* parent) : QObject(parent) {
     // The settings worker reaches the engine through the foundation's
     // housekeeping interface, never through this class's accessor.
     Housekeeping::setHost(this);
+    // Every canvas reaches the exporters through this seam.
+    installCanvasExports();
 }
 
 EngineRuntime* EngineRuntime::instance() {
