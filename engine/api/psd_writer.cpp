@@ -237,18 +237,11 @@ public:
                 setU32(info + c * 6 + 2, quint32(length));
             }
         }
-        // Outside readers (ImageMagick among them) expect the layer info
-        // length to be even, as the format documents it: one pad byte.
-        quint64 padded = total;
-        if (padded % 2 != 0) {
-            if (!sink.write("\0", 1)) {
-                return -1;
-            }
-            ++padded;
-        }
+        // The layer info length is written as it is, odd or not: outside
+        // readers (ImageMagick among them) read it without padding.
         QByteArray lengths;
-        putU32(lengths, quint32(padded + 8));
-        putU32(lengths, quint32(padded));
+        putU32(lengths, quint32(total + 8));
+        putU32(lengths, quint32(total));
         if (!sink.seek(offset_) || !sink.write(lengths)) {
             return -1;
         }
@@ -257,10 +250,10 @@ public:
                 return -1;
             }
         }
-        if (!sink.seek(offset_ + 8 + qint64(padded)) || !sink.write(QByteArray(4, '\0'))) {
+        if (!sink.seek(offset_ + 8 + qint64(total)) || !sink.write(QByteArray(4, '\0'))) {
             return -1;
         }
-        return qint64(padded) + 12;
+        return qint64(total) + 12;
     }
 
 private:
