@@ -382,6 +382,17 @@ bool GifWriter::writeFrame(const uchar* frame, int width, int height, int delay)
     } else {
         std::memcpy(scratch_.data(), frame, pixels * 4);
         count = int(pixels);
+        if (mode_ == Mode::Transparent) {
+            // Opaque black is looked up as (1, 1, 1) below; the palette gets
+            // it the same way, so it has a visible entry of its own and does
+            // not fall into the transparent black of empty pixels.
+            uchar* p = scratch_.data();
+            for (size_t i = 0; i < pixels; ++i, p += 4) {
+                if (p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] > 120) {
+                    p[0] = p[1] = p[2] = 1;
+                }
+            }
+        }
     }
     auto palette = std::make_unique<GifPalette>();
     palette->build(scratch_.data(), count);
