@@ -4,37 +4,55 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLibrary>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include "platform/quillbridge/ffmpeg_codec.h"
 
 namespace {
 
-// The adapter is loaded once (thread-safely, on first use) and never
-// unloaded, so one load serves every helper.
+// Each adapter path is loaded once (thread-safely) and never unloaded, so
+// one load serves every helper.
 struct Adapter {
     QuillbridgeFfmpegExport entry = nullptr;
     QString failure;
-    Adapter() {
-        auto* library = new QLibrary(FFMpegHelper::libraryPath());
-        if (!library->load()) {
-            failure = QStringLiteral("adapter library missing: %1").arg(library->errorString());
-            return;
-        }
-        entry = reinterpret_cast<QuillbridgeFfmpegExport>(library->resolve("ffmpeg"));
-        if (!entry) {
-            failure = QStringLiteral("adapter library has no \"ffmpeg\" export");
-        }
-    }
 };
 
+QMutex g_adapterMutex;
+QString g_libraryPath;
+
 QuillbridgeFfmpegExport resolveExport(QString* error) {
-    static const Adapter adapter;
-    *error = adapter.failure;
-    return adapter.entry;
+    QMutexLocker lock(&g_adapterMutex);
+    static QHash<QString, Adapter> adapters;
+    const QString path = g_libraryPath.isEmpty() ? FFMpegHelper::libraryPath() : g_libraryPath;
+    auto it = adapters.find(path);
+    if (it == adapters.end()) {
+        Adapter adapter;
+        auto* library = new QLibrary(path);
+        if (!library->load()) {
+            adapter.failure =
+                QStringLiteral("adapter library missing: %1").arg(library->errorString());
+            delete library;
+        } else {
+            adapter.entry = reinterpret_cast<QuillbridgeFfmpegExport>(library->resolve("ffmpeg"));
+            if (!adapter.entry) {
+                adapter.failure = QStringLiteral("adapter library has no \"ffmpeg\" export");
+            }
+        }
+        it = adapters.insert(path, adapter);
+    }
+    *error = it->failure;
+    return it->entry;
 }
 
 }  // namespace
+
+void FFMpegHelper::setLibraryPath(const QString& path) {
+    QMutexLocker lock(&g_adapterMutex);
+    g_libraryPath = path;
+}
 
 QString FFMpegHelper::libraryPath() {
     QString folder = QCoreApplication::applicationDirPath();

@@ -24,6 +24,9 @@ public:
     QString loadError() const { return loadError_; }
     // The library's absolute path in the program folder.
     static QString libraryPath();
+    // Another adapter path for helpers made from now on (empty: the program
+    // folder's); tests point it at a missing file.
+    static void setLibraryPath(const QString& path);
 
     // Starts the thread that encodes the provider's frames into `path`.
     void startEncode(const QString& path, int width, int height, int frameRate,
