@@ -6,6 +6,8 @@
 #include <QDebug>
 #include <QImage>
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "engine/canvas/members/canvas_member_table.h"
 #include "engine/canvas/notices/toast.h"
@@ -188,6 +190,16 @@ uchar* CoreFunctionWidget::renderFrameImage(int index, bool publish, bool isGif)
     }
     if (!target->readPixelsIntoBuffer(exportBuffer_.get())) {
         return nullptr;
+    }
+    // GL rows come bottom first; the encoders take the top row first.
+    const size_t stride = size_t(width) * 4;
+    std::vector<uchar> row(stride);
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uchar* a = exportBuffer_.get() + size_t(top) * stride;
+        uchar* b = exportBuffer_.get() + size_t(bottom) * stride;
+        std::memcpy(row.data(), a, stride);
+        std::memcpy(a, b, stride);
+        std::memcpy(b, row.data(), stride);
     }
     int coverPos = frameList_->frameData() ? frameList_->frameData()->coverpos() : 0;
     if (coverPos < 0 || coverPos > last) {
