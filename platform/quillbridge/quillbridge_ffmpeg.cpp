@@ -282,5 +282,7 @@ private:
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) FFMpegCodec* ffmpeg() {
+    // The codecs' own statistics stay out of the program's error output.
+    av_log_set_level(AV_LOG_ERROR);
     return new Codec();
 }
