@@ -291,6 +291,26 @@ private Q_SLOTS:
         QVERIFY(last && *last != *image);
     }
 
+    void publishVideo() {
+        QSignalSpy published(canvas_.get(), &CoreFunctionWidget::notifyPublishWork);
+        QFile::remove(publishCoverPath());
+        QFile::remove(publishVideoPath());
+        canvas_->frameList()->frameData()->set_coverpos(1);
+        canvas_->exportCoverImage(QString(), QString(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas_->exportRunning(), 60000);
+        QCOMPARE(published.count(), 1);
+        const PublishParams* params = canvas_->publishParams();
+        QCOMPARE(params->sourcePath, publishVideoPath());
+        QVERIFY(QFile::exists(publishVideoPath()));
+        QCOMPARE(params->frameCount, 4);
+        QCOMPARE(QSize(params->outputWidth, params->outputHeight), QSize(64, 64));
+        // The cover is the cover frame: frame 2 shows the green square.
+        const QImage cover(publishCoverPath());
+        QCOMPARE(cover.size(), QSize(64, 64));
+        QVERIFY(near(cover.pixel(32, 32), kGreen, 24));  // JPEG
+        QVERIFY(near(cover.pixel(4, 4), 0xFFFFFFFF, 24));
+    }
+
     void publishCover() {
         QSignalSpy published(canvas_.get(), &CoreFunctionWidget::notifyPublishWork);
         const QString stray = QDir::current().filePath(".zov");
