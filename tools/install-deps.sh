@@ -16,6 +16,9 @@ PACKAGES=(
   libxrandr-dev
   # tests: virtual display, software OpenGL, CJK glyphs, outside checkers
   xvfb xauth libgl1-mesa-dri fonts-wqy-zenhei imagemagick desktop-file-utils shared-mime-info
+  # outside checkers of GIF and video exports (gifsicle --info, ffprobe); ffmpeg is also the
+  # peer of bench_export's video encode
+  gifsicle ffmpeg
   libgtest-dev libbenchmark-dev
   # benchmark peer of bench_dabs
   libmypaint-dev

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "engine/api/brush_pkg_manager.h"
+#include "engine/api/canvas_exports.h"
 #include "engine/api/navigator_map.h"
 #include "engine/api/preview_brush_widget.h"
 #include "engine/api/work/engine_work.h"
@@ -20,6 +21,8 @@ EngineRuntime::EngineRuntime(QObject* parent) : QObject(parent) {
     // The settings worker reaches the engine through the foundation's
     // housekeeping interface, never through this class's accessor.
     Housekeeping::setHost(this);
+    // Every canvas reaches the exporters through this seam.
+    installCanvasExports();
 }
 
 EngineRuntime::~EngineRuntime() {

@@ -20,6 +20,7 @@
 #include "engine/canvas/rules/frame_rules.h"
 #include "engine/canvas/view/canvas_view.h"
 #include "engine/canvas/view/view_steps.h"
+#include "engine/canvas/widget/export_backend.h"
 #include "engine/canvas/widget/gl_context_guard.h"
 #include "engine/history/action_manager.h"
 #include "engine/history/auto_save_manager.h"
@@ -99,8 +100,16 @@ CoreFunctionWidget::CoreFunctionWidget(const ImageDraftParams& params, QWidget* 
 }
 
 CoreFunctionWidget::~CoreFunctionWidget() {
+    // A running export's encoder waits on frames only this canvas renders:
+    // it is cancelled and joined before anything it reads goes away.
+    cancelExports();
     {
         GlContextGuard guard(this);
+        releaseExportFrames();
+        delete frameImageLayer_;
+        frameImageLayer_ = nullptr;
+        memberTable_->renderFrame = nullptr;
+        previewFrames_.reset();
         releaseTransformObjects();
         frameList_.reset();
         layerSource_.reset();

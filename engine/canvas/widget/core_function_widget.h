@@ -7,6 +7,7 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLWidget>
 #include <QRgb>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -32,6 +33,7 @@ class AutoSaveManager;
 class Brush;
 class ClipMaskAction_ClipMaskLayerInfo;
 class CopyFramesAction;
+class GifAllFrameData;
 class GifFrameData;
 class LayerToFrameAction;
 class MergeLayerDownAction;
@@ -47,6 +49,8 @@ class Map;
 using VisLayerMap = google::protobuf::Map<std::string, VisLayerInfo>;
 using ClipMaskInfoList = QList<ClipMaskAction_ClipMaskLayerInfo>;
 class CanvasReplayAdapter;
+class CanvasExportBackend;
+class CanvasExportJob;
 class CanvasView;
 class CompositorLayerSource;
 class DeformationAction;
@@ -417,6 +421,56 @@ public:
     std::unique_ptr<QImage> renderCanvasImageLimited(qint64 budget, bool transparent,
                                                      bool cropToFrame);
 
+    // --- Exports (core_function_widget_export.cpp) ---------------------------------
+    // The exporters (engine interface) the canvas reaches; installed once at
+    // start-up. Without them every export fails with its message.
+    static void setExportBackend(CanvasExportBackend* backend);
+    static CanvasExportBackend* exportBackend();
+    // The work as a layered PSD document: the composite at the canvas's full
+    // size and every layer. False with `error` set (when given) on failure;
+    // a failed export leaves no file.
+    bool exportPsd(const QString& path, QString* error = nullptr);
+    // The size of GIF or video frames (sides multiples of 16, possibly 0).
+    QSize exportFrameSize(bool gif) const;
+    // Starts the GIF export of the animation; the outcome is a toast
+    // ("GIF生成成功" or "GIF生成失败").
+    void exportGifTask(const QString& path);
+    // Starts the video export; with `publish` and success the publish
+    // package is written and notifyPublishWork emitted. The outcome is a
+    // toast ("视频生成成功" or "视频生成失败"), also when the video adapter
+    // is missing.
+    void exportVideo(PublishParams* params, const QString& path, bool publish);
+    // Deletes the export frame layers and pixel buffer (the next export makes
+    // them again at its own size).
+    void releaseExportFrames();
+    // Renders frame min(index, last) of the animation into the export buffer
+    // and answers it (the canvas keeps it): width x height RGBA, top row
+    // first. With `publish` the cover frame also becomes "publish_cover.jpg".
+    // Null when it cannot render.
+    uchar* renderFrameImage(int index, bool publish, bool isGif);
+    // Cancels a running GIF or video export and waits for its encoder.
+    void cancelExports();
+    bool exportRunning() const { return gifJob_ != nullptr || videoJob_ != nullptr; }
+    // Publishing: type 1 writes the cover and the publish package (saving
+    // first when there are unsaved changes: to `targetPath`, the work's
+    // document, or into the draft only when it is empty); type 2 starts the
+    // video export for publishing.
+    void exportCoverImage(const QString& targetPath, const QString& saveKey, int type);
+    PublishParams* publishParams() { return &publishParams_; }
+
+    // --- Animation preview and frame images (core_function_widget_preview.cpp) ---
+    // n > 0 becomes the number of passes; other values are ignored.
+    void setPreviewLoopCount(int n);
+    int previewLoopCount() const { return previewLoopCount_; }
+    // Plays the animation on the canvas from the selected frame; `finished`
+    // runs when the loop count is reached. Nothing (the callback dropped)
+    // while a preview plays or without frames.
+    void startAnimationPreview(std::function<void()> finished = nullptr);
+    void scheduleNextPreviewFrame();
+    void previewNextFrame();
+    // The frame at `index` as a thumbnail the caller owns; null past the end.
+    QImage* frameImage(int index);
+
     // --- Publish package (core_function_widget_publish.cpp, _photos.cpp) --------
     bool preparePublishPackage(PublishParams& params, const QString& sourcePath, int frameCount,
                                int width, int height);
@@ -757,6 +811,12 @@ public Q_SLOTS:
     // After each history data file written: trims the member's history when
     // it passed its limits.
     void freeRedoUndoCache(int key);
+    // An export's provider asks for a frame (queued from the encoder's
+    // thread): renders it and answers with notifyImageReady.
+    void onExportFrameRequested(int index, bool publish, bool drawWaterMark, bool isGif);
+    // The encoders' outcomes (queued from their threads).
+    void onGifExportFinished(bool success);
+    void onVideoExportFinished(bool success);
 
 protected:
     bool event(QEvent* event) override;
@@ -903,6 +963,24 @@ private:
     std::unique_ptr<QImage> placedImage_;
     IntRect transformRect_;
     int selectionTransformMode_ = 0;
+
+    // Exports and the animation preview.
+    Layer* exportFrames_[2] = {nullptr, nullptr};  // owned, export frame size
+    std::unique_ptr<uchar[]> exportBuffer_;
+    std::unique_ptr<CanvasExportJob> gifJob_;
+    std::unique_ptr<CanvasExportJob> videoJob_;
+    PublishParams* videoParams_ = nullptr;
+    QString videoPath_;
+    bool videoPublish_ = false;
+    QSize videoSize_;
+    int previewLoopCount_ = 1;
+    std::shared_ptr<GifAllFrameData> previewFrames_;  // a copy while the preview plays
+    int previewStartFrameId_ = 0;
+    int previewIntervalMs_ = 100;
+    int previewNextIndex_ = 0;
+    int previewPasses_ = 0;
+    std::function<void()> previewFinished_;
+    Layer* frameImageLayer_ = nullptr;  // owned, thumbnail size
 
     // Recovery.
     void loadLayerData(Layer* layer, bool compressedOlderData);

@@ -137,6 +137,8 @@ bool CoreFunctionWidget::hasUnsavedChanges() const {
 }
 
 void CoreFunctionWidget::closeDraft() {
+    // An export still running reads the work: it ends (and is joined) first.
+    cancelExports();
     if (inTeamRoom_ || !draftData_) {
         return;
     }
