@@ -137,16 +137,16 @@ std::unique_ptr<AutoSaveSnapshot> DraftData::makeSnapshot(
         info_->set_isautosave(true);
         info_->set_modifytime(s->info->modifytime());
         info_->set_paintver(kRecordVersion);
-        // The record list is copied once, into the snapshot only: it is
-        // there to be written, and copying it twice on the GUI thread would
-        // double the pause of every autosave.
+        // The record list is not copied: the snapshot shares the entries'
+        // records, which are never changed in place, and the worker puts
+        // them into the list it writes. A copy here would pause every
+        // autosave for as long as the history is long.
         s->drawData.reset(new DrawData(t));
         if (recordList) {
-            auto* records = s->drawData->mutable_redoundoactions();
-            records->Reserve(recordList->size());
+            s->records.reserve(size_t(recordList->size()));
             for (const ActionFragment* entry : *recordList) {
                 if (entry && entry->action())
-                    *records->Add() = *entry->action();
+                    s->records.push_back(entry->sharedAction());
             }
         }
         s->brushData.reset(new BrushData(*workBrushData_));

@@ -235,6 +235,33 @@ private Q_SLOTS:
         QCOMPARE(count, expected);
     }
 
+    // The autosave shares the entries' records instead of copying them: a
+    // record replaced or an entry freed after the snapshot was made still
+    // goes out as it was, and the next snapshot takes the replacement.
+    void autosaveWritesRecordsAsTheyWereWhenTaken() {
+        auto d = freshDraft();
+        addEntries(3);
+        auto s = snap(*d, true);
+        entries_[1]->setAction(strokeAny("L9", 1));
+        delete entries_.takeLast();
+        QCOMPARE(d->saveSnapshot(*s), 0);
+        s.reset();
+        const auto layerOf = [](const google::protobuf::Any& any) {
+            DrawLine line;
+            return any.UnpackTo(&line) ? line.layerid() + ":" + std::to_string(line.points_size())
+                                       : std::string("?");
+        };
+        DrawData paint = readRecord<DrawData>(d->paintAsPath());
+        QCOMPARE(paint.redoundoactions_size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(layerOf(paint.redoundoactions(i)), std::string("L1:3"));
+
+        QCOMPARE(d->saveSnapshot(*snap(*d, true)), 0);
+        paint = readRecord<DrawData>(d->paintAsPath());
+        QCOMPARE(paint.redoundoactions_size(), 2);
+        QCOMPARE(layerOf(paint.redoundoactions(1)), std::string("L9:1"));
+    }
+
     void missingFolderFailsWithCodeOne() {
         auto d = DraftData::create();
         const QString path = home_.filePath("absent/data");
