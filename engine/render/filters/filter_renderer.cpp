@@ -261,8 +261,42 @@ void FilterRenderer::bloom(PaintSurface* layer, PaintSurface* s, PaintSurface* t
 
 void FilterRenderer::mosaic(PaintSurface* s, PaintSurface* t, float cellSize) {
     const float cell = FilterMath::clampMosaicSize(cellSize);
-    singlePass<MosaicShader>(s, t, FilterPrograms::instance()->mosaic(), [&](MosaicShader* shader) {
-        shader->setRecSize(cell)->setTexWidth(float(s->width()))->setTexHeight(float(s->height()));
+    MosaicShader* shader = FilterPrograms::instance()->mosaic();
+    const int whole = int(cell);
+    const int w = s->width();
+    const int h = s->height();
+    GLuint cells = 0;
+    if (whole >= 2 && w > 0 && h > 0) {
+        // First the mean of every cell, once, into a texel of its own.
+        const int columns = (w + whole - 1) / whole;
+        const int rows = (h + whole - 1) / whole;
+        if (!mosaicCells_) {
+            mosaicCells_ = std::make_unique<RenderTexture>(columns, rows);
+        } else {
+            mosaicCells_->resize(columns, rows);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, mosaicCells_->framebuffer());
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               mosaicCells_->texture(), 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+            glViewport(0, 0, columns, rows);
+            glDisable(GL_BLEND);
+            shader->bind(vao_);
+            setCommonInputs(shader, s->textureId());
+            shader->setRecSize(cell)->setTexWidth(float(w))->setTexHeight(float(h))->setCellPass(
+                true);
+            glDrawArrays(GL_TRIANGLES, 0, 6);
+            shader->release();
+            cells = mosaicCells_->texture();
+        }
+        detachTarget();
+    }
+    singlePass<MosaicShader>(s, t, shader, [&](MosaicShader* bound) {
+        bound->setRecSize(cells ? cell : 0.0f)
+            ->setTexWidth(float(w))
+            ->setTexHeight(float(h))
+            ->setCellPass(false)
+            ->setCellTex(cells);
     });
 }
 

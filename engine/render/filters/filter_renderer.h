@@ -2,6 +2,7 @@
 
 #include <QOpenGLFunctions>
 #include <functional>
+#include <memory>
 
 class FilterAction_BloomParams;
 class FilterAction_ColorBalanceParams;
@@ -11,6 +12,7 @@ class FilterAction_GridParams;
 class FilterAction_SimpleParams;
 class PaintSurface;
 class QOpenGLVertexArrayObject;
+class RenderTexture;
 class RenderView;
 
 // Runs one image filter over a paint surface on the GPU. Every pass renders
@@ -90,6 +92,8 @@ private:
     RenderView* view_;
     QOpenGLVertexArrayObject* vao_;
     bool texelSampling_ = true;
+    // The mosaic's cell means, one texel a cell; made on first use.
+    std::unique_ptr<RenderTexture> mosaicCells_;
     // Read framebuffer of the byte copies; made on first use.
     GLuint readFramebuffer_ = 0;
 };
