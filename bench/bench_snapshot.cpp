@@ -120,8 +120,10 @@ void BM_WorkerWrite(benchmark::State& state) {
     Fixture f(int(state.range(0)));
     const std::unique_ptr<AutoSaveSnapshot> s = f.snapshot();
     double bytes = double(s->drawData->ByteSizeLong() + s->brushData->ByteSizeLong());
-    for (const auto& record : s->records)
-        bytes += double(record->ByteSizeLong());
+    for (const auto& run : s->records) {
+        for (const auto& record : *run)
+            bytes += double(record->ByteSizeLong());
+    }
     for (auto _ : state) {
         if (writeDraftSnapshot(*s) != 0)
             state.SkipWithError("write failed");

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <google/protobuf/any.pb.h>
+
 #include "engine/history/draft_data.h"
 #include "engine/history/draft_help_info.h"
 #include "engine/history/full_draft_save.h"
@@ -83,9 +85,11 @@ int writeSnapshotTemporaries(const AutoSaveSnapshot& s) {
     if (!s.records.empty()) {
         withRecords.reset(new DrawData(*s.drawData));
         auto* list = withRecords->mutable_redoundoactions();
-        list->Reserve(list->size() + int(s.records.size()));
-        for (const auto& record : s.records)
-            *list->Add() = *record;
+        list->Reserve(list->size() + int(s.records.size()) * AutoSaveSnapshot::kRecordRun);
+        for (const auto& run : s.records) {
+            for (const auto& record : *run)
+                *list->Add() = *record;
+        }
     }
     const DrawData* paint = withRecords ? withRecords.get() : s.drawData.get();
     if (failsAt(as ? 3 : 2) || !writeMessageToFile(paintTmp, paint))

@@ -33,9 +33,16 @@ struct DraftSaveGate {
 // gate. Writing needs nothing else of the draft, so the autosave worker never
 // reaches into the canvas or the DraftData. An autosave's history records are
 // not copied but shared with the history entries (`records`), which never
-// change a filed record in place: the hand-over costs a pointer per record,
-// and the worker puts them into the written record list.
+// change a filed record in place, in runs of up to kRecordRun records that
+// the next snapshot takes over whole while their records stay the same: the
+// hand-over costs a pointer comparison per record, and the worker puts the
+// records into the list it writes.
+// A run of consecutive history records shared by the autosave snapshots.
+using SharedRecordRun = std::vector<std::shared_ptr<const google::protobuf::Any>>;
+
 struct AutoSaveSnapshot {
+    static constexpr int kRecordRun = 256;
+
     AutoSaveSnapshot();
     ~AutoSaveSnapshot();
     AutoSaveSnapshot(const AutoSaveSnapshot&) = delete;
@@ -46,7 +53,7 @@ struct AutoSaveSnapshot {
     bool isAutoSave = true;
     std::unique_ptr<DrawData> drawData;
     // Written after drawData's own history records, as part of that list.
-    std::vector<std::shared_ptr<const google::protobuf::Any>> records;
+    std::vector<std::shared_ptr<const SharedRecordRun>> records;
     std::unique_ptr<BrushData> brushData;
     std::unique_ptr<ExportDraftInfo> info;
     QString dataPath;
