@@ -151,6 +151,9 @@ void FilterRenderer::colorElements(PaintSurface* s, PaintSurface* t,
         true);
 }
 
+// "gaussian.fsh" writes out the one pair of side taps these sizes need.
+static_assert(FilterMath::kMaxBlurSize <= 1, "the blur shader takes sizes 0 and 1 only");
+
 void FilterRenderer::gaussianBlur(PaintSurface* s, PaintSurface* t, int step, int size, bool last) {
     size = FilterMath::clampBlurSize(size);
     const std::vector<float> weights = FilterMath::gaussianWeights(size);
