@@ -52,7 +52,7 @@ struct Scene {
         view = std::make_unique<CanvasView>();
         view->setSizes(kSide, kSide, kScreenW, kScreenH, 0, 0, true);
         // Fitted to the window (zoom 0.2375), as a 4000 x 4000 work opens: the
-        // screen draws from the mipmapped tiles.
+        // screen draws from the tiles.
         view->resetView(1, true);
         compositor =
             std::make_unique<LayerCompositor>(view.get(), int(0xFFCACACCu), nullptr, nullptr);

@@ -2,11 +2,17 @@
 // record applies it (blurStep 7, the dialog's preset, and 15, the largest:
 // 8 and 16 two-direction passes), emboss, invert and mosaic (cells of 10
 // pixels, the preset). Each run ends with glFinish; the time column is ms per
-// filter. Needs a display with OpenGL: run it under xvfb-run.
+// filter. Beside each figure: floor_ms, a memcpy of the surface's bytes
+// (4096 x 4096 RGBA, 64 MiB) measured in the same run, and ratio = filter /
+// floor; the blur also gives pass_ms and pass_ratio, one two-direction pass
+// against the same floor. Needs a display with OpenGL: run it under xvfb-run.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <chrono>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/protobuf/LayerAction.pb.h"
 #include "engine/render/filters/filter_math.h"
@@ -47,50 +53,93 @@ struct Scene {
     }
 };
 
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// memcpy of one surface's bytes: what a pass that reads and writes every
+// pixel once cannot beat.
+double floorMs() {
+    const size_t bytes = size_t(kSide) * kSide * 4;
+    static std::vector<char> src(bytes, 1), dst(bytes, 0);
+    const auto start = std::chrono::steady_clock::now();
+    std::memcpy(dst.data(), src.data(), bytes);
+    benchmark::DoNotOptimize(dst.data());
+    return msSince(start);
+}
+
+// `passes`: how many passes the filter makes, for pass_ms (0: none given).
 template <typename Apply>
-void run(benchmark::State& st, Apply apply) {
+void run(benchmark::State& st, Apply apply, int passes = 0) {
     Scene scene;
     QOpenGLFunctions* f = gl->gl();
+    // One untimed run first: the software rasterizer compiles a shader
+    // variant on first use of each program and sampler state.
+    apply(scene);
     f->glFinish();
+    double total = 0;
+    double floor = 0;
     for (auto _ : st) {
+        const auto start = std::chrono::steady_clock::now();
         apply(scene);
         f->glFinish();
+        const double ms = msSince(start);
+        st.SetIterationTime(ms / 1000.0);
+        total += ms;
+        floor += floorMs();
+    }
+    const double n = double(st.iterations());
+    st.counters["floor_ms"] = floor / n;
+    st.counters["ratio"] = floor > 0 ? total / floor : 0;
+    if (passes > 0) {
+        st.counters["pass_ms"] = total / n / passes;
+        st.counters["pass_ratio"] = floor > 0 ? total / floor / passes : 0;
     }
     st.SetLabel("time = ms per filter");
 }
 
 void BM_GaussianBlur(benchmark::State& st) {
     const int passes = FilterMath::blurPassCount(int(st.range(0)));
-    run(st, [passes](Scene& s) {
-        for (int i = 0; i < passes; ++i) {
-            s.renderer.gaussianBlur(&s.source, &s.temp, 2 * i, 1, i == passes - 1);
-        }
-    });
+    run(
+        st,
+        [passes](Scene& s) {
+            for (int i = 0; i < passes; ++i) {
+                s.renderer.gaussianBlur(&s.source, &s.temp, 2 * i, 1, i == passes - 1);
+            }
+        },
+        passes);
 }
 BENCHMARK(BM_GaussianBlur)
     ->ArgName("blurStep")
     ->Arg(7)
     ->Arg(FilterMath::kMaxBlurStep)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseManualTime()
+    ->Iterations(2);
 
 void BM_Emboss(benchmark::State& st) {
     FilterAction_SimpleParams params;
     params.set_strength(1.0f);
     run(st, [&params](Scene& s) { s.renderer.emboss(&s.source, &s.temp, params, kSide, kSide); });
 }
-BENCHMARK(BM_Emboss)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Emboss)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_Invert(benchmark::State& st) {
     run(st, [](Scene& s) { s.renderer.opposition(&s.source, &s.temp); });
 }
-BENCHMARK(BM_Invert)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Invert)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_Mosaic(benchmark::State& st) {
     const float cell = float(st.range(0));
     run(st, [cell](Scene& s) { s.renderer.mosaic(&s.source, &s.temp, cell); });
 }
-BENCHMARK(BM_Mosaic)->ArgName("size")->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Mosaic)
+    ->ArgName("size")
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 }  // namespace
 

@@ -1,10 +1,13 @@
 // The autosave's cost on the GUI thread (making a snapshot of the draft and
 // handing it to the worker) and on the worker (writing it), for drafts with
-// 100, 1,000 and 10,000 recorded strokes. Goal: under 5 ms on the GUI thread
-// at 10,000. BM_CanvasPostAutoSave measures the canvas's own hand-off
-// (collecting its history and posting the snapshot) with 10,000 recorded
-// strokes; the canvas is never shown, so no display is needed.
+// 100, 1,000 and 10,000 recorded strokes. Goal: at most 1 ms on the GUI
+// thread at 10,000, not growing with the count (the snapshot shares the
+// history records instead of copying them). BM_CanvasPostAutoSave measures the canvas's own
+// hand-off (collecting its history and posting the snapshot) with 10,000 recorded strokes; the
+// canvas is never shown, so no display is needed.
 #include <benchmark/benchmark.h>
+
+#include <google/protobuf/any.pb.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -116,7 +119,11 @@ void BM_MakeSnapshot(benchmark::State& state) {
 void BM_WorkerWrite(benchmark::State& state) {
     Fixture f(int(state.range(0)));
     const std::unique_ptr<AutoSaveSnapshot> s = f.snapshot();
-    const double bytes = double(s->drawData->ByteSizeLong() + s->brushData->ByteSizeLong());
+    double bytes = double(s->drawData->ByteSizeLong() + s->brushData->ByteSizeLong());
+    for (const auto& run : s->records) {
+        for (const auto& record : *run)
+            bytes += double(record->ByteSizeLong());
+    }
     for (auto _ : state) {
         if (writeDraftSnapshot(*s) != 0)
             state.SkipWithError("write failed");

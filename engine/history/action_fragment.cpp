@@ -15,6 +15,15 @@ void ActionFragment::setAction(google::protobuf::Any* action) {
     action_.reset(action);
 }
 
+google::protobuf::Any* ActionFragment::takeAction() {
+    if (!action_) {
+        return nullptr;
+    }
+    auto* copy = new google::protobuf::Any(*action_);
+    action_.reset();
+    return copy;
+}
+
 QString ActionFragment::dataFileName() const {
     return QString::number(number_) + ".dat";
 }

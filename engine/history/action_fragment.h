@@ -17,6 +17,11 @@ class Any;
 // One history entry: the record of one operation (a layer-action message, or a
 // PaintMsg wrapping one), the canvas area its pixel files cover, and the names
 // of those files in the history cache. The entry never deletes files itself.
+//
+// A filed record is never changed in place, only replaced (setAction): the
+// autosave snapshots share the records with the entries instead of copying
+// them, and a snapshot that holds a replaced or freed record keeps it whole
+// until written.
 class ActionFragment {
 public:
     // Takes ownership of `action` (may be null).
@@ -27,10 +32,13 @@ public:
     ActionFragment& operator=(const ActionFragment&) = delete;
 
     google::protobuf::Any* action() const { return action_.get(); }
-    // Replaces the record, freeing the previous one.
+    // The record, shared: it stays alive while the holder keeps it.
+    std::shared_ptr<const google::protobuf::Any> sharedAction() const { return action_; }
+    // Replaces the record; the entry lets go of the previous one.
     void setAction(google::protobuf::Any* action);
-    // Gives the record up to the caller (null afterwards).
-    google::protobuf::Any* takeAction() { return action_.release(); }
+    // Gives the record up to the caller (null afterwards): a copy of it, as a
+    // snapshot may still share the entry's.
+    google::protobuf::Any* takeAction();
 
     const IntRect& rect() const { return rect_; }
     qint32 number() const { return number_; }
@@ -73,7 +81,7 @@ public:
     const std::shared_ptr<std::atomic<qint64>>& cachedBytesCounter() const { return cachedBytes_; }
 
 private:
-    std::unique_ptr<google::protobuf::Any> action_;
+    std::shared_ptr<google::protobuf::Any> action_;
     IntRect rect_;
     qint32 number_ = 0;
     QString photoId_;

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <google/protobuf/any.pb.h>
+
 #include "engine/history/draft_data.h"
 #include "engine/history/draft_help_info.h"
 #include "engine/history/full_draft_save.h"
@@ -78,7 +80,19 @@ int writeSnapshotTemporaries(const AutoSaveSnapshot& s) {
     if (dir.isEmpty() || !QFileInfo(dir).isDir() || failsAt(1) ||
         !writeDraftHelpInfo(helper, DraftHelpInfo(false)))
         return code::kHelperBegin;
-    if (failsAt(as ? 3 : 2) || !writeMessageToFile(paintTmp, s.drawData.get()))
+    // The shared history records join the list here, on the worker.
+    std::unique_ptr<DrawData> withRecords;
+    if (!s.records.empty()) {
+        withRecords.reset(new DrawData(*s.drawData));
+        auto* list = withRecords->mutable_redoundoactions();
+        list->Reserve(list->size() + int(s.records.size()) * AutoSaveSnapshot::kRecordRun);
+        for (const auto& run : s.records) {
+            for (const auto& record : *run)
+                *list->Add() = *record;
+        }
+    }
+    const DrawData* paint = withRecords ? withRecords.get() : s.drawData.get();
+    if (failsAt(as ? 3 : 2) || !writeMessageToFile(paintTmp, paint))
         return as ? 3 : code::kPaintTmp;
     if (failsAt(as ? 5 : 4) || !writeMessageToFile(brushTmp, s.brushData.get()))
         return as ? 5 : code::kBrushTmp;

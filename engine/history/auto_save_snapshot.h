@@ -11,6 +11,11 @@
 class BrushData;
 class DrawData;
 class ExportDraftInfo;
+namespace google {
+namespace protobuf {
+class Any;
+}
+}  // namespace google
 
 // Keeps the saves of one draft apart: the autosave worker and a full save on
 // the GUI thread share "tmp_info", "info" and "helper", so each save holds
@@ -22,12 +27,22 @@ struct DraftSaveGate {
     std::atomic<quint64> epoch{0};
 };
 
-// Deep copies of one record pair, taken on the GUI thread (DraftData::
+// Copies of one record pair, taken on the GUI thread (DraftData::
 // makeSnapshot), with everything needed to write them: the destination
 // folder, the information record as of this snapshot, and the draft's save
 // gate. Writing needs nothing else of the draft, so the autosave worker never
-// reaches into the canvas or the DraftData.
+// reaches into the canvas or the DraftData. An autosave's history records are
+// not copied but shared with the history entries (`records`), which never
+// change a filed record in place, in runs of up to kRecordRun records that
+// the next snapshot takes over whole while their records stay the same: the
+// hand-over costs a pointer comparison per record, and the worker puts the
+// records into the list it writes.
+// A run of consecutive history records shared by the autosave snapshots.
+using SharedRecordRun = std::vector<std::shared_ptr<const google::protobuf::Any>>;
+
 struct AutoSaveSnapshot {
+    static constexpr int kRecordRun = 256;
+
     AutoSaveSnapshot();
     ~AutoSaveSnapshot();
     AutoSaveSnapshot(const AutoSaveSnapshot&) = delete;
@@ -37,6 +52,8 @@ struct AutoSaveSnapshot {
     // pair of a full save, written to "paint.dat" and "brush.dat".
     bool isAutoSave = true;
     std::unique_ptr<DrawData> drawData;
+    // Written after drawData's own history records, as part of that list.
+    std::vector<std::shared_ptr<const SharedRecordRun>> records;
     std::unique_ptr<BrushData> brushData;
     std::unique_ptr<ExportDraftInfo> info;
     QString dataPath;

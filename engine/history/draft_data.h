@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ActionFragment;
 class GifAllFrameData;
@@ -19,8 +20,9 @@ class DrawData;
 class ExportDraftInfo;
 namespace google {
 namespace protobuf {
+class Any;
 class Message;
-}
+}  // namespace protobuf
 }  // namespace google
 
 // What a room canvas takes from its room's initial data when it makes its
@@ -186,6 +188,10 @@ private:
     qint64 liveQueueHeadSeq_ = 0;
     qint64 takenLiveQueueSeq_ = -1;
     std::shared_ptr<DraftSaveGate> gate_;
+    // The record runs of the last autosave snapshot, taken over by the next
+    // one where its records are the same (see AutoSaveSnapshot).
+    std::vector<std::shared_ptr<const std::vector<std::shared_ptr<const google::protobuf::Any>>>>
+        recordRuns_;
 };
 
 // "info" inside any folder.

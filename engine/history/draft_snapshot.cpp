@@ -110,6 +110,48 @@ void takeCanvasState(int localKey, const QList<ActionFragment*>* historyList,
     }
 }
 
+// The records of `entries` (those that have one) in runs of
+// AutoSaveSnapshot::kRecordRun: a run of `previous` that holds the same
+// records at the same place is taken over as it is, the others are made
+// anew. `previous` becomes the runs returned. Comparing pointers is safe:
+// `previous` keeps its records alive, so none of their addresses can come
+// back for another record.
+std::vector<std::shared_ptr<const SharedRecordRun>> shareRecordRuns(
+    const QList<ActionFragment*>& entries,
+    std::vector<std::shared_ptr<const SharedRecordRun>>* previous) {
+    std::vector<std::shared_ptr<const SharedRecordRun>> runs;
+    std::vector<const ActionFragment*> run;
+    run.reserve(AutoSaveSnapshot::kRecordRun);
+    const auto close = [&]() {
+        const size_t index = runs.size();
+        const SharedRecordRun* old = index < previous->size() ? (*previous)[index].get() : nullptr;
+        bool same = old && old->size() == run.size();
+        for (size_t i = 0; same && i < run.size(); ++i)
+            same = (*old)[i].get() == run[i]->action();
+        if (same) {
+            runs.push_back((*previous)[index]);
+        } else {
+            auto fresh = std::make_shared<SharedRecordRun>();
+            fresh->reserve(run.size());
+            for (const ActionFragment* entry : run)
+                fresh->push_back(entry->sharedAction());
+            runs.push_back(std::move(fresh));
+        }
+        run.clear();
+    };
+    for (const ActionFragment* entry : entries) {
+        if (!entry || !entry->action())
+            continue;
+        run.push_back(entry);
+        if (int(run.size()) == AutoSaveSnapshot::kRecordRun)
+            close();
+    }
+    if (!run.empty())
+        close();
+    *previous = runs;
+    return runs;
+}
+
 }  // namespace
 
 std::unique_ptr<AutoSaveSnapshot> DraftData::makeSnapshot(
@@ -137,18 +179,16 @@ std::unique_ptr<AutoSaveSnapshot> DraftData::makeSnapshot(
         info_->set_isautosave(true);
         info_->set_modifytime(s->info->modifytime());
         info_->set_paintver(kRecordVersion);
-        // The record list is copied once, into the snapshot only: it is
-        // there to be written, and copying it twice on the GUI thread would
-        // double the pause of every autosave.
+        // The record list is not copied: the snapshot shares the entries'
+        // records, which are never changed in place, in runs that the next
+        // snapshot takes over while they hold the same records; the worker
+        // puts them into the list it writes. A copy here would pause every
+        // autosave for as long as the history is long.
         s->drawData.reset(new DrawData(t));
-        if (recordList) {
-            auto* records = s->drawData->mutable_redoundoactions();
-            records->Reserve(recordList->size());
-            for (const ActionFragment* entry : *recordList) {
-                if (entry && entry->action())
-                    *records->Add() = *entry->action();
-            }
-        }
+        if (recordList)
+            s->records = shareRecordRuns(*recordList, &recordRuns_);
+        else
+            recordRuns_.clear();
         s->brushData.reset(new BrushData(*workBrushData_));
         return s;
     }

@@ -15,14 +15,8 @@ QRect edgesOf(const IntRect& r) {
 
 }  // namespace
 
-TileTexture::Filtering TileTexture::filteringFor(float scale) {
-    Filtering f;
-    if (scale < 0.5f) {
-        f.minFilter = GL_LINEAR_MIPMAP_NEAREST;
-        f.magFilter = GL_NEAREST;
-        f.mipmaps = true;
-    }
-    return f;
+TileTexture::Filtering TileTexture::filteringFor(float /*scale*/) {
+    return Filtering();
 }
 
 TileTexture::TileTexture(int width, int height, const IntRect& sourceRect, int areaWidth,
@@ -47,46 +41,23 @@ void TileTexture::place(const IntRect& sourceRect, int areaWidth, int areaHeight
 void TileTexture::render(int sourceHeight) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_->texture());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const Filtering f = filteringFor(1.0f);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f.minFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f.magFilter);
     // Tile row k is source GL row (sourceHeight - bottom) + k, as in the
     // canvas texture.
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, sourceRect_.left, sourceHeight - sourceRect_.bottom,
                         width_, height_);
     glBindTexture(GL_TEXTURE_2D, 0);
-    mipmapsStale_ = true;
-}
-
-bool TileTexture::prepare(float scale) {
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture_->texture());
-    const Filtering f = filteringFor(scale);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f.minFilter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f.magFilter);
-    if (f.mipmaps) {
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, 0.0f);
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, float(kMaxMipLevel));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, kMaxMipLevel);
-        if (mipmapsStale_) {
-            glGenerateMipmap(GL_TEXTURE_2D);
-            mipmapsBuilt_ = true;
-            mipmapsStale_ = false;
-        } else if (!mipmapsBuilt_) {
-            // Never copied: nothing to show, and no mipmaps to show it from.
-            glBindTexture(GL_TEXTURE_2D, 0);
-            return false;
-        }
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return true;
+    copied_ = true;
 }
 
 bool TileTexture::draw(CanvasView* view, BlitProgram* program, bool navigator, bool mirrored,
                        float scale) {
-    if (!prepare(scale)) {
+    if (!copied_) {
         return false;
     }
+    // render() set the filtering, the same at every scale.
     const QMatrix4x4 matrix = navigator ? view->navigatorMvp() : view->canvasMvp();
     IntRect r = sourceRect_;
     if (mirrored) {

@@ -10,18 +10,19 @@ class CanvasView;
 class RenderTexture;
 
 // One tile of the tiled canvas copy: a render texture of its own holding the
-// part `sourceRect` of the composed canvas, with mipmaps built lazily, only
-// when the tile is drawn below half scale after it changed.
+// part `sourceRect` of the composed canvas.
 class TileTexture : protected QOpenGLFunctions {
 public:
-    // The texture filtering of a tile drawn at a scale.
+    // The texture filtering of a tile drawn at a scale: nearest at every
+    // scale. Below full scale the draw reduces the tile by its own 2 x 2 or
+    // 4 x 4 taps on level 0 (the blit's needAA), which read level 0 at
+    // nearest whatever the minifying filter; mipmap levels would never be
+    // sampled, and building them cost the software rasterizer a pass per
+    // level of every changed tile.
     struct Filtering {
         GLint minFilter = GL_NEAREST;
         GLint magFilter = GL_NEAREST;
-        bool mipmaps = false;  // levels 0 to kMaxMipLevel
     };
-    static constexpr int kMaxMipLevel = 5;
-    // Below half scale the tiles draw from their mipmaps.
     static Filtering filteringFor(float scale);
 
     TileTexture(int width, int height, const IntRect& sourceRect, int areaWidth, int areaHeight);
@@ -38,14 +39,8 @@ public:
     // Draws the tile at its place on the canvas (the navigator's or the
     // canvas's matrix; mirrored across the area's vertical axis when asked)
     // onto the bound framebuffer; BlitProgram bound by the caller. False when
-    // the tile was skipped (below half scale, never copied).
+    // the tile was skipped (never copied: nothing to show).
     bool draw(CanvasView* view, BlitProgram* program, bool navigator, bool mirrored, float scale);
-    // The filtering of a draw at `scale`, and below half scale the mipmaps
-    // rebuilt when the tile changed since; draw() calls it first. False when
-    // the tile would be skipped. Calling it ahead of the draws keeps the
-    // mipmap passes from splitting the picture's pass on the software
-    // rasterizer.
-    bool prepare(float scale);
 
     // A reused tile takes a new place; texture and flags stay.
     void place(const IntRect& sourceRect, int areaWidth, int areaHeight);
@@ -56,8 +51,8 @@ public:
     RenderTexture* texture() const { return texture_.get(); }
     bool dirty() const { return dirty_; }
     void setDirty(bool dirty) { dirty_ = dirty; }
-    bool mipmapsStale() const { return mipmapsStale_; }
-    bool mipmapsBuilt() const { return mipmapsBuilt_; }
+    // Whether the tile was ever copied from the canvas.
+    bool copied() const { return copied_; }
 
 private:
     int width_;
@@ -67,6 +62,5 @@ private:
     int areaHeight_;
     int areaWidth_;
     bool dirty_ = false;
-    bool mipmapsStale_ = false;
-    bool mipmapsBuilt_ = false;
+    bool copied_ = false;
 };

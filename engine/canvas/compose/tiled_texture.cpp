@@ -160,9 +160,8 @@ bool reaches(const QMatrix4x4& matrix, const IntRect& r, const GLint viewport[4]
 void TiledTexture::draw(CanvasView* view, bool navigator, bool mirrored,
                         QOpenGLVertexArrayObject* vao, float scale) {
     // Tiles that fall wholly outside the viewport, or outside the scissor box
-    // while a stroke step redraws only its own area, are neither drawn nor
-    // given mipmaps: each draw and each mipmap build costs the software
-    // rasterizer a pass of its own, and they would change no pixel.
+    // while a stroke step redraws only its own area, are not drawn: they
+    // would change no pixel.
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     GLint clip[4] = {viewport[0], viewport[1], viewport[2], viewport[3]};
@@ -189,11 +188,6 @@ void TiledTexture::draw(CanvasView* view, bool navigator, bool mirrored,
         if (clip[2] > 0 && clip[3] > 0 && reaches(matrix, r, viewport, clip)) {
             shown_.append(tile);
         }
-    }
-    // Mipmaps first: each build draws into the tile's levels, and between
-    // draws of the picture it would flush the picture's pass every time.
-    for (TileTexture* tile : shown_) {
-        tile->prepare(scale);
     }
     glEnable(GL_BLEND);
     BlitProgram* program = ProgramCache::instance()->blitProgram();

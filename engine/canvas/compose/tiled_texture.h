@@ -47,6 +47,8 @@ public:
 
     const QList<TileTexture*>& tiles() const { return tiles_; }
     const QList<TileTexture*>& spareTiles() const { return spareTiles_; }
+    // The tiles the last draw reached.
+    const QList<TileTexture*>& shownTiles() const { return shown_; }
 
 private:
     void buildTiles();

@@ -31,6 +31,13 @@ FilterRenderer::FilterRenderer(RenderView* view, QOpenGLVertexArrayObject* vao)
     initializeOpenGLFunctions();
 }
 
+FilterRenderer::~FilterRenderer() {
+    // Without a current context the share group takes the name with it.
+    if (readFramebuffer_ && QOpenGLContext::currentContext()) {
+        glDeleteFramebuffers(1, &readFramebuffer_);
+    }
+}
+
 bool FilterRenderer::attachTarget(PaintSurface* target) {
     // The target's own framebuffer object (which holds no attachment between
     // passes) serves as well as a shared one: the pass attaches, draws and
@@ -47,26 +54,48 @@ void FilterRenderer::detachTarget() {
 }
 
 template <typename Shader>
-void FilterRenderer::setCommonInputs(Shader* shader, GLuint source) {
+void FilterRenderer::setCommonInputs(Shader* shader, GLuint source, bool texelCentred) {
     shader->setMvpMatrix(view_->projectionMatrix());
     shader->setInPosition(view_->quadVertices(), 18);
     shader->setInTexcoord(view_->quadTexCoords(), 12);
     shader->setSrcTex(source);
+    if (texelCentred && texelSampling_) {
+        // setSrcTex left the source bound on unit 0.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+}
+
+void FilterRenderer::restoreSampling(GLuint texture, bool texelCentred) {
+    if (!texelCentred || !texelSampling_) {
+        return;
+    }
+    GLint unit = 0;
+    GLint bound = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    RenderTexture::applyDefaultParameters(this);
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    glActiveTexture(GLenum(unit));
 }
 
 template <typename Shader>
 void FilterRenderer::singlePass(PaintSurface* s, PaintSurface* t, Shader* shader,
-                                const std::function<void(Shader*)>& setUniforms) {
+                                const std::function<void(Shader*)>& setUniforms,
+                                bool texelCentred) {
     glViewport(0, 0, s->width(), s->height());
     if (attachTarget(t)) {
         glDisable(GL_BLEND);
         shader->bind(vao_);
-        setCommonInputs(shader, s->textureId());
+        setCommonInputs(shader, s->textureId(), texelCentred);
         if (setUniforms) {
             setUniforms(shader);
         }
         glDrawArrays(GL_TRIANGLES, 0, 6);
         shader->release();
+        restoreSampling(s->textureId(), texelCentred);
     }
     detachTarget();
     // Even when nothing could be drawn the temporary surface replaces S, as
@@ -76,19 +105,54 @@ void FilterRenderer::singlePass(PaintSurface* s, PaintSurface* t, Shader* shader
 
 void FilterRenderer::copyOver(PaintSurface* target, PaintSurface* source) {
     view_->setTargetSize(float(target->width()), float(target->height()), true);
-    target->drawTexture(source->renderTexture(), 1.0f, false, 0, false);
+    RenderTexture* from = source->renderTexture();
+    RenderTexture* to = target->renderTexture();
+    if (!from || !to || from->width() != to->width() || from->height() != to->height() ||
+        !from->texture() || !to->texture()) {
+        target->drawTexture(from, 1.0f, false, 0, false);
+        return;
+    }
+    if (!readFramebuffer_) {
+        glGenFramebuffers(1, &readFramebuffer_);
+    }
+    GLint previousRead = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           from->texture(), 0);
+    if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, to->texture());
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, to->width(), to->height());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        // What the texture draw records: the source's drawn area is now drawn
+        // here too.
+        to->unionDirtyRect(from->dirtyRect(), true);
+    } else {
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
+        target->drawTexture(from, 1.0f, false, 0, false);
+        return;
+    }
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
 }
 
 void FilterRenderer::colorElements(PaintSurface* s, PaintSurface* t,
                                    const FilterAction_ColorElementsParams& params) {
-    singlePass<ColorElementsShader>(s, t, FilterPrograms::instance()->colorElements(),
-                                    [&](ColorElementsShader* shader) {
-                                        shader->setBrightness(params.brightness())
-                                            ->setContrast(params.contrast())
-                                            ->setSaturation(params.saturation())
-                                            ->setHue(params.hue());
-                                    });
+    singlePass<ColorElementsShader>(
+        s, t, FilterPrograms::instance()->colorElements(),
+        [&](ColorElementsShader* shader) {
+            shader->setBrightness(params.brightness())
+                ->setContrast(params.contrast())
+                ->setSaturation(params.saturation())
+                ->setHue(params.hue());
+        },
+        true);
 }
+
+// "gaussian.fsh" writes out the one pair of side taps these sizes need.
+static_assert(FilterMath::kMaxBlurSize <= 1, "the blur shader takes sizes 0 and 1 only");
 
 void FilterRenderer::gaussianBlur(PaintSurface* s, PaintSurface* t, int step, int size, bool last) {
     size = FilterMath::clampBlurSize(size);
@@ -96,26 +160,29 @@ void FilterRenderer::gaussianBlur(PaintSurface* s, PaintSurface* t, int step, in
     GaussianShader* shader = FilterPrograms::instance()->gaussian();
     glViewport(0, 0, s->width(), s->height());
     shader->bind(vao_);
+    // The taps lie whole pixels apart, on texel centres.
     if (attachTarget(t)) {
         glDisable(GL_BLEND);
-        setCommonInputs(shader, s->textureId());
+        setCommonInputs(shader, s->textureId(), true);
         shader->setIsHori(true)
             ->setBlurStep(float(step))
             ->setBlurSize(size)
             ->setCalw(weights.data(), int(weights.size()))
             ->setPremul(false);
         glDrawArrays(GL_TRIANGLES, 0, 6);
+        restoreSampling(s->textureId(), true);
     }
     detachTarget();
     if (attachTarget(s)) {
         glDisable(GL_BLEND);
-        setCommonInputs(shader, t->textureId());
+        setCommonInputs(shader, t->textureId(), true);
         shader->setIsHori(false)
             ->setBlurStep(float(step))
             ->setBlurSize(size)
             ->setCalw(weights.data(), int(weights.size()))
             ->setPremul(last);
         glDrawArrays(GL_TRIANGLES, 0, 6);
+        restoreSampling(t->textureId(), true);
     }
     shader->release();
     detachTarget();
@@ -149,10 +216,11 @@ void FilterRenderer::bloom(PaintSurface* layer, PaintSurface* s, PaintSurface* t
         glDisable(GL_BLEND);
         LuminanceShader* shader = FilterPrograms::instance()->luminance();
         shader->bind(vao_);
-        setCommonInputs(shader, s->textureId());
+        setCommonInputs(shader, s->textureId(), true);
         shader->setThresh(params.lighten());
         glDrawArrays(GL_TRIANGLES, 0, 6);
         shader->release();
+        restoreSampling(s->textureId(), true);
     }
     detachTarget();
 
@@ -196,13 +264,47 @@ void FilterRenderer::bloom(PaintSurface* layer, PaintSurface* s, PaintSurface* t
 
 void FilterRenderer::mosaic(PaintSurface* s, PaintSurface* t, float cellSize) {
     const float cell = FilterMath::clampMosaicSize(cellSize);
-    singlePass<MosaicShader>(s, t, FilterPrograms::instance()->mosaic(), [&](MosaicShader* shader) {
-        shader->setRecSize(cell)->setTexWidth(float(s->width()))->setTexHeight(float(s->height()));
+    MosaicShader* shader = FilterPrograms::instance()->mosaic();
+    const int whole = int(cell);
+    const int w = s->width();
+    const int h = s->height();
+    GLuint cells = 0;
+    if (whole >= 2 && w > 0 && h > 0) {
+        // First the mean of every cell, once, into a texel of its own.
+        const int columns = (w + whole - 1) / whole;
+        const int rows = (h + whole - 1) / whole;
+        if (!mosaicCells_) {
+            mosaicCells_ = std::make_unique<RenderTexture>(columns, rows);
+        } else {
+            mosaicCells_->resize(columns, rows);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, mosaicCells_->framebuffer());
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               mosaicCells_->texture(), 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+            glViewport(0, 0, columns, rows);
+            glDisable(GL_BLEND);
+            shader->bind(vao_);
+            setCommonInputs(shader, s->textureId());
+            shader->setRecSize(cell)->setTexWidth(float(w))->setTexHeight(float(h))->setCellPass(
+                true);
+            glDrawArrays(GL_TRIANGLES, 0, 6);
+            shader->release();
+            cells = mosaicCells_->texture();
+        }
+        detachTarget();
+    }
+    singlePass<MosaicShader>(s, t, shader, [&](MosaicShader* bound) {
+        bound->setRecSize(cells ? cell : 0.0f)
+            ->setTexWidth(float(w))
+            ->setTexHeight(float(h))
+            ->setCellPass(false)
+            ->setCellTex(cells);
     });
 }
 
 void FilterRenderer::opposition(PaintSurface* s, PaintSurface* t) {
-    singlePass<OppositionShader>(s, t, FilterPrograms::instance()->opposition(), nullptr);
+    singlePass<OppositionShader>(s, t, FilterPrograms::instance()->opposition(), nullptr, true);
 }
 
 void FilterRenderer::sharpen(PaintSurface* s, PaintSurface* t, float sharpness) {
@@ -211,7 +313,8 @@ void FilterRenderer::sharpen(PaintSurface* s, PaintSurface* t, float sharpness) 
 }
 
 void FilterRenderer::brightToTrans(PaintSurface* s, PaintSurface* t) {
-    singlePass<BrightToTransShader>(s, t, FilterPrograms::instance()->brightToTrans(), nullptr);
+    singlePass<BrightToTransShader>(s, t, FilterPrograms::instance()->brightToTrans(), nullptr,
+                                    true);
 }
 
 void FilterRenderer::dispersion(PaintSurface* s, PaintSurface* t, float strength, float centerX,
@@ -225,30 +328,44 @@ void FilterRenderer::dispersion(PaintSurface* s, PaintSurface* t, float strength
 void FilterRenderer::oil(PaintSurface* s, PaintSurface* t, const FilterAction_SimpleParams& params,
                          float canvasWidth, float canvasHeight) {
     const float strength = FilterMath::clampOilStrength(params.strength());
-    singlePass<OilShader>(s, t, FilterPrograms::instance()->oil(), [&](OilShader* shader) {
-        shader->setStren(strength)->setTexsize(1.0f / canvasWidth, 1.0f / canvasHeight);
-    });
+    const bool texelCentred =
+        canvasWidth == float(s->width()) && canvasHeight == float(s->height());
+    singlePass<OilShader>(
+        s, t, FilterPrograms::instance()->oil(),
+        [&](OilShader* shader) {
+            shader->setStren(strength)->setTexsize(1.0f / canvasWidth, 1.0f / canvasHeight);
+        },
+        texelCentred);
 }
 
 void FilterRenderer::emboss(PaintSurface* s, PaintSurface* t,
                             const FilterAction_SimpleParams& params, float canvasWidth,
                             float canvasHeight) {
     const std::array<float, 9> kernel = FilterMath::embossKernel(params.strength());
-    singlePass<EmbossShader>(s, t, FilterPrograms::instance()->emboss(), [&](EmbossShader* shader) {
-        shader->setUfilt(kernel.data(), int(kernel.size()))
-            ->setTexsize(1.0f / canvasWidth, 1.0f / canvasHeight);
-    });
+    // The neighbours lie on texel centres when the canvas pixel is the
+    // surface's.
+    const bool texelCentred =
+        canvasWidth == float(s->width()) && canvasHeight == float(s->height());
+    singlePass<EmbossShader>(
+        s, t, FilterPrograms::instance()->emboss(),
+        [&](EmbossShader* shader) {
+            shader->setUfilt(kernel.data(), int(kernel.size()))
+                ->setTexsize(1.0f / canvasWidth, 1.0f / canvasHeight);
+        },
+        texelCentred);
 }
 
 void FilterRenderer::colorBalance(PaintSurface* s, PaintSurface* t,
                                   const FilterAction_ColorBalanceParams& params) {
     // The colour balance setters return nothing, so they are called one by one.
     singlePass<ColorBalanceShader>(
-        s, t, FilterPrograms::instance()->colorBalance(), [&](ColorBalanceShader* shader) {
+        s, t, FilterPrograms::instance()->colorBalance(),
+        [&](ColorBalanceShader* shader) {
             shader->setShadowsShift(params.shadowr(), params.shadowg(), params.shadowb());
             shader->setMidtonesShift(params.midtonesr(), params.midtonesg(), params.midtonesb());
             shader->setHighlightsShift(params.highlightsr(), params.highlightsg(),
                                        params.highlightsb());
             shader->setPreserveLuminosity(params.preserveluminosity());
-        });
+        },
+        true);
 }

@@ -2,6 +2,7 @@
 
 #include <QOpenGLFunctions>
 #include <functional>
+#include <memory>
 
 class FilterAction_BloomParams;
 class FilterAction_ColorBalanceParams;
@@ -11,6 +12,7 @@ class FilterAction_GridParams;
 class FilterAction_SimpleParams;
 class PaintSurface;
 class QOpenGLVertexArrayObject;
+class RenderTexture;
 class RenderView;
 
 // Runs one image filter over a paint surface on the GPU. Every pass renders
@@ -28,6 +30,9 @@ class RenderView;
 class FilterRenderer : protected QOpenGLFunctions {
 public:
     FilterRenderer(RenderView* view, QOpenGLVertexArrayObject* vao);
+    ~FilterRenderer();
+    FilterRenderer(const FilterRenderer&) = delete;
+    FilterRenderer& operator=(const FilterRenderer&) = delete;
 
     void colorElements(PaintSurface* s, PaintSurface* t,
                        const FilterAction_ColorElementsParams& params);
@@ -53,6 +58,12 @@ public:
     void colorBalance(PaintSurface* s, PaintSurface* t,
                       const FilterAction_ColorBalanceParams& params);
 
+    // Whether filters whose every tap falls on a texel centre read their
+    // source with nearest sampling (the default): the same texels linear
+    // sampling reads there, at a quarter of the fetches on the software
+    // rasterizer. Off: linear sampling throughout, as tests compare.
+    void setTexelSampling(bool on) { texelSampling_ = on; }
+
 private:
     // Binds a framebuffer with `target`'s texture as colour attachment 0 and
     // tells whether it is complete.
@@ -60,17 +71,29 @@ private:
     void detachTarget();
     // Sets the matrix, the quad and the source texture of a filter pass; the
     // filter shaders all share these inputs.
+    // With `texelCentred` (and texel sampling on) the source, bound on unit 0,
+    // is read with nearest sampling until restoreSampling().
     template <typename Shader>
-    void setCommonInputs(Shader* shader, GLuint source);
+    void setCommonInputs(Shader* shader, GLuint source, bool texelCentred = false);
+    // Puts the engine's linear sampling back on `texture` after a pass that
+    // read it texel by texel.
+    void restoreSampling(GLuint texture, bool texelCentred);
     // The single pass: S through `shader` into T (its own uniforms set by
     // `setUniforms` while bound), then T copied back over S.
     template <typename Shader>
     void singlePass(PaintSurface* s, PaintSurface* t, Shader* shader,
-                    const std::function<void(Shader*)>& setUniforms);
+                    const std::function<void(Shader*)>& setUniforms, bool texelCentred = false);
     // Replaces `target`'s pixels by `source`'s texture (the paint surface's
-    // texture draw: opacity 1, no blending).
+    // texture draw: opacity 1, no blending). Surfaces of one size are copied
+    // byte for byte, which the software rasterizer does as a plain memory
+    // copy instead of a shaded pass.
     void copyOver(PaintSurface* target, PaintSurface* source);
 
     RenderView* view_;
     QOpenGLVertexArrayObject* vao_;
+    bool texelSampling_ = true;
+    // The mosaic's cell means, one texel a cell; made on first use.
+    std::unique_ptr<RenderTexture> mosaicCells_;
+    // Read framebuffer of the byte copies; made on first use.
+    GLuint readFramebuffer_ = 0;
 };

@@ -21,10 +21,14 @@ void MosaicShader::resolveLocations() {
     recSizeLocation_ = uniformLocation("recSize");
     texWidthLocation_ = uniformLocation("texWidth");
     texHeightLocation_ = uniformLocation("texHeight");
+    cellPassLocation_ = uniformLocation("cellPass");
+    cellTexLocation_ = uniformLocation("cellTex");
 }
 
 void MosaicShader::release() {
-    releaseWith({inPositionLocation_, inTexcoordLocation_}, 1);
+    releaseWith({inPositionLocation_, inTexcoordLocation_}, 2);
+    // Like the one-unit filters, leave unit 0 active.
+    glActiveTexture(GL_TEXTURE0);
 }
 
 MosaicShader* MosaicShader::setInPosition(const float* data, int count) {
@@ -59,5 +63,15 @@ MosaicShader* MosaicShader::setTexWidth(float value) {
 
 MosaicShader* MosaicShader::setTexHeight(float value) {
     glUniform1f(texHeightLocation_, value);
+    return this;
+}
+
+MosaicShader* MosaicShader::setCellPass(bool value) {
+    setBoolUniform(cellPassLocation_, value);
+    return this;
+}
+
+MosaicShader* MosaicShader::setCellTex(GLuint texture) {
+    setSampler(cellTexLocation_, 1, texture);
     return this;
 }

@@ -6,7 +6,7 @@ class QMatrix4x4;
 
 // Mosaic (filter type 5).
 // Fragment shader "filters/mosaic.fsh" over the shared "blit.vsh"; the source
-// image is read from texture unit 0.
+// image is read from texture unit 0, the cell means (cellPass off) from unit 1.
 class MosaicShader : public Program {
 public:
     MosaicShader();
@@ -22,6 +22,10 @@ public:
     MosaicShader* setRecSize(float value);
     MosaicShader* setTexWidth(float value);
     MosaicShader* setTexHeight(float value);
+    // On: the pass writes one mean per cell; off: it fills the picture from
+    // the cell texture.
+    MosaicShader* setCellPass(bool value);
+    MosaicShader* setCellTex(GLuint texture);  // unit 1
 
 private:
     int inPositionLocation_ = -1;
@@ -31,4 +35,6 @@ private:
     int recSizeLocation_ = -1;
     int texWidthLocation_ = -1;
     int texHeightLocation_ = -1;
+    int cellPassLocation_ = -1;
+    int cellTexLocation_ = -1;
 };

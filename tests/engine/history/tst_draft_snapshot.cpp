@@ -235,6 +235,63 @@ private Q_SLOTS:
         QCOMPARE(count, expected);
     }
 
+    // The autosave shares the entries' records instead of copying them: a
+    // record replaced or an entry freed after the snapshot was made still
+    // goes out as it was, and the next snapshot takes the replacement.
+    void autosaveWritesRecordsAsTheyWereWhenTaken() {
+        auto d = freshDraft();
+        addEntries(3);
+        auto s = snap(*d, true);
+        entries_[1]->setAction(strokeAny("L9", 1));
+        delete entries_.takeLast();
+        QCOMPARE(d->saveSnapshot(*s), 0);
+        s.reset();
+        const auto layerOf = [](const google::protobuf::Any& any) {
+            DrawLine line;
+            return any.UnpackTo(&line) ? line.layerid() + ":" + std::to_string(line.points_size())
+                                       : std::string("?");
+        };
+        DrawData paint = readRecord<DrawData>(d->paintAsPath());
+        QCOMPARE(paint.redoundoactions_size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(layerOf(paint.redoundoactions(i)), std::string("L1:3"));
+
+        QCOMPARE(d->saveSnapshot(*snap(*d, true)), 0);
+        paint = readRecord<DrawData>(d->paintAsPath());
+        QCOMPARE(paint.redoundoactions_size(), 2);
+        QCOMPARE(layerOf(paint.redoundoactions(1)), std::string("L9:1"));
+    }
+
+    // The next autosave takes over the record runs whose records did not
+    // change and makes anew only the run where one did; what it writes is
+    // the history as it is then.
+    void unchangedRecordRunsAreTakenOver() {
+        auto d = freshDraft();
+        const int run = AutoSaveSnapshot::kRecordRun;
+        addEntries(2 * run + 10);
+        auto first = snap(*d, true);
+        QCOMPARE(int(first->records.size()), 3);
+        entries_[run + 3]->setAction(strokeAny("L9", 1));
+        auto second = snap(*d, true);
+        QCOMPARE(int(second->records.size()), 3);
+        QCOMPARE(second->records[0], first->records[0]);
+        QVERIFY(second->records[1] != first->records[1]);
+        QCOMPARE(second->records[2], first->records[2]);
+        QCOMPARE(d->saveSnapshot(*second), 0);
+        const DrawData paint = readRecord<DrawData>(d->paintAsPath());
+        QCOMPARE(paint.redoundoactions_size(), 2 * run + 10);
+        DrawLine line;
+        QVERIFY(paint.redoundoactions(run + 3).UnpackTo(&line));
+        QCOMPARE(line.layerid(), std::string("L9"));
+        QVERIFY(paint.redoundoactions(run + 4).UnpackTo(&line));
+        QCOMPARE(line.layerid(), std::string("L1"));
+        // An entry gone shifts the runs after it: they are made anew.
+        delete entries_.takeAt(5);
+        auto third = snap(*d, true);
+        QCOMPARE(d->saveSnapshot(*third), 0);
+        QCOMPARE(readRecord<DrawData>(d->paintAsPath()).redoundoactions_size(), 2 * run + 9);
+    }
+
     void missingFolderFailsWithCodeOne() {
         auto d = DraftData::create();
         const QString path = home_.filePath("absent/data");

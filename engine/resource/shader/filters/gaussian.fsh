@@ -3,7 +3,9 @@
 // step 0 blurs neighbouring pixels, the larger steps of the later passes widen
 // the blur. calw[i] weighs the two taps i steps from the centre. On the last
 // pass (premul) colour is held within coverage so the result stays a valid
-// premultiplied pixel.
+// premultiplied pixel. Sizes are held to 0..1 (the dialog always writes 1),
+// so the one pair of side taps is written out: a loop with a uniform bound
+// runs several times slower on the software rasterizer.
 uniform sampler2D srcTex;
 uniform bool isHori;
 uniform float blurStep;
@@ -18,12 +20,8 @@ void main() {
     vec2 texel = 1.0 / vec2(textureSize(srcTex, 0));
     vec2 dir = (isHori ? vec2(texel.x, 0.0) : vec2(0.0, texel.y)) * (blurStep + 1.0);
     vec4 sum = texture(srcTex, vTexcoord) * calw[0];
-    for (int i = 1; i < 16; ++i) {
-        if (i > blurSize) {
-            break;
-        }
-        vec2 o = dir * float(i);
-        sum += (texture(srcTex, vTexcoord + o) + texture(srcTex, vTexcoord - o)) * calw[i];
+    if (blurSize > 0) {
+        sum += (texture(srcTex, vTexcoord + dir) + texture(srcTex, vTexcoord - dir)) * calw[1];
     }
     if (premul) {
         sum.a = clamp(sum.a, 0.0, 1.0);

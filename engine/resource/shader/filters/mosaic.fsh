@@ -3,7 +3,16 @@
 // (cells at the right and bottom edges average the pixels they hold). A cell
 // size below 2 leaves the picture as it is. Texture row 0 is the bottom of
 // the picture.
+//
+// Two passes, so that each cell is averaged once instead of once for every
+// pixel it covers: with cellPass the target is the cell texture, one texel
+// per cell (x the cell column, y the cell row from the top), and each
+// fragment writes its cell's mean; then the picture's pass fills every pixel
+// from its cell's texel in cellTex. The mean is rounded to 8 bits once either
+// way, so the pixels are those of averaging at every pixel.
 uniform sampler2D srcTex;
+uniform sampler2D cellTex;
+uniform bool cellPass;
 uniform float recSize;
 uniform float texWidth;
 uniform float texHeight;
@@ -13,17 +22,9 @@ out vec4 fragColor;
 
 const int MAX_CELL = 60;
 
-void main() {
-    ivec2 size = ivec2(int(texWidth), int(texHeight));
-    ivec2 p = clamp(ivec2(floor(vTexcoord * vec2(texWidth, texHeight))), ivec2(0), size - 1);
-    int cell = min(int(recSize), MAX_CELL);
-    if (cell < 2) {
-        fragColor = texelFetch(srcTex, p, 0);
-        return;
-    }
-    int top = size.y - 1 - p.y;
-    int x0 = (p.x / cell) * cell;
-    int y0 = (top / cell) * cell;
+// The mean of the cell whose top-left pixel is (x0, y0), y0 counted from the
+// top of the picture.
+vec4 cellMean(ivec2 size, int cell, int x0, int y0) {
     int w = min(cell, size.x - x0);
     int h = min(cell, size.y - y0);
     vec4 sum = vec4(0.0);
@@ -41,5 +42,22 @@ void main() {
         }
         sum += line;
     }
-    fragColor = sum / float(w * h);
+    return sum / float(w * h);
+}
+
+void main() {
+    ivec2 size = ivec2(int(texWidth), int(texHeight));
+    int cell = min(int(recSize), MAX_CELL);
+    if (cellPass) {
+        ivec2 c = ivec2(gl_FragCoord.xy);
+        fragColor = cellMean(size, max(cell, 1), c.x * cell, c.y * cell);
+        return;
+    }
+    ivec2 p = clamp(ivec2(floor(vTexcoord * vec2(texWidth, texHeight))), ivec2(0), size - 1);
+    if (cell < 2) {
+        fragColor = texelFetch(srcTex, p, 0);
+        return;
+    }
+    int top = size.y - 1 - p.y;
+    fragColor = texelFetch(cellTex, ivec2(p.x / cell, top / cell), 0);
 }

@@ -6,6 +6,8 @@
 #include "engine/canvas/compose/tiled_texture.h"
 #include "engine/canvas/deformation_fixture.h"
 #include "engine/render/gl_fixture.h"
+#include "engine/render/programs/blit_program.h"
+#include "engine/render/programs/program_cache.h"
 #include "engine/render/render_texture.h"
 
 namespace {
@@ -119,24 +121,23 @@ private Q_SLOTS:
         QCOMPARE(tiled.tiles()[2]->texture()->width(), 4);
         QCOMPARE(tiled.tiles()[5]->texture()->height(), 52);
         for (const TileTexture* tile : tiled.tiles()) {
-            QVERIFY(!tile->dirty() && !tile->mipmapsStale() && !tile->mipmapsBuilt());
+            QVERIFY(!tile->dirty() && !tile->copied());
         }
     }
 
+    // The draw reduces a tile by its own taps on level 0 below full scale:
+    // no scale samples mipmap levels, so none are made.
     void mipChoice_data() {
         QTest::addColumn<float>("scale");
-        QTest::addColumn<bool>("mipmaps");
-        QTest::newRow("half: nearest, no mipmaps") << 0.5f << false;
-        QTest::newRow("1:1") << 1.0f << false;
-        QTest::newRow("just below half: mip levels") << 0.49f << true;
-        QTest::newRow("far out") << 0.05f << true;
+        QTest::newRow("half") << 0.5f;
+        QTest::newRow("1:1") << 1.0f;
+        QTest::newRow("just below half") << 0.49f;
+        QTest::newRow("far out") << 0.05f;
     }
     void mipChoice() {
         QFETCH(float, scale);
-        QFETCH(bool, mipmaps);
         const TileTexture::Filtering f = TileTexture::filteringFor(scale);
-        QCOMPARE(f.mipmaps, mipmaps);
-        QCOMPARE(f.minFilter, mipmaps ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST);
+        QCOMPARE(f.minFilter, GL_NEAREST);
         QCOMPARE(f.magFilter, GL_NEAREST);
     }
 
@@ -158,7 +159,7 @@ private Q_SLOTS:
         tiled.updateTiles(view_.get(), source->texture(), nullptr, 400, 300);
         for (const TileTexture* tile : tiled.tiles()) {
             QVERIFY(tile->dirty());
-            QVERIFY(!tile->mipmapsStale());
+            QVERIFY(!tile->copied());
         }
     }
 
@@ -170,7 +171,7 @@ private Q_SLOTS:
         tiled.updateTiles(view_.get(), source->texture(), nullptr, kW, kH);
         for (const TileTexture* tile : tiled.tiles()) {
             QVERIFY(!tile->dirty());
-            QVERIFY(tile->mipmapsStale());
+            QVERIFY(tile->copied());
             const IntRect& r = tile->sourceRect();
             const QVector<uchar> pixels =
                 gl_.readTexture(tile->texture()->texture(), 0, 0, r.width(), r.height());
@@ -201,41 +202,82 @@ private Q_SLOTS:
         }
     }
 
-    void mipmapsAreBuiltLazily() {
+    void neverCopiedTilesAreSkipped() {
         TiledTexture tiled(kW, kH);
-        // Never copied: skipped below half scale, no mipmaps made.
         drawn(tiled, false, 0.49f);
-        QVERIFY(!tiled.tiles()[0]->mipmapsBuilt());
+        QVERIFY(!tiled.tiles()[0]->copied());
+        BlitProgram* program = ProgramCache::instance()->blitProgram();
+        program->bind(nullptr);
+        QVERIFY(!tiled.tiles()[0]->draw(view_.get(), program, false, false, 0.49f));
+        program->release();
         auto source = sourceTexture();
         IntRect all(0, 0, kW, kH);
         tiled.markDirty({&all});
         tiled.updateTiles(view_.get(), source->texture(), nullptr, kW, kH);
         const GLuint first = tiled.tiles()[0]->texture()->texture();
-        drawn(tiled, false, 0.5f);
-        QVERIFY(tiled.tiles()[0]->mipmapsStale());
-        QVERIFY(!tiled.tiles()[0]->mipmapsBuilt());
-        QCOMPARE(textureParameter(first, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
-        drawn(tiled, false, 0.49f);
-        QVERIFY(!tiled.tiles()[0]->mipmapsStale());
-        QVERIFY(tiled.tiles()[0]->mipmapsBuilt());
-        QCOMPARE(textureParameter(first, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_NEAREST);
-        QCOMPARE(textureParameter(first, GL_TEXTURE_MAX_LEVEL), 5);
-        QCOMPARE(textureParameter(first, GL_TEXTURE_BASE_LEVEL), 0);
+        for (const float scale : {0.5f, 0.49f}) {
+            drawn(tiled, false, scale);
+            QVERIFY(tiled.tiles()[0]->copied());
+            QCOMPARE(textureParameter(first, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+            QCOMPARE(textureParameter(first, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+        }
+    }
+
+    // Below half scale the tiles once drew from mipmaps built at every
+    // change (glGenerateMipmap, minified with GL_LINEAR_MIPMAP_NEAREST); the
+    // draw's own reduction reads level 0 only, so the picture is the same
+    // without them, byte for byte.
+    void lowZoomPixelsAsWithMipmaps_data() {
+        QTest::addColumn<float>("scale");
+        QTest::addColumn<bool>("mirrored");
+        QTest::newRow("just below half") << 0.49f << false;
+        QTest::newRow("a fitted 4000 x 4000 canvas") << 0.2375f << false;
+        QTest::newRow("far out, mirrored") << 0.07f << true;
+    }
+    void lowZoomPixelsAsWithMipmaps() {
+        QFETCH(float, scale);
+        QFETCH(bool, mirrored);
+        QOpenGLFunctions* f = gl_.gl();
+        TiledTexture tiled(kW, kH);
+        auto source = sourceTexture();
+        IntRect all(0, 0, kW, kH);
+        tiled.markDirty({&all});
+        tiled.updateTiles(view_.get(), source->texture(), nullptr, kW, kH);
+        const QVector<uchar> now = drawn(tiled, mirrored, scale);
+
+        // The same draw with every tile given its mipmaps, as it was.
+        for (const TileTexture* tile : tiled.tiles()) {
+            f->glBindTexture(GL_TEXTURE_2D, tile->texture()->texture());
+            f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+            f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+            f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 5);
+            f->glGenerateMipmap(GL_TEXTURE_2D);
+        }
+        f->glBindTexture(GL_TEXTURE_2D, 0);
+        const QVector<uchar> mipmapped = drawn(tiled, mirrored, scale);
+        int differing = 0;
+        for (int i = 0; i < now.size(); ++i) {
+            differing += now[i] != mipmapped[i] ? 1 : 0;
+        }
+        QCOMPARE(differing, 0);
+        // Something was drawn: the picture is not the empty target.
+        QVERIFY(std::any_of(now.cbegin(), now.cend(), [](uchar c) { return c != 0; }));
     }
 
     // A stroke step redraws the screen inside a scissor box: tiles outside it
-    // get no mipmaps (they would change no pixel) and the box shows the same
+    // are not drawn (they would change no pixel) and the box shows the same
     // pixels as an unscissored draw.
     void scissoredDrawSkipsTilesOutsideTheBox_data() {
         QTest::addColumn<bool>("mirrored");
-        QTest::addColumn<int>("builtTile");
+        QTest::addColumn<int>("shownTile");
         // GL rows 0 to 52 are canvas rows 248 to 300, the second tile row.
         QTest::newRow("plain") << false << 3;
         QTest::newRow("mirrored") << true << 4;  // canvas x 470 to 490
     }
     void scissoredDrawSkipsTilesOutsideTheBox() {
         QFETCH(bool, mirrored);
-        QFETCH(int, builtTile);
+        QFETCH(int, shownTile);
         TiledTexture tiled(kW, kH);
         auto source = sourceTexture();
         IntRect all(0, 0, kW, kH);
@@ -243,10 +285,8 @@ private Q_SLOTS:
         tiled.updateTiles(view_.get(), source->texture(), nullptr, kW, kH);
         const GLint box[4] = {10, 10, 20, 20};
         const QVector<uchar> boxed = drawn(tiled, mirrored, 0.49f, box);
-        for (int i = 0; i < tiled.tiles().size(); ++i) {
-            QCOMPARE(tiled.tiles()[i]->mipmapsBuilt(), i == builtTile);
-            QCOMPARE(tiled.tiles()[i]->mipmapsStale(), i != builtTile);
-        }
+        QCOMPARE(tiled.shownTiles().size(), 1);
+        QCOMPARE(tiled.shownTiles().first(), tiled.tiles()[shownTile]);
         const QVector<uchar> whole = drawn(tiled, mirrored, 0.49f);
         for (int row = box[1]; row < box[1] + box[3]; ++row) {
             for (int x = box[0]; x < box[0] + box[2]; ++x) {

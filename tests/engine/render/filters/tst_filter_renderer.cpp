@@ -289,6 +289,8 @@ private Q_SLOTS:
     void blurRecordRunsItsPasses();
     void bloom_data();
     void bloom();
+    void texelSamplingKeepsThePixels_data();
+    void texelSamplingKeepsThePixels();
 
 private:
     template <typename Shader>
@@ -517,6 +519,57 @@ void TestFilterRenderer::bloom() {
     } else {
         QVERIFY(matches(QTest::currentDataTag(), expected, download(source_.get()), 1));
         QVERIFY(matches("layer untouched", picture_, download(layer_.get()), 0));
+    }
+}
+
+void TestFilterRenderer::texelSamplingKeepsThePixels_data() {
+    singlePass_data();
+    // The blur's taps and the bloom's bright pass too.
+    QTest::newRow("blur record of blurStep 4") << -1;
+    QTest::newRow("bloom") << -2;
+}
+
+// The filters whose taps fall on texel centres read them with nearest
+// sampling: the pixels stay within 1 of linear sampling's, and the source
+// is left with the linear sampling every other draw expects.
+void TestFilterRenderer::texelSamplingKeepsThePixels() {
+    QFETCH(int, index);
+    QOpenGLFunctions* f = gl_.gl();
+    const auto apply = [&](bool texel) {
+        dirtyBlitState();
+        renderer_->setTexelSampling(texel);
+        upload(source_.get(), picture_);
+        upload(layer_.get(), picture_);
+        temp_->clear(nullptr, true, true);
+        if (index >= 0) {
+            singlePassCases()[size_t(index)].run(*renderer_, source_.get(), temp_.get());
+        } else if (index == -1) {
+            for (int i = 0; i < 5; ++i) {
+                renderer_->gaussianBlur(source_.get(), temp_.get(), 2 * i, 1, i == 4);
+            }
+        } else {
+            FilterAction_BloomParams params;
+            params.set_spreadten(3);
+            params.set_lighten(0.5f);
+            renderer_->bloom(layer_.get(), source_.get(), temp_.get(), params, true);
+            return download(layer_.get());
+        }
+        return download(source_.get());
+    };
+    const Image linear = apply(false);
+    const Image texel = apply(true);
+    renderer_->setTexelSampling(true);
+    QVERIFY(matches(QTest::currentDataTag(), linear, texel, 1));
+    for (PaintSurface* surface : {source_.get(), temp_.get(), layer_.get()}) {
+        GLint minFilter = 0;
+        GLint magFilter = 0;
+        f->glActiveTexture(GL_TEXTURE0);
+        f->glBindTexture(GL_TEXTURE_2D, surface->textureId());
+        f->glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+        f->glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+        f->glBindTexture(GL_TEXTURE_2D, 0);
+        QCOMPARE(minFilter, GLint(GL_LINEAR));
+        QCOMPARE(magFilter, GLint(GL_LINEAR));
     }
 }
 
