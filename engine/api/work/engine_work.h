@@ -100,8 +100,15 @@ public:
     // Saves into the ".zov" document at `path` (see engine_work_save.cpp).
     void saveTo(const QString& path);
     void saveAsNewDraft(const QString& target, const QString& name);
-    // "png", "jpg" (or "psd" once the PSD writer is there); false otherwise.
+    // "png", "jpg" or "psd"; false otherwise.
     bool exportAs(const QString& format, const QString& path);
+    // The animation as a GIF or a video, written in the background; the canvas
+    // tells the result itself ("GIF生成成功", "视频生成失败", ...).
+    void exportGif(const QString& path);
+    void exportVideo(const QString& path);
+    // The publish cover and data (type 2: the publish video); the canvas then
+    // emits notifyPublishWork, which reaches the panels as canPublish.
+    void exportPublishFiles(int type);
     void closeWork();
 
     // ---- History ----
@@ -191,6 +198,10 @@ public:
     void setOnionSkinOpacity(float opacity);
     void copyFrames(const QList<int>& frames);
     void pasteFrames(int sourceFrame);
+    // A new image of that frame, for the frame strip's thumbnails (null
+    // without a canvas); counts of 0 or less leave the preview's count.
+    QImage* frameImage(int index);
+    void setAnimationPlayCount(int count);
 
     // ---- Symmetry ----
     int mirrorType() const;

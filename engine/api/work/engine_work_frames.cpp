@@ -22,6 +22,16 @@ void EngineWork::setOnionSkinOpacity(float opacity) {
     }
 }
 
+QImage* EngineWork::frameImage(int index) {
+    return canvas_ ? canvas_->frameImage(index) : nullptr;
+}
+
+void EngineWork::setAnimationPlayCount(int count) {
+    if (canvas_) {
+        canvas_->setPreviewLoopCount(count);
+    }
+}
+
 void EngineWork::copyFrames(const QList<int>& frames) {
     if (canvas_) {
         canvas_->copyFrames(frames);

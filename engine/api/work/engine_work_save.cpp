@@ -78,11 +78,40 @@ bool EngineWork::exportAs(const QString& format, const QString& path) {
             line += QStringLiteral(" save=%1").arg(result);
         }
     } else if (format == QLatin1String("psd")) {
-        // The layered PSD writer is not part of the engine yet.
-        line += QStringLiteral(" ret=0");
+        result = canvas_->exportPsd(path);
+        line += QStringLiteral(" ret=%1").arg(result);
     }
     qDebug().noquote() << line;
     return result;
+}
+
+void EngineWork::exportGif(const QString& path) {
+    if (canvas_) {
+        canvas_->exportGifTask(path);
+    }
+}
+
+void EngineWork::exportVideo(const QString& path) {
+    if (canvas_) {
+        canvas_->exportVideo(nullptr, path, false);
+    }
+}
+
+void EngineWork::exportPublishFiles(int type) {
+    if (!canvas_) {
+        return;
+    }
+    // Unsaved changes go into the work's own document first, under a key of
+    // their own like any save; a failed save (it showed its message) stops the
+    // publishing. A work without a document keeps its changes in its draft
+    // folder: the canvas packs no document under a made-up name.
+    if (type == 1 && !documentPath_.isEmpty() && isModified()) {
+        saveWithKey(documentPath_, newDraftId());
+        if (canvas_->hasUnsavedChanges()) {
+            return;
+        }
+    }
+    canvas_->exportCoverImage(QString(), QString(), type);
 }
 
 void EngineWork::closeWork() {

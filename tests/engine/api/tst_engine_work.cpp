@@ -617,6 +617,50 @@ private Q_SLOTS:
         closeAndDelete(work);
     }
 
+    // The exports the work area reaches through the work: a layered PSD, the
+    // animation as a GIF, and publishing, which saves into the work's own
+    // document first.
+    void exportsThroughTheWork() {
+        EngineWork* work = runtime_->newWork(QStringLiteral("exports"), kSide, kSide, 300);
+        QVERIFY(show(work));
+        paintStroke(work, 100);
+        work->addLayer();
+
+        const QString psd = home_.filePath(QStringLiteral("work.psd"));
+        QVERIFY(work->exportAs(QStringLiteral("psd"), psd));
+        QFile file(psd);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(4), QByteArray("8BPS"));
+        QVERIFY(!work->exportAs(QStringLiteral("PSD"), psd + QStringLiteral(".x")));
+
+        // Opening the timeline (its first entry) makes the first frame.
+        (*work->animationOps())[0]();
+        const QString gif = home_.filePath(QStringLiteral("work.gif"));
+        work->exportGif(gif);
+        auto* canvas = qobject_cast<CoreFunctionWidget*>(work->canvas());
+        QVERIFY(canvas && canvas->exportRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas->exportRunning(), 30000);
+        QVERIFY(!QImage(gif).isNull());
+
+        QImage* frame = work->frameImage(0);
+        QVERIFY(frame && !frame->isNull());
+        delete frame;
+
+        const QString doc = home_.filePath(QStringLiteral("publish.zov"));
+        work->saveTo(doc);
+        QVERIFY(!work->isModified());
+        const QDateTime saved = QFileInfo(doc).lastModified();
+        paintStroke(work, 150);
+        QVERIFY(work->isModified());
+        QSignalSpy publish(work, &EngineWork::canPublish);
+        QTest::qWait(20);  // a later modification time than the first save
+        work->exportPublishFiles(1);
+        QCOMPARE(publish.count(), 1);
+        QVERIFY(!work->isModified());
+        QVERIFY(QFileInfo(doc).lastModified() > saved);
+        closeAndDelete(work);
+    }
+
     void mirrorAxisSequence() {
         EngineWork* work = runtime_->newWork(QStringLiteral("mirror"), kSide, kSide, 300);
         QVERIFY(show(work));
