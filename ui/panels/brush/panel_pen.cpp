@@ -127,9 +127,10 @@ QWidget* PanelPen::createPenPage() {
     auto* flow = new UISliderItem(QStringLiteral("流量"), params_, QStringLiteral("brushFlow"));
     flow->setRange(0, 1, 100, QStringLiteral("%"), true);
     addQuick(flow);
-    for (UISliderItem* row : {size, alpha, flow}) {
-        row->setProperty("page", 0);
-    }
+    // Rows are found by the parameter they edit.
+    size->setProperty("param", kWidth);
+    alpha->setProperty("param", QStringLiteral("alpha"));
+    flow->setProperty("param", QStringLiteral("brushFlow"));
     layout->addLayout(quick);
 
     auto* line = new CustomWidget;

@@ -113,7 +113,7 @@ QWidget* PanelPen::createSettingPage() {
                          float scale, const QString& suffix, bool linear) {
         auto* row = new UISliderItem(label, params_, name);
         row->setRange(min, max, scale, suffix, linear)->addEditor(true, false);
-        row->setProperty("page", 1);
+        row->setProperty("param", name);
         return row;
     };
     auto widthSlider = [this](const QString& label, const QString& name) {
@@ -121,7 +121,7 @@ QWidget* PanelPen::createSettingPage() {
         row->setRangeParams(QStringLiteral("minWidth"), QStringLiteral("maxWidth"), 1, QString(),
                             false)
             ->addEditor(true, false);
-        row->setProperty("page", 1);
+        row->setProperty("param", name);
         return row;
     };
     auto section = [](const QString& title) {
