@@ -242,7 +242,9 @@ QWidget* PanelPen::createSettingPage() {
     shapeFrame->setObjectName(QStringLiteral("pen-item-box-b"));
     shapeFrame->setFixedHeight(72);
     shapeButton_ = pickerButton(shapeFrame);
-    shapePicker_ = new UIPenShape(true, shapeButton_);
+    // Not a child of its button: the button's own style sheet would reach
+    // every widget of the pop-up.
+    shapePicker_ = new UIPenShape(true, this);
     shapeButton_->setMenu(shapePicker_);
     auto place = [shapeFrame](QWidget* w, int x, int y, int width, int height) {
         w->setParent(shapeFrame);
@@ -262,7 +264,7 @@ QWidget* PanelPen::createSettingPage() {
     textureFrame->setObjectName(QStringLiteral("pen-item-box"));
     textureFrame->setFixedHeight(72);
     textureButton_ = pickerButton(textureFrame);
-    texturePicker_ = new UIPenShape(false, textureButton_);
+    texturePicker_ = new UIPenShape(false, this);
     textureButton_->setMenu(texturePicker_);
     auto placeTex = [textureFrame](QWidget* w, int x, int y, int width, int height) {
         w->setParent(textureFrame);
