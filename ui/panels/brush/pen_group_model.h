@@ -34,6 +34,8 @@ public:
                   QObject* parent = nullptr);
 
     const QList<Group>& groups() const { return groups_; }
+    // The brush store the list works on (brush panel edits save through it).
+    BrushGroupStore* store() const { return store_; }
     int groupIndex(const QString& id) const;
     // The group holding the brush, or -1.
     int groupOfBrush(const EngineBrush* brush) const;
