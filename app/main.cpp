@@ -174,10 +174,8 @@ int main(int argc, char* argv[]) {
         }
 
         setting->runTime.openPath = documentPath;
-        EngineRuntime::instance()->setScreenScale(scale);
-        EngineRuntime::instance()->setCacheDir(setting->runTime.cacheDir);
-        EngineRuntime::instance()->initBrushPackages(setting->runTime.brushesDir(),
-                                                     setting->runTime.iconsDir);
+        EngineRuntime::instance()->startUp(scale, setting->runTime.cacheDir,
+                                           setting->runTime.brushesDir(), setting->runTime.iconsDir);
         Upgrade::instance();
         UI::applyAppStyle();
         // Point sizes turn into pixels by this from here on.

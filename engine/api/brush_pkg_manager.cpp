@@ -8,11 +8,11 @@
 #include <QUuid>
 #include <cmath>
 
-#include "engine/render/brush_registry.h"
 #include "engine/api/engine_runtime.h"
 #include "engine/protobuf/brush_index.h"
 #include "engine/protobuf/record_validators.h"
 #include "engine/render/brush_image_paths.h"
+#include "engine/render/brush_registry.h"
 #include "foundation/file_utils.h"
 #include "foundation/mutex_guard.h"
 

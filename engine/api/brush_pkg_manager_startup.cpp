@@ -10,12 +10,12 @@
 #include <QSettings>
 #include <memory>
 
-#include "engine/render/brush_registry.h"
 #include "engine/api/builtin_brush_settings.h"
 #include "engine/api/engine_brush.h"
 #include "engine/protobuf/brush_index.h"
 #include "engine/protobuf/brush_record_helpers.h"
 #include "engine/render/brush_image_paths.h"
+#include "engine/render/brush_registry.h"
 #include "foundation/encrypted_file.h"
 #include "foundation/file_utils.h"
 #include "foundation/mutex_guard.h"

@@ -12,6 +12,7 @@
 
 #include "engine/canvas/compose/compositor_layer_source.h"
 #include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/compose/navigator_source.h"
 #include "engine/canvas/compose/tiled_texture.h"
 #include "engine/canvas/members/canvas_member_table.h"
 #include "engine/canvas/members/member_paint_state.h"
@@ -341,7 +342,15 @@ bool CoreFunctionWidget::replayInTeamHistoryMode() const {
     return replayManager_ && replayManager_->teamHistory;
 }
 
-void CoreFunctionWidget::publishNavigatorSource(bool /*set*/) {
+void CoreFunctionWidget::publishNavigatorSource(bool set) {
     // The navigator widget reads this canvas's tile cache and canvas layer;
     // kinds 1 and 2 publish them at set-up and clear them on destruction.
+    NavigatorSource& source = navigatorSource();
+    if (set && memberTable_) {
+        source.tiles = memberTable_->tileCache;
+        source.layer = memberTable_->canvasLayer;
+        source.owner = this;
+    } else if (!set && source.owner == this) {
+        source = NavigatorSource();
+    }
 }

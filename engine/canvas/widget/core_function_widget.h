@@ -311,6 +311,8 @@ public:
     void notifyViewChanged();
     void notifyNavigatorRefresh();
     void addTransformListener(NotifyCanvasTransform* listener);
+    // A listener that goes away before the canvas (the engine facade's work).
+    void removeTransformListener(NotifyCanvasTransform* listener);
     void setViewTransform(float scaleX, float scaleY, float transX, float transY, float skewX,
                           float skewY);
     float* currentViewMatrix() { return viewMatrix_; }

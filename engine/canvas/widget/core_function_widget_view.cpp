@@ -213,6 +213,10 @@ void CoreFunctionWidget::addTransformListener(NotifyCanvasTransform* listener) {
     }
 }
 
+void CoreFunctionWidget::removeTransformListener(NotifyCanvasTransform* listener) {
+    transformListeners_.removeAll(listener);
+}
+
 void CoreFunctionWidget::setViewTransform(float scaleX, float scaleY, float transX, float transY,
                                           float skewX, float skewY) {
     if (!view_) {

@@ -1,0 +1,72 @@
+// Animation frames, the onion skin and symmetry.
+
+#include "engine/api/work/engine_work.h"
+#include "engine/canvas/widget/core_function_widget.h"
+#include "engine/history/frame_list_model.h"
+#include "engine/protobuf/DrawModel.pb.h"
+
+int EngineWork::coverPos() const {
+    FrameListModel* frames = frameList();
+    return frames && frames->frameData() ? frames->frameData()->coverpos() : 0;
+}
+
+void EngineWork::setOnionSkin(bool on) {
+    if (canvas_) {
+        canvas_->setOnionSkinEnabled(on);
+    }
+}
+
+void EngineWork::setOnionSkinOpacity(float opacity) {
+    if (canvas_) {
+        canvas_->setOnionSkinOpacity(opacity);
+    }
+}
+
+void EngineWork::copyFrames(const QList<int>& frames) {
+    if (canvas_) {
+        canvas_->copyFrames(frames);
+    }
+}
+
+void EngineWork::pasteFrames(int sourceFrame) {
+    if (canvas_) {
+        canvas_->pasteFrames(memberKey(), sourceFrame, nullptr, !canvas_->isBackgroundHidden(),
+                             true);
+    }
+}
+
+int EngineWork::mirrorType() const {
+    return canvas_ ? canvas_->mirrorType() : 0;
+}
+
+int EngineWork::mirrorCount() const {
+    return canvas_ ? canvas_->mirrorSectionCount() : 0;
+}
+
+bool EngineWork::isMirrorLocked() const {
+    return canvas_ && canvas_->isMirrorGuideLocked();
+}
+
+void EngineWork::setMirrorAxis(int kind, bool on) {
+    if (canvas_) {
+        canvas_->setMirrorAxis(kind, on);
+    }
+}
+
+void EngineWork::setMirrorCount(int count) {
+    if (canvas_) {
+        canvas_->setMirrorSectionCount(count);
+    }
+}
+
+void EngineWork::setMirrorEditing(bool on) {
+    if (canvas_) {
+        canvas_->setMirrorGuideVisible(on);
+    }
+}
+
+void EngineWork::toggleMirrorLock() {
+    if (canvas_) {
+        canvas_->toggleMirrorGuideLock();
+    }
+}

@@ -1,0 +1,113 @@
+// Saving a work into its ".zov" document or as a separate draft, exporting
+// pictures, closing, and undo and redo.
+
+#include <QDebug>
+#include <QImage>
+
+#include "engine/api/work/engine_work.h"
+#include "engine/api/work/work_rules.h"
+#include "engine/canvas/widget/core_function_widget.h"
+#include "engine/history/draft_folder.h"
+#include "engine/history/engine_draft.h"
+
+void EngineWork::saveWithKey(const QString& path, const QString& key) {
+    if (!canvas_) {
+        return;
+    }
+    // A save that failed has shown its message; the draft stays unsaved, so
+    // the work still counts as modified and its draft is still offered for
+    // recovery.
+    const bool saved = canvas_->saveDraft(path, key);
+    if (saved && draft_) {
+        draft_->markSaved(key, path);
+    }
+}
+
+void EngineWork::saveTo(const QString& path) {
+    if (!canvas_) {
+        return;
+    }
+    if (workrules::isSameDocument(path, documentPath_)) {
+        if (isModified()) {
+            saveWithKey(documentPath_, newDraftId());
+        }
+        return;
+    }
+    const QString key = newDraftId();
+    if (documentPath_.isEmpty()) {
+        // The work adopts the path only once a document stands there.
+        if (canvas_->saveDraft(path, key)) {
+            documentPath_ = path;
+            if (draft_) {
+                draft_->markSaved(key, path);
+            }
+        }
+        return;
+    }
+    // Saved to another path: both documents carry one key, and the work
+    // stays with its own document.
+    saveWithKey(documentPath_, key);
+    saveWithKey(path, key);
+}
+
+void EngineWork::saveAsNewDraft(const QString& target, const QString& name) {
+    if (!canvas_) {
+        return;
+    }
+    EngineDraft copy(nullptr);
+    copy.create(name);
+    const QString key = newDraftId();
+    canvas_->saveDraftInfo(target, copy.dataPath(), name, key);
+    copy.markSaved(key, target);
+}
+
+bool EngineWork::exportAs(const QString& format, const QString& path) {
+    QString line = QStringLiteral("export as %1 to %2").arg(format, path);
+    bool result = false;
+    if (!canvas_) {
+        line += QStringLiteral(" img=null");
+    } else if (format == QLatin1String("png") || format == QLatin1String("jpg")) {
+        const bool transparent = format == QLatin1String("png");
+        std::unique_ptr<QImage> image = canvas_->renderCanvasImage(1.0f, transparent, nullptr);
+        if (!image) {
+            line += QStringLiteral(" img=null");
+        } else if (image->isNull()) {
+            line += QStringLiteral(" img isNull");
+        } else {
+            result = image->save(path);
+            line += QStringLiteral(" save=%1").arg(result);
+        }
+    } else if (format == QLatin1String("psd")) {
+        // The layered PSD writer is not part of the engine yet.
+        line += QStringLiteral(" ret=0");
+    }
+    qDebug().noquote() << line;
+    return result;
+}
+
+void EngineWork::closeWork() {
+    if (!canvas_) {
+        return;
+    }
+    canvas_->closeDraft();
+    if (!draft_) {
+        return;
+    }
+    if (!documentPath_.isEmpty()) {
+        draft_->revert();
+    } else {
+        draft_->markDamaged();
+    }
+}
+
+void EngineWork::undo() {
+    if (canvas_) {
+        canvas_->undo(memberKey(), true, false);
+    }
+}
+
+void EngineWork::redo() {
+    if (canvas_) {
+        canvas_->redo(memberKey(), true, false);
+    }
+}

@@ -1,0 +1,6 @@
+#include "engine/canvas/compose/navigator_source.h"
+
+NavigatorSource& navigatorSource() {
+    static NavigatorSource source;
+    return source;
+}
