@@ -7,7 +7,7 @@
 #include <QPainterPath>
 #include <algorithm>
 
-#include "ui/kit/slider_rules.h"
+#include "ui/kit/zov_slider_rules.h"
 
 ZovSlider::ZovSlider(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::PointingHandCursor);
@@ -28,7 +28,7 @@ void ZovSlider::setValue(int value, bool notify) {
 void ZovSlider::setRange(int minimum, int maximum) {
     minimum_ = minimum;
     maximum_ = maximum;
-    const int v = slider_rules::valueAfterRange(value_, minimum, maximum);
+    const int v = zov_slider_rules::valueAfterRange(value_, minimum, maximum);
     if (v != value_) {
         value_ = v;
         update();
@@ -62,8 +62,8 @@ bool ZovSlider::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ZovSlider::applyPointer(int x) {
-    const slider_rules::Pick pick =
-        slider_rules::pickAt(width(), handleSize_, x, grabOffset_, minimum_, maximum_);
+    const zov_slider_rules::Pick pick =
+        zov_slider_rules::pickAt(width(), handleSize_, x, grabOffset_, minimum_, maximum_);
     if (!pick.moved) {
         return;  // no track to move along
     }
@@ -79,9 +79,9 @@ void ZovSlider::mousePressEvent(QMouseEvent* event) {
     const int x = event->pos().x();
     if (!pressed_) {
         handlePos_ =
-            slider_rules::handleFromValue(width(), handleSize_, value_, minimum_, maximum_);
+            zov_slider_rules::handleFromValue(width(), handleSize_, value_, minimum_, maximum_);
     }
-    grabOffset_ = slider_rules::grabOffsetFor(x, handlePos_, handleSize_);
+    grabOffset_ = zov_slider_rules::grabOffsetFor(x, handlePos_, handleSize_);
     pressed_ = true;
     applyPointer(x);
 }
@@ -105,7 +105,7 @@ void ZovSlider::mouseReleaseEvent(QMouseEvent* event) {
 void ZovSlider::paintEvent(QPaintEvent*) {
     if (!pressed_) {
         handlePos_ =
-            slider_rules::handleFromValue(width(), handleSize_, value_, minimum_, maximum_);
+            zov_slider_rules::handleFromValue(width(), handleSize_, value_, minimum_, maximum_);
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);

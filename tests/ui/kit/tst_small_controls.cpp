@@ -12,7 +12,7 @@
 #include "ui/kit/anchor_widget.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/fore_back_color_switch_button.h"
-#include "ui/kit/slider_rules.h"
+#include "ui/kit/zov_slider_rules.h"
 #include "ui/kit/switch_button.h"
 #include "ui/kit/zov_slider.h"
 
@@ -62,7 +62,7 @@ private Q_SLOTS:
         QFETCH(bool, moved);
         QFETCH(int, handle);
         QFETCH(int, value);
-        const slider_rules::Pick pick = slider_rules::pickAt(width, 12, x, grab, minimum, maximum);
+        const zov_slider_rules::Pick pick = zov_slider_rules::pickAt(width, 12, x, grab, minimum, maximum);
         QCOMPARE(pick.moved, moved);
         if (moved) {
             QCOMPARE(pick.handle, handle);
@@ -71,17 +71,17 @@ private Q_SLOTS:
     }
 
     void sliderRules() {
-        QCOMPARE(slider_rules::handleFromValue(112, 12, 94, 0, 100), 93);
-        QCOMPARE(slider_rules::handleFromValue(112, 12, 100, 0, 100), 99);
-        QCOMPARE(slider_rules::handleFromValue(12, 12, 50, 0, 100), 0);
-        QCOMPARE(slider_rules::grabOffsetFor(5, 0, 12), 5);
-        QCOMPARE(slider_rules::grabOffsetFor(12, 0, 12), 6);
-        QCOMPARE(slider_rules::valueAfterRange(80, 0, 50), 0);
-        QCOMPARE(slider_rules::valueAfterRange(-3, 0, 50), 0);
-        QCOMPARE(slider_rules::valueAfterRange(30, 0, 50), 30);
+        QCOMPARE(zov_slider_rules::handleFromValue(112, 12, 94, 0, 100), 93);
+        QCOMPARE(zov_slider_rules::handleFromValue(112, 12, 100, 0, 100), 99);
+        QCOMPARE(zov_slider_rules::handleFromValue(12, 12, 50, 0, 100), 0);
+        QCOMPARE(zov_slider_rules::grabOffsetFor(5, 0, 12), 5);
+        QCOMPARE(zov_slider_rules::grabOffsetFor(12, 0, 12), 6);
+        QCOMPARE(zov_slider_rules::valueAfterRange(80, 0, 50), 0);
+        QCOMPARE(zov_slider_rules::valueAfterRange(-3, 0, 50), 0);
+        QCOMPARE(zov_slider_rules::valueAfterRange(30, 0, 50), 30);
         // Above a maximum below the minimum, but equal to the minimum: kept.
-        QCOMPARE(slider_rules::valueAfterRange(5, 5, 3), 5);
-        QCOMPARE(slider_rules::valueAfterRange(6, 5, 3), 3);
+        QCOMPARE(zov_slider_rules::valueAfterRange(5, 5, 3), 5);
+        QCOMPARE(zov_slider_rules::valueAfterRange(6, 5, 3), 3);
     }
 
     void sliderWidget() {

@@ -1,9 +1,9 @@
-#include "ui/kit/slider_rules.h"
+#include "ui/kit/zov_slider_rules.h"
 
 #include <QtGlobal>
 #include <algorithm>
 
-namespace slider_rules {
+namespace zov_slider_rules {
 
 int handleFromValue(int width, int handleSize, int value, int minimum, int maximum) {
     const int track = width - handleSize;
@@ -43,4 +43,4 @@ int valueAfterRange(int value, int minimum, int maximum) {
     return value;
 }
 
-}  // namespace slider_rules
+}  // namespace zov_slider_rules

@@ -4,7 +4,7 @@
 // track = width - handle size pixels, and positions map to values with
 // (maximum - minimum + 1) steps over that track. The minimum is not added
 // back, so ranges starting at 0 or 1 cover the whole track.
-namespace slider_rules {
+namespace zov_slider_rules {
 
 int handleFromValue(int width, int handleSize, int value, int minimum, int maximum);
 
@@ -25,4 +25,4 @@ int grabOffsetFor(int x, int handle, int handleSize);
 // (a value above a lowered maximum drops to the minimum), else unchanged.
 int valueAfterRange(int value, int minimum, int maximum);
 
-}  // namespace slider_rules
+}  // namespace zov_slider_rules
