@@ -262,6 +262,7 @@ void UIFilterDialog::buildColorBalance(FramelessDialog* dialog) {
     range->setView(new QListView(range));
     range->addItems({QStringLiteral("阴影"), QStringLiteral("中间调"), QStringLiteral("高光")});
     range->setCurrentIndex(1);
+    range->setMinimumWidth(100);
     auto* preserve = new QCheckBox(QStringLiteral("保留明度"));
     preserve->setObjectName(QStringLiteral("preserve"));
     preserve->setChecked(true);
