@@ -12,9 +12,9 @@
 #include "ui/kit/anchor_widget.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/fore_back_color_switch_button.h"
-#include "ui/kit/zov_slider_rules.h"
 #include "ui/kit/switch_button.h"
 #include "ui/kit/zov_slider.h"
+#include "ui/kit/zov_slider_rules.h"
 
 class TestSmallControls : public QObject {
     Q_OBJECT
@@ -62,7 +62,8 @@ private Q_SLOTS:
         QFETCH(bool, moved);
         QFETCH(int, handle);
         QFETCH(int, value);
-        const zov_slider_rules::Pick pick = zov_slider_rules::pickAt(width, 12, x, grab, minimum, maximum);
+        const zov_slider_rules::Pick pick =
+            zov_slider_rules::pickAt(width, 12, x, grab, minimum, maximum);
         QCOMPARE(pick.moved, moved);
         if (moved) {
             QCOMPARE(pick.handle, handle);
