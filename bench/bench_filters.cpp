@@ -8,7 +8,7 @@
 // against the same floor. Needs a display with OpenGL: run it under xvfb-run.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -144,7 +144,10 @@ BENCHMARK(BM_Mosaic)
 }  // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
+    // The dialog part below shows canvases, which share GL objects as in
+    // the program.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
     GlFixture fixture;
     if (!fixture.create()) {
         fprintf(stderr, "bench_filters: no OpenGL 3.0 context (run it under xvfb-run)\n");
@@ -157,3 +160,125 @@ int main(int argc, char** argv) {
     fixture.destroy();
     return 0;
 }
+
+// ---- The filter dialog's preview latency -------------------------------------------
+//
+// On a 4000 x 4000 work with one fully painted layer, each filter page is
+// opened through UIFilterDialog::run; inside the modal dialog the first row's
+// slider is dragged and released (alternating between two positions, so each
+// release sends new values), and the time runs until the canvas has drawn
+// and swapped the preview frame (glFinish included). Pages without a slider
+// (亮度转透明度, 反相) have nothing to release and are not measured. ms per
+// release, by filter page.
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "tests/ui/dialogs/work_fixture.h"
+#include "ui/dialogs/filter_rules.h"
+#include "ui/dialogs/ui_filter_dialog.h"
+#include "ui/dialogs/ui_filter_slider_item.h"
+#include "ui/kit/modal_answerer.h"
+#include "ui/kit/zov_slider.h"
+
+namespace {
+
+constexpr int kWorkSide = 4000;
+
+EngineWork* dialogWork() {
+    static QTemporaryDir home;
+    static EngineWork* work = [] {
+        work_fixture::startRuntime(home);
+        EngineWork* w =
+            EngineRuntime::instance()->newWork(QStringLiteral("bench"), kWorkSide, kWorkSide, 300);
+        if (!work_fixture::show(w)) {
+            return static_cast<EngineWork*>(nullptr);
+        }
+        EngineRuntime::instance()->setCurrentWork(w);
+        CoreFunctionWidget* c = w->canvasWidget();
+        GlContextGuard guard(c);
+        std::unique_ptr<QList<Layer*>> stack(c->layersOf(0));
+        // The layer takes the buffer and frees it.
+        uchar* pixels = new uchar[size_t(kWorkSide) * kWorkSide * 4];
+        for (int y = 0; y < kWorkSide; ++y) {
+            uchar* p = pixels + size_t(y) * kWorkSide * 4;
+            for (int x = 0; x < kWorkSide; ++x, p += 4) {
+                p[0] = uchar(x * 255 / kWorkSide);
+                p[1] = uchar(y * 255 / kWorkSide);
+                p[2] = uchar((x ^ y) & 0xff);
+                p[3] = 255;
+            }
+        }
+        stack->last()->writePixels(pixels);
+        return w;
+    }();
+    return work;
+}
+
+// Press off the handle, move to x, release there; then wait for the frame.
+double releaseToFrame(ZovSlider* slider, CoreFunctionWidget* canvas, int x) {
+    const int y = slider->height() / 2;
+    const int start = x < slider->width() / 2 ? slider->width() - 3 : 3;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(start, y), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(slider, &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, y), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(slider, &move);
+    QEventLoop loop;
+    QObject::connect(canvas, &QOpenGLWidget::frameSwapped, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(x, y), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(slider, &release);
+    loop.exec();
+    {
+        GlContextGuard guard(canvas);
+        canvas->context()->functions()->glFinish();
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
+
+void BM_FilterDialogPreview(benchmark::State& st) {
+    const int type = int(st.range(0));
+    EngineWork* work = dialogWork();
+    if (!work) {
+        st.SkipWithError("no 4000 x 4000 canvas");
+        return;
+    }
+    CoreFunctionWidget* canvas = work->canvasWidget();
+    bool ran = false;
+    ModalAnswerer answer;
+    answer.arm(QStringLiteral("cancel"), 600000, [&](QWidget* dialog) {
+        auto* row = dialog->findChild<UIFilterSliderItem*>(QStringLiteral("row-0"));
+        if (!row) {
+            return;
+        }
+        ZovSlider* slider = row->slider();
+        const int xs[2] = {slider->width() / 3, slider->width() * 2 / 3};
+        int i = 0;
+        for (auto _ : st) {
+            st.SetIterationTime(releaseToFrame(slider, canvas, xs[i++ % 2]) / 1000.0);
+        }
+        ran = true;
+    });
+    UIFilterDialog dialog;
+    dialog.run(type);
+    if (!ran) {
+        st.SkipWithError("the dialog did not open");
+        return;
+    }
+    st.SetLabel(filter_rules::page(type).title.toStdString() + ", time = ms per release");
+}
+BENCHMARK(BM_FilterDialogPreview)
+    ->ArgName("page")
+    ->DenseRange(1, 6)
+    ->DenseRange(8, 12)
+    ->Iterations(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,9 +1,86 @@
 #include "online/zov_api.h"
 
+#include <QJsonDocument>
 #include <QMap>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrlQuery>
 
-ZovApi::ZovApi(QObject* parent) : QObject(parent), network_(new QNetworkAccessManager(this)) {}
+#include "foundation/setting.h"
+
+namespace {
+QString& serviceBaseRef() {
+    static QString base;
+    return base;
+}
+}  // namespace
+
+ZovApi::ZovApi(QObject* parent)
+    : QObject(parent), network_(new QNetworkAccessManager(this)), apiBase_(serviceBaseRef()) {}
+
+void ZovApi::setServiceBase(const QString& apiBase) {
+    serviceBaseRef() = apiBase;
+}
+
+QString ZovApi::serviceBase() {
+    return serviceBaseRef();
+}
+
+void ZovApi::getDictionary(const ZovNetCallBack& callback) {
+    get(QStringLiteral("/api/dictionary/all"),
+        {{QStringLiteral("userId"), QString::number(Setting::instance()->user.id)}}, callback);
+}
+
+void ZovApi::get(const QString& path, const QList<QPair<QString, QString>>& query,
+                 const ZovNetCallBack& callback) {
+    if (apiBase_.isEmpty()) {
+        // Offline: answer as a failed request, never synchronously.
+        QTimer::singleShot(0, this, [callback] {
+            if (callback.reply) {
+                callback.reply(false, QJsonObject());
+            }
+        });
+        return;
+    }
+    QUrl url(apiBase_ + path);
+    QUrlQuery q;
+    for (const auto& item : query) {
+        q.addQueryItem(item.first, item.second);
+    }
+    url.setQuery(q);
+    QNetworkRequest request(url);
+    QNetworkReply* reply = network_->get(request);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, callback] { finish(reply, callback); });
+}
+
+void ZovApi::finish(QNetworkReply* reply, const ZovNetCallBack& callback) {
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError &&
+        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 0) {
+        if (callback.handlesNetError) {
+            if (callback.reply) {
+                callback.reply(false,
+                               QJsonObject{{QStringLiteral("netError"), int(reply->error())}});
+            }
+        } else {
+            Q_EMIT Setting::instance()->runTime.netError();
+        }
+        return;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
+    const QJsonObject obj = doc.object();
+    if (doc.isObject() && obj.value(QStringLiteral("status")).toInt() == 50) {
+        // The sign-in token is no longer valid: the user is signed out.
+        Q_EMIT Setting::instance()->user.tokenInvalid();
+        return;
+    }
+    if (callback.reply) {
+        callback.reply(doc.isObject() && !obj.isEmpty(), obj);
+    }
+}
 
 ZovApi* ZovApi::instanceFor(QObject* owner) {
     static QMap<QObject*, ZovApi*> s_apis;

@@ -182,6 +182,7 @@ public:
     void filterBrightToTrans();
     void filterDispersion(float strength, float centerX, float centerY);
     void filterOil(float strength);
+    void filterEmboss(float strength);
     void filterColorBalance(int range, float r, float g, float b, bool preserveLuminosity);
     google::protobuf::Message* filterParams() const;
     void applyFilter();

@@ -102,6 +102,12 @@ void EngineWork::filterOil(float strength) {
     startFilter(FilterAction::OIL, std::move(p));
 }
 
+void EngineWork::filterEmboss(float strength) {
+    auto p = std::make_unique<FilterAction_SimpleParams>();
+    p->set_strength(strength);
+    startFilter(FilterAction::EMBOSS, std::move(p));
+}
+
 void EngineWork::filterColorBalance(int range, float r, float g, float b, bool preserveLuminosity) {
     // Successive calls during one preview fill the three ranges of one record.
     std::unique_ptr<FilterAction_ColorBalanceParams> fresh;
