@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 #include <QtTest>
 #include <functional>
@@ -169,6 +170,10 @@ class TstPenGroup : public QObject {
     Q_OBJECT
 
     QTemporaryDir home_;
+    // A modal dialog nobody answers fails the test at once instead of
+    // hanging it until the run's time-out.
+    QTimer modalGuard_;
+    int modalPolls_ = 0;
     int packages_ = 0;
 
     // A user group made on disk before the list is built, as at start-up.
@@ -194,6 +199,25 @@ class TstPenGroup : public QObject {
     }
 
 private Q_SLOTS:
+    void init() {
+        modalPolls_ = 0;
+        modalGuard_.setInterval(100);
+        modalGuard_.disconnect();
+        connect(&modalGuard_, &QTimer::timeout, this, [this]() {
+            QWidget* modal = QApplication::activeModalWidget();
+            modalPolls_ = modal ? modalPolls_ + 1 : 0;
+            if (modalPolls_ < 80) {  // the answerers' own limit is 5 s
+                return;
+            }
+            modalPolls_ = 0;
+            const QString title = modal->windowTitle();
+            modal->close();
+            QVERIFY2(false, qPrintable(QStringLiteral("unanswered dialog: ") + title));
+        });
+        modalGuard_.start();
+    }
+    void cleanup() { modalGuard_.stop(); }
+
     void initTestCase() {
         QVERIFY(home_.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(home_.filePath(QStringLiteral("data"))));
