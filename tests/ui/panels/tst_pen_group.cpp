@@ -1,10 +1,18 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 #include "engine/api/brush_package.h"
@@ -13,6 +21,9 @@
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/render/brush_registry.h"
 #include "foundation/setting.h"
+#include "support/answering_file_chooser.h"
+#include "ui/kit/modal_answerer.h"
+#include "ui/kit/zov_message_box.h"
 #include "ui/panels/brush/pen_group_model.h"
 #include "ui/panels/brush/pen_group_prompts.h"
 #include "ui/panels/brush/pkg_brush_group_store.h"
@@ -110,12 +121,59 @@ struct List {
     }
 };
 
+// What a modal dialog showed before it was answered.
+struct Seen {
+    QString cls;
+    QString title;
+    QString text;  // a message box's text
+    Qt::TextFormat format = Qt::AutoText;
+    QWidget* parent = nullptr;
+    QStringList buttons;
+};
+
+std::function<void(QWidget*)> look(Seen* seen, std::function<void(QWidget*)> then = {}) {
+    return [seen, then](QWidget* dialog) {
+        *seen = Seen();
+        // The message box has no meta-object of its own.
+        seen->cls = dynamic_cast<ZovMessageBox*>(dialog)
+                        ? QStringLiteral("ZovMessageBox")
+                        : QString::fromLatin1(dialog->metaObject()->className());
+        seen->title = dialog->windowTitle();
+        seen->parent = dialog->parentWidget();
+        for (QLabel* label : dialog->findChildren<QLabel*>(QStringLiteral("lb-14-4-2"))) {
+            seen->text = label->text();
+            seen->format = label->textFormat();
+        }
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            seen->buttons << button->objectName();
+        }
+        if (then) {
+            then(dialog);
+        }
+    };
+}
+
+// Types into the dialog's name field, one key event per character.
+void typeName(QWidget* dialog, const QString& text) {
+    QLineEdit* edit = dialog->findChild<QLineEdit*>(QStringLiteral("name"));
+    QVERIFY(edit);
+    edit->clear();
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+    }
+}
+
 }  // namespace
 
 class TstPenGroup : public QObject {
     Q_OBJECT
 
     QTemporaryDir home_;
+    // A modal dialog nobody answers fails the test at once instead of
+    // hanging it until the run's time-out.
+    QTimer modalGuard_;
+    int modalPolls_ = 0;
     int packages_ = 0;
 
     // A user group made on disk before the list is built, as at start-up.
@@ -141,6 +199,25 @@ class TstPenGroup : public QObject {
     }
 
 private Q_SLOTS:
+    void init() {
+        modalPolls_ = 0;
+        modalGuard_.setInterval(100);
+        modalGuard_.disconnect();
+        connect(&modalGuard_, &QTimer::timeout, this, [this]() {
+            QWidget* modal = QApplication::activeModalWidget();
+            modalPolls_ = modal ? modalPolls_ + 1 : 0;
+            if (modalPolls_ < 80) {  // the answerers' own limit is 5 s
+                return;
+            }
+            modalPolls_ = 0;
+            const QString title = modal->windowTitle();
+            modal->close();
+            QVERIFY2(false, qPrintable(QStringLiteral("unanswered dialog: ") + title));
+        });
+        modalGuard_.start();
+    }
+    void cleanup() { modalGuard_.stop(); }
+
     void initTestCase() {
         QVERIFY(home_.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(home_.filePath(QStringLiteral("data"))));
@@ -453,6 +530,143 @@ private Q_SLOTS:
         list.view->addNewPen();
         QCOMPARE(list.prompts.notices.last(), QStringLiteral("请先选中画笔！"));
         QCOMPARE(list.names(id).size(), 2);
+    }
+    // The program's list asks through its own dialogs: the painter types a
+    // name and presses "确定".
+    void commandsThroughTheDialogs() {
+        const QString id = makeGroup({QStringLiteral("壬")}, QStringLiteral("<b>我的</b>"));
+        UIFoldablePenBoxGroup list;
+        PenGroupModel* model = list.model();
+        ModalAnswerer answerer;
+        Seen seen;
+
+        answerer.arm(QStringLiteral("ok"), 5000, look(&seen, [](QWidget* d) {
+                         QCOMPARE(d->findChild<QLineEdit*>(QStringLiteral("name"))->text(),
+                                  QStringLiteral("新建画笔组"));
+                         typeName(d, QStringLiteral("  画组  "));
+                     }));
+        list.addNewBox();
+        QVERIFY(answerer.answered());
+        QCOMPARE(seen.cls, QStringLiteral("UIPenDialog"));
+        QCOMPARE(seen.title, QStringLiteral("新建画笔组"));
+        QCOMPARE(seen.parent, &list);
+        const QString made = model->groups().last().id;
+        QCOMPARE(model->groups().last().name, QStringLiteral("画组"));
+        QCOMPARE(model->checkedGroupId(), made);
+        QVERIFY(list.boxOf(made)->isChecked());
+        // Cancelled: no group.
+        const int groups = model->groups().size();
+        answerer.arm(QStringLiteral("cancel"), 5000,
+                     look(&seen, [](QWidget* d) { typeName(d, QStringLiteral("另一组")); }));
+        list.addNewBox();
+        QVERIFY(answerer.answered());
+        QCOMPARE(model->groups().size(), groups);
+
+        // Rename: the dialog has no parent; the name is taken as typed.
+        EngineBrush* brush = model->groups()[model->groupIndex(id)].brushes[0];
+        model->pressBrush(brush);
+        QString proposed;
+        answerer.arm(QStringLiteral("ok"), 5000, look(&seen, [&](QWidget* d) {
+                         proposed = d->findChild<QLineEdit*>(QStringLiteral("name"))->text();
+                         typeName(d, QStringLiteral("<i>新名</i> "));
+                     }));
+        list.renameBrush();
+        QCOMPARE(seen.title, QStringLiteral("重命名画笔"));
+        QVERIFY(!seen.parent);
+        QCOMPARE(proposed, QStringLiteral("壬"));
+        QCOMPARE(list.buttonOf(brush)->nameText(), QStringLiteral("<i>新名</i> "));
+
+        // New brush with a group selected (so no brush is): only from the
+        // defaults, which the painter picks by unticking the box.
+        model->pressGroup(id);
+        QStringList offered;
+        answerer.arm(QStringLiteral("ok"), 5000, look(&seen, [&](QWidget* d) {
+                         proposed = d->findChild<QLineEdit*>(QStringLiteral("name"))->text();
+                         auto* combo = d->findChild<QComboBox*>(QStringLiteral("group"));
+                         for (int i = 0; i < combo->count(); ++i) {
+                             offered << combo->itemText(i);
+                         }
+                         combo->setCurrentIndex(combo->findData(id));
+                         auto* current = d->findChild<QCheckBox*>(QStringLiteral("use-current"));
+                         QTest::mouseClick(current, Qt::LeftButton, {},
+                                           QPoint(8, current->height() / 2));
+                         typeName(d, QStringLiteral("癸"));
+                     }));
+        list.addNewPen();
+        QCOMPARE(seen.title, QStringLiteral("添加自定义画笔"));
+        QCOMPARE(seen.parent, &list);
+        QCOMPARE(proposed, QStringLiteral("<i>新名</i> -复制"));
+        QVERIFY(offered.contains(QStringLiteral("<b>我的</b>")));
+        QVERIFY(offered.contains(QStringLiteral("画组")));
+        QVERIFY(!offered.contains(model->groups().first().name));  // built in
+        const PenGroupModel::Group& g = model->groups()[model->groupIndex(id)];
+        QCOMPARE(g.brushes.size(), 2);
+        QCOMPARE(list.buttonOf(g.brushes[1])->nameText(), QStringLiteral("癸"));
+        QCOMPARE(model->checkedBrush(), g.brushes[1]);
+        QCOMPARE(engineBrush(), g.brushes[1]->editedBrush());
+    }
+
+    // Notices and questions are the kit's message boxes titled "提示"; the
+    // delete question has only "确定", and closing it keeps the brush.
+    void noticesAndQuestions() {
+        const QString id = makeGroup({QStringLiteral("子"), QStringLiteral("丑")});
+        UIFoldablePenBoxGroup list;
+        PenGroupModel* model = list.model();
+        ModalAnswerer answerer;
+        Seen seen;
+        answerer.arm(QStringLiteral("ok"), 5000, look(&seen));
+        list.renameBrush();  // nothing selected
+        QVERIFY(answerer.answered());
+        QCOMPARE(seen.cls, QStringLiteral("ZovMessageBox"));
+        QCOMPARE(seen.title, QStringLiteral("提示"));
+        QCOMPARE(seen.text, QStringLiteral("未选中画笔！"));
+        QVERIFY(!seen.buttons.contains(QStringLiteral("cancel")));
+
+        model->pressBrush(model->groups()[model->groupIndex(id)].brushes[0]);
+        answerer.arm(QStringLiteral("close"), 5000, look(&seen));
+        list.removePen();
+        QCOMPARE(seen.text, QStringLiteral("确定要删除选中画笔吗？"));
+        QVERIFY(!seen.buttons.contains(QStringLiteral("cancel")));
+        QCOMPARE(list.boxOf(id)->buttons().size(), 2);
+        answerer.arm(QStringLiteral("ok"), 5000, look(&seen));
+        list.removePen();
+        QCOMPARE(list.boxOf(id)->buttons().size(), 1);
+    }
+
+    // ".bru" files through the installed file chooser; a file opened from
+    // outside asks first, naming the group as plain text.
+    void bruFilesThroughTheChooser() {
+        const QString from = makeGroup({QStringLiteral("寅"), QStringLiteral("卯")});
+        const QString to = makeGroup({}, QStringLiteral("<b>导入</b>"));
+        UIFoldablePenBoxGroup list;
+        PenGroupModel* model = list.model();
+        const QString path = home_.filePath(QStringLiteral("chooser.bru"));
+        AnsweringFileChooser chooser({path});
+        model->pressGroup(from);
+        list.exportPen();
+        QCOMPARE(chooser.lastCaption, QStringLiteral("导出画笔（*.bru）"));
+        QCOMPARE(chooser.lastFilter, QStringLiteral("画笔文件(*.bru)"));
+        QVERIFY(QFile::exists(path));
+
+        model->pressGroup(to);
+        list.importPen();
+        QCOMPARE(chooser.lastCaption, QStringLiteral("导入画笔（*.bru）"));
+        QCOMPARE(list.boxOf(to)->buttons().size(), 2);
+
+        ModalAnswerer answerer;
+        Seen seen;
+        answerer.arm(QStringLiteral("ok"), 5000, look(&seen));
+        Setting::instance()->runTime.openBruFile(path);
+        QCOMPARE(seen.text, QStringLiteral("导入画笔到画笔组《<b>导入</b>》?"));
+        QCOMPARE(seen.format, Qt::PlainText);
+        QVERIFY(seen.buttons.contains(QStringLiteral("cancel")));
+        QCOMPARE(list.boxOf(to)->buttons().size(), 4);
+
+        // A cancelled file dialog does nothing.
+        AnsweringFileChooser cancelled({});
+        list.importPen();
+        QCOMPARE(cancelled.asked, 1);
+        QCOMPARE(list.boxOf(to)->buttons().size(), 4);
     }
 };
 

@@ -29,10 +29,10 @@ public:
     virtual QString openFilePath(const QString& caption, const QString& filter) = 0;
 };
 
-// The program's prompts: message boxes titled "提示" that show their text as
-// plain text (group names come from brush files), and the file dialogs.
-// The three brush group dialogs need the program's dialog frame, which is
-// not here yet: until then they decline, as if cancelled.
+// The program's prompts: modal message boxes titled "提示" (they show their
+// text as plain text: group names come from brush files), the brush group
+// dialogs and the installed file chooser. The new-group and new-brush
+// dialogs stand over the list; the rename dialog has no parent.
 class DialogPenGroupPrompts : public PenGroupPrompts {
 public:
     explicit DialogPenGroupPrompts(QWidget* parent = nullptr) : parent_(parent) {}
