@@ -170,8 +170,14 @@ QSpinBox* UIColorDialog::makeBox(Field field, int width, int maximum) {
     UI::instance()->disableWheel(box);
     boxes_[int(field)] = box;
     if (field == Field::C) {
-        connect(box, &QSpinBox::editingFinished, this,
-                [this, box] { onBoxChanged(Field::C, box->value()); });
+        // Focus leaving the box also finishes editing; a number the user did
+        // not change is no edit (it may be a truncation of the colour, which
+        // would otherwise move the colour).
+        connect(box, &QSpinBox::editingFinished, this, [this, box] {
+            if (picker_ && box->value() != color_rules::numbersOf(picker_->color()).c) {
+                onBoxChanged(Field::C, box->value());
+            }
+        });
     } else {
         connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this,
                 [this, field](int v) { onBoxChanged(field, v); });
