@@ -108,7 +108,8 @@ void UIFoldableColorGroup::setSelected(bool selected) {
 }
 
 void UIFoldableColorGroup::toggleFold() {
-    const bool open = !container_->isVisible();
+    // Whether it was hidden by a fold, not whether it is on screen now.
+    const bool open = container_->isHidden();
     container_->setVisible(open);
     arrow_->setPixmap(arrowPixmap(open));
     // Copy: a reaction may create or delete widgets.
