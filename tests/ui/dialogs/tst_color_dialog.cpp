@@ -15,6 +15,7 @@
 #include "ui/dialogs/ui_color_dialog.h"
 #include "ui/kit/color_picker.h"
 #include "ui/kit/modal_answerer.h"
+#include "ui/kit/ui.h"
 
 namespace {
 
@@ -263,6 +264,25 @@ private Q_SLOTS:
         QVERIFY(!answer("cancel", {}, [] {
             return UIColorDialog().execAsDeleteColorGroup(QStringLiteral("x"));
         }));
+    }
+
+    void screenshot() {
+        const QString out = qEnvironmentVariable("ZOV_SHOT_DIR");
+        if (out.isEmpty()) {
+            QSKIP("set ZOV_SHOT_DIR to keep pictures of the dialog");
+        }
+        UI::applyAppStyle();
+        QColor color(30, 144, 255);
+        int index = 0;
+        answer(
+            "cancel",
+            [&](QWidget* d) {
+                QTest::qWait(200);
+                // Time for an outside screenshot of the whole screen.
+                QTest::qWait(qEnvironmentVariableIntValue("ZOV_SHOT_HOLD_MS"));
+                d->grab().save(out + QStringLiteral("/color-dialog.png"));
+            },
+            [&] { return UIColorDialog().execAsNewColor(&color, &index); });
     }
 };
 
