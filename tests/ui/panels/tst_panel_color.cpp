@@ -20,9 +20,11 @@
 #include "foundation/setting.h"
 #include "support/fresh_data_home.h"
 #include "ui/kit/color_picker.h"
+#include "ui/kit/fore_back_color_switch_button.h"
 #include "ui/kit/modal_answerer.h"
 #include "ui/kit/radio_group.h"
 #include "ui/kit/ui.h"
+#include "ui/kit/zov_slider.h"
 #include "ui/panels/colour/color_card.h"
 #include "ui/panels/colour/panel_color.h"
 #include "ui/panels/colour/ui_foldable_color_group.h"
@@ -152,6 +154,33 @@ private Q_SLOTS:
         QCOMPARE(p.hsvSliders()->color().hsvHue(), 0);
         QCOMPARE(settings().color1.rgb(), QColor(Qt::white).rgb());
         QCOMPARE(brushColor(), QColor(Qt::white));
+    }
+
+    // The sliders, the ring and the swap all set the brush colour through
+    // the panel, and bring the other controls into line.
+    void everyControlSetsTheBrushColour() {
+        PanelColor& p = *panel_;
+        p.applyColor(QColor(255, 0, 0), false, false, false);
+        ZovSlider* hue = p.hsvSliders()->slider(UIHsvSliders::Hue);
+        QTest::mouseClick(hue, Qt::LeftButton, {}, QPoint(hue->width() / 2, hue->height() / 2));
+        const QColor fromSlider = p.hsvSliders()->color();
+        QVERIFY(fromSlider.hsvHue() > 100);
+        QCOMPARE(brushColor(), QColor(fromSlider.rgba()));
+        QCOMPARE(p.picker()->color(), fromSlider);
+        QCOMPARE(settings().color1, fromSlider);
+
+        QTest::mouseClick(p.picker(), Qt::LeftButton, {}, QPoint(90, 90));  // the square's centre
+        const QColor fromRing = p.picker()->color();
+        QVERIFY(fromRing != fromSlider);
+        QCOMPARE(brushColor(), QColor(fromRing.rgba()));
+        QCOMPARE(p.hsvSliders()->color(), fromRing);
+
+        const QColor back = settings().color2;
+        p.foreBack()->swapButton()->click();
+        QCOMPARE(brushColor(), QColor(back.rgba()));
+        QCOMPARE(p.picker()->color(), back);
+        p.foreBack()->swapButton()->click();
+        QCOMPARE(brushColor(), QColor(fromRing.rgba()));
     }
 
     void memoryColours() {

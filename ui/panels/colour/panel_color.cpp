@@ -27,6 +27,8 @@ PanelColor::PanelColor(QWidget* parent) : Panel(parent) {
     auto* ring = UI::createVLayoutUniform(0, 0, ringPage_);
     ring->addWidget(createRingArea());
     hsvSliders_ = new UIHsvSliders(this);
+    connect(hsvSliders_, &UIHsvSliders::changed, this,
+            [this](QColor c) { applyColor(c, false, true, false); });
     ring->addWidget(hsvSliders_);
     separator_ = new CustomWidget(ringPage_);
     separator_->setStyleSheet(QStringLiteral("background:#E5E5E5;"));
