@@ -172,7 +172,13 @@ void ZovMenuBar::createFileMenu() {
         menu->addSeparator();
     }
     connect(addItem(menu, QStringLiteral("退出"), QString(), kPlain), &QAction::triggered, this,
-            [] { Q_EMIT Setting::instance()->runTime.exitApp(); });
+            [] {
+                // Queued: closing the windows may delete this bar, and the
+                // entry's trigger is still running.
+                QMetaObject::invokeMethod(
+                    &Setting::instance()->runTime,
+                    [] { Q_EMIT Setting::instance()->runTime.exitApp(); }, Qt::QueuedConnection);
+            });
 }
 
 void ZovMenuBar::onFileMenuAboutToShow() {
@@ -259,7 +265,12 @@ void ZovMenuBar::exitRoom(bool masterClose) {
                   "关闭房间后不能再进入此房间，请确认是否做好保存工作。确定现在关闭房间吗？")
             : menu_bar::exitRoomQuestion(s->team.currOwnerId == s->user.id);
     if (ask(text, QStringLiteral("合画"))) {
-        Setting::instance()->team.requestExitRoom(masterClose);
+        // Leaving the room rebuilds this very menu; let the entry's own
+        // trigger finish before its row is deleted.
+        QMetaObject::invokeMethod(
+            &Setting::instance()->team,
+            [masterClose] { Setting::instance()->team.requestExitRoom(masterClose); },
+            Qt::QueuedConnection);
     }
 }
 

@@ -210,13 +210,19 @@ private Q_SLOTS:
         QCOMPARE(question,
                  QStringLiteral(
                      "关闭房间后不能再进入此房间，请确认是否做好保存工作。确定现在关闭房间吗？"));
-        QCOMPARE(exit.count(), 1);
+        QTRY_COMPARE(exit.count(), 1);
         QCOMPARE(exit.first().first().toBool(), true);
 
         s->team.endTeamMode();
         QCOMPARE(rows(bar_->fileMenu()).first(), QStringLiteral("新建...\tCtrl+N"));
         QCOMPARE(rows(bar_->windowMenu()).size(), 7);
         QCOMPARE(rows(bar_->imageMenu()).size(), 4);
+    }
+
+    void exitEntryAsksToQuit() {
+        QSignalSpy quit(&Setting::instance()->runTime, &setting::RunTime::exitApp);
+        find(bar_->fileMenu(), "退出")->trigger();
+        QTRY_COMPARE(quit.count(), 1);
     }
 
     void emptyRecentList() {

@@ -87,6 +87,16 @@ private Q_SLOTS:
         }
     }
 
+    // Rows show file names: markup in them is shown, never read.
+    void outsideTextStaysPlain() {
+        CustomMenu menu(1);
+        UIMenuItem* row = rowOf(UIMenuItem::addItem(&menu, "<b>粗</b>.zov", "<i>x</i>", 0x10002));
+        for (QLabel* label : row->findChildren<QLabel*>()) {
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        }
+        QCOMPARE(row->text(), QStringLiteral("<b>粗</b>.zov"));
+    }
+
     void keyBindingFollowsMode() {
         CustomMenu menu(0);
         QAction* bound = UIMenuItem::addItem(&menu, "新建...", "Ctrl+N", 0x201);
