@@ -81,6 +81,7 @@ UIShortcutsDialog::UIShortcutsDialog(QWidget* parent)
     }
     bodyLayout->addStretch();
     scroll->setWidget(body);
+    scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     content->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout();
