@@ -16,9 +16,9 @@ StartPageStandIn::StartPageStandIn(QWidget* parent) : CustomWidget(parent) {
         "#start-page{background:#E6E6E6;}"
         "QPushButton#start-new,QPushButton#start-open{background:#2E6BE6;color:#ffffff;"
         "border:none;border-radius:4px;font-size:14px;}"
-        "QPushButton#recent-item{background:transparent;border:none;color:#222222;"
+        "QPushButton#recent-item{background:#FFFFFF;border:none;color:#222222;"
         "text-align:left;font-size:13px;padding:2px 4px;}"
-        "QPushButton#recent-item:hover{background:#D9DADC;}"));
+        "QPushButton#recent-item:hover{background:#F5F5F5;}"));
     QVBoxLayout* outer = UI::createVLayout(60, 60, 60, 60, 12, this);
     auto* heading = new QLabel(QStringLiteral("开始"));
     heading->setObjectName(QStringLiteral("lb-18-7-2"));

@@ -16,6 +16,8 @@ PACKAGES=(
   libxrandr-dev
   # tests: virtual display, software OpenGL, CJK glyphs, outside checkers
   xvfb xauth libgl1-mesa-dri fonts-wqy-zenhei imagemagick desktop-file-utils shared-mime-info
+  # the end-to-end session: a window manager, synthetic input, window properties
+  openbox xdotool x11-utils
   libgtest-dev libbenchmark-dev
   # benchmark peer of bench_dabs
   libmypaint-dev
