@@ -14,6 +14,7 @@
 
 #include "app/main_win_targets.h"
 #include "app/shortcuts.h"
+#include "app/zov_application.h"
 #include "app/zov_work_area.h"
 #include "app/zov_work_book.h"
 #include "engine/api/work/engine_work.h"
@@ -94,6 +95,11 @@ ZovMainWin::ZovMainWin(QWidget* parent) : FramelessWidget(parent) {
             refreshHistoryKeys();
         }
     });
+
+    // Documents handed over by a later start.
+    if (auto* app = qobject_cast<ZovApplication*>(QCoreApplication::instance())) {
+        connect(app, &ZovApplication::openPathRequested, this, &ZovMainWin::openPath);
+    }
 
     setWindowState(windowState() | Qt::WindowMaximized);
     onWinStateChanged();
