@@ -21,6 +21,7 @@
 #include "foundation/setting.h"
 #include "ui/kit/custom_widget.h"
 #include "ui/kit/dragable_widget.h"
+#include "ui/kit/image_widget.h"
 #include "ui/kit/ui.h"
 #include "ui/toolbars/tools.h"
 
@@ -138,9 +139,9 @@ QWidget* ZovMainWin::buildTitleBar() {
     upper->setFixedHeight(32);
     QHBoxLayout* top = UI::createHLayoutUniform(0, 0, upper);
     top->addSpacing(10);
-    auto* logo = new QLabel(upper);
+    auto* logo = new ImageWidget(QStringLiteral(":/rc/svgs/logo.svg"), upper, false);
     logo->setFixedSize(25, 25);
-    logo->setPixmap(QIcon(QStringLiteral(":/rc/svgs/logo.svg")).pixmap(25, 25));
+    logo->setFocusPolicy(Qt::NoFocus);
     top->addWidget(logo);
     top->addSpacing(3);
     top->addWidget(buildMenuStandIn());
