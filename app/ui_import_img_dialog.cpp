@@ -42,8 +42,8 @@ QString UIImportImgDialog::importWarningText(int limit) {
 void UIImportImgDialog::addRules(QVBoxLayout* layout) {
     layout->addSpacing(8);
     layout->addWidget(ruleLabel(QStringLiteral("发布作品到社区导入图片规则：")));
-    for (const char* rule : {"正式用户：可导入1张图片", "普通会员：可导入5张图片",
-                             "年费会员：可导入10张图片"}) {
+    for (const char* rule :
+         {"正式用户：可导入1张图片", "普通会员：可导入5张图片", "年费会员：可导入10张图片"}) {
         layout->addSpacing(6);
         layout->addWidget(ruleLabel(QString::fromUtf8(rule)));
     }

@@ -15,6 +15,7 @@
 #include "app/main_win_targets.h"
 #include "app/shortcuts.h"
 #include "app/zov_application.h"
+#include "app/zov_tab.h"
 #include "app/zov_work_area.h"
 #include "app/zov_work_book.h"
 #include "engine/api/work/engine_work.h"
@@ -112,9 +113,8 @@ ZovMainWin::~ZovMainWin() {
     // The work area outlives the window (it is process-wide); its book and
     // work go before the window's widgets do.
     ZovWorkArea* area = ZovWorkArea::instance();
-    while (ZovTab* tab = area->currentTab()) {
-        area->onTabClosed(tab);
-        break;
+    if (ZovTab* tab = area->currentTab()) {
+        tab->closeTab();
     }
     area->setParent(nullptr);
 }
@@ -146,6 +146,13 @@ QWidget* ZovMainWin::buildTitleBar() {
     top->addSpacing(3);
     top->addWidget(buildMenuStandIn());
     top->addSpacing(15);
+    // Shown when the online service reports a newer version; it never does
+    // offline.
+    auto* upgrade = new QPushButton(QStringLiteral("发现新版本"), upper);
+    upgrade->setObjectName(QStringLiteral("upgrade-button"));
+    upgrade->setIconSize(QSize(30, 13));
+    upgrade->hide();
+    top->addWidget(upgrade);
     top->addStretch(1);
     QPushButton* minButton = windowButton("zov-win-min", upper);
     maxButton_ = windowButton("zov-win-max", upper);
@@ -200,8 +207,8 @@ QWidget* ZovMainWin::buildTitleBar() {
     replayButton_ = new QPushButton(QIcon(QStringLiteral(":/rc/svgs/huifang.svg")),
                                     QStringLiteral("过程回放"), lower);
     replayButton_->setFixedSize(90, 25);
-    auto* publish = new QPushButton(QIcon(QStringLiteral(":/rc/svgs/fabu.svg")),
-                                    QStringLiteral("发布"), lower);
+    auto* publish =
+        new QPushButton(QIcon(QStringLiteral(":/rc/svgs/fabu.svg")), QStringLiteral("发布"), lower);
     publish->setFixedSize(65, 25);
     for (QPushButton* b : {replayButton_, publish}) {
         b->setObjectName(QStringLiteral("btn-normal-white"));
@@ -256,8 +263,10 @@ QWidget* ZovMainWin::buildMenuStandIn() {
     }
     menu->addSeparator();
     menu->addAction(QStringLiteral("导入图片"), area, &ZovWorkArea::import);
-    menu->addAction(QStringLiteral("导出为PNG"), area, [area] { area->exportAs(QStringLiteral("png")); });
-    menu->addAction(QStringLiteral("导出为JPG"), area, [area] { area->exportAs(QStringLiteral("jpg")); });
+    menu->addAction(QStringLiteral("导出为PNG"), area,
+                    [area] { area->exportAs(QStringLiteral("png")); });
+    menu->addAction(QStringLiteral("导出为JPG"), area,
+                    [area] { area->exportAs(QStringLiteral("jpg")); });
     menu->addSeparator();
     menu->addAction(QStringLiteral("退出"), this,
                     [] { Q_EMIT Setting::instance()->runTime.exitApp(); });
@@ -292,8 +301,9 @@ void ZovMainWin::onLayoutChanged() {
     // empty while a work is open, placed by the layout switches.
     const setting::Menu& menu = Setting::instance()->menu;
     const bool hasWork = ZovWorkArea::instance()->currentWork() != nullptr;
-    for (QWidget* w : {static_cast<QWidget*>(colourColumn_), static_cast<QWidget*>(navigatorColumn_),
-                       static_cast<QWidget*>(centreContainer_)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(colourColumn_), static_cast<QWidget*>(navigatorColumn_),
+          static_cast<QWidget*>(centreContainer_)}) {
         panelRow_->removeWidget(w);
     }
     QList<QWidget*> order;

@@ -38,7 +38,8 @@ ZovTabbar::ZovTabbar(QWidget* parent) : CustomWidget(parent) {
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea{   border:none;   background:transparent;}"));
+    scroll_->setStyleSheet(
+        QStringLiteral("QScrollArea{   border:none;   background:transparent;}"));
     layout->addWidget(scroll_, 1);
 
     left_ = arrow(QStringLiteral(":/rc/svgs/jiantou-l.svg"), this);
@@ -118,41 +119,41 @@ void ZovTabbar::onTabClosed(ZovTab* tab) {
 
 bool ZovTabbar::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (watched == left_ || watched == right_) {
-            scrollStep_ = watched == left_ ? -30 : 30;
-            if (scrollTimerId_ != 0) {
-                killTimer(scrollTimerId_);
+        case QEvent::MouseButtonPress:
+            if (watched == left_ || watched == right_) {
+                scrollStep_ = watched == left_ ? -30 : 30;
+                if (scrollTimerId_ != 0) {
+                    killTimer(scrollTimerId_);
+                }
+                scrollTimerId_ = startTimer(50, Qt::CoarseTimer);
             }
-            scrollTimerId_ = startTimer(50, Qt::CoarseTimer);
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        if ((watched == left_ || watched == right_) && scrollTimerId_ != 0) {
-            killTimer(scrollTimerId_);
-            scrollTimerId_ = 0;
-        }
-        break;
-    case QEvent::Timer:
-        if (watched == this &&
-            static_cast<QTimerEvent*>(event)->timerId() == scrollTimerId_) {
-            QScrollBar* bar = scroll_->horizontalScrollBar();
-            bar->setValue(bar->value() + scrollStep_);
-        }
-        break;
-    case QEvent::Wheel:
-        if (watched == this) {
-            QScrollBar* bar = scroll_->horizontalScrollBar();
-            bar->setValue(bar->value() - static_cast<QWheelEvent*>(event)->angleDelta().y() / 8);
-        }
-        break;
-    case QEvent::Resize:
-        if (watched == this || watched == inner_) {
-            updateArrows();
-        }
-        break;
-    default:
-        break;
+            break;
+        case QEvent::MouseButtonRelease:
+            if ((watched == left_ || watched == right_) && scrollTimerId_ != 0) {
+                killTimer(scrollTimerId_);
+                scrollTimerId_ = 0;
+            }
+            break;
+        case QEvent::Timer:
+            if (watched == this && static_cast<QTimerEvent*>(event)->timerId() == scrollTimerId_) {
+                QScrollBar* bar = scroll_->horizontalScrollBar();
+                bar->setValue(bar->value() + scrollStep_);
+            }
+            break;
+        case QEvent::Wheel:
+            if (watched == this) {
+                QScrollBar* bar = scroll_->horizontalScrollBar();
+                bar->setValue(bar->value() -
+                              static_cast<QWheelEvent*>(event)->angleDelta().y() / 8);
+            }
+            break;
+        case QEvent::Resize:
+            if (watched == this || watched == inner_) {
+                updateArrows();
+            }
+            break;
+        default:
+            break;
     }
     return CustomWidget::eventFilter(watched, event);
 }

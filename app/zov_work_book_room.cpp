@@ -85,8 +85,7 @@ void ZovWorkBook::onWSReceiveBin(const QByteArray& bytes) {
 
 void ZovWorkBook::onWSDisconnected() {
     const setting::Team& team = Setting::instance()->team;
-    if (!team.inTeamMode || team.kicked || team.timeUp || !engineWork_ ||
-        disconnectPromptOpen_) {
+    if (!team.inTeamMode || team.kicked || team.timeUp || !engineWork_ || disconnectPromptOpen_) {
         return;
     }
     disconnectPromptOpen_ = true;

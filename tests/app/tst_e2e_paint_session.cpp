@@ -101,16 +101,19 @@ class TestE2ePaintSession : public QObject {
                     continue;
                 }
                 const int left = x;
-                while (x < shot.width() && line[x] == white) ++x;
+                while (x < shot.width() && line[x] == white)
+                    ++x;
                 if (!fits(x - left, kDocWidth)) {
                     continue;
                 }
                 // A column near the left edge: the stroke does not reach it.
                 const int cx = left + 2;
                 int top = y;
-                while (top > 0 && shot.pixel(cx, top - 1) == white) --top;
+                while (top > 0 && shot.pixel(cx, top - 1) == white)
+                    --top;
                 int bottom = y;
-                while (bottom + 1 < shot.height() && shot.pixel(cx, bottom + 1) == white) ++bottom;
+                while (bottom + 1 < shot.height() && shot.pixel(cx, bottom + 1) == white)
+                    ++bottom;
                 if (fits(bottom - top + 1, kDocHeight)) {
                     const int dx = (kDocWidth - (x - left)) / 2;
                     const int dy = (kDocHeight - (bottom - top + 1)) / 2;
@@ -130,7 +133,8 @@ class TestE2ePaintSession : public QObject {
             for (int x = 0; x < a.width(); ++x) {
                 const QRgb p = a.pixel(x, y);
                 const QRgb q = b.pixel(x, y);
-                if (qAbs(qRed(p) - qRed(q)) > tolerance || qAbs(qGreen(p) - qGreen(q)) > tolerance ||
+                if (qAbs(qRed(p) - qRed(q)) > tolerance ||
+                    qAbs(qGreen(p) - qGreen(q)) > tolerance ||
                     qAbs(qBlue(p) - qBlue(q)) > tolerance) {
                     ++n;
                 }
@@ -144,7 +148,8 @@ class TestE2ePaintSession : public QObject {
         for (int y = doc.top(); y <= doc.bottom(); ++y) {
             const QRgb* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
             for (int x = doc.left(); x <= doc.right(); ++x) {
-                if (qGray(line[x]) < 200) ++n;
+                if (qGray(line[x]) < 200)
+                    ++n;
             }
         }
         return n;
@@ -241,12 +246,13 @@ class TestE2ePaintSession : public QObject {
                 for (int row = 0; row < block->height; ++row) {
                     const int y = kDocHeight - 1 - (block->y + row);
                     QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-                    const auto* px =
-                        reinterpret_cast<const uchar*>(block->pixels.get()) + row * block->width * 4;
+                    const auto* px = reinterpret_cast<const uchar*>(block->pixels.get()) +
+                                     row * block->width * 4;
                     for (int col = 0; col < block->width; ++col) {
                         const uchar* p = px + col * 4;
                         const int a = p[3];
-                        if (a == 0) continue;
+                        if (a == 0)
+                            continue;
                         QRgb& d = line[block->x + col];
                         auto over = [a](int s, int dst) { return s + dst * (255 - a) / 255; };
                         d = qRgb(over(p[0], qRed(d)), over(p[1], qGreen(d)), over(p[2], qBlue(d)));
@@ -336,7 +342,8 @@ private Q_SLOTS:
         xdo({"mousemove", QString::number(from.x()), QString::number(from.y())});
         xdo({"mousedown", "1"});
         for (int i = 1; i <= 30; ++i) {
-            xdo({"mousemove", QString::number(from.x() + i * 12), QString::number(from.y() + i * 5)});
+            xdo({"mousemove", QString::number(from.x() + i * 12),
+                 QString::number(from.y() + i * 5)});
         }
         xdo({"mouseup", "1"});
         xdo({"mousemove", "5", "600"});  // the brush cursor off the canvas

@@ -82,8 +82,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("limit");
         QTest::addColumn<QString>("start");
         QTest::newRow("0") << 0 << "您的账号未转正";
-        QTest::newRow("1") << 1 << "您已经添加1张图片，继续添加将不能发布作品到社区。作品可以正常导出。开通会员";
-        QTest::newRow("5") << 5 << "您已经添加5张图片，继续添加将不能发布作品到社区。作品可以正常导出。";
+        QTest::newRow("1")
+            << 1 << "您已经添加1张图片，继续添加将不能发布作品到社区。作品可以正常导出。开通会员";
+        QTest::newRow("5") << 5
+                           << "您已经添加5张图片，继续添加将不能发布作品到社区。作品可以正常导出。";
         QTest::newRow("10") << 10 << "您已经添加10张图片";
     }
     void importWarningTexts() {
@@ -107,9 +109,8 @@ private Q_SLOTS:
         {
             UIImportImgDialog dialog;
             ModalAnswerer answerer;
-            answerer.arm(QStringLiteral("ok"), 5000, [](QWidget* w) {
-                w->findChild<QCheckBox*>()->setChecked(true);
-            });
+            answerer.arm(QStringLiteral("ok"), 5000,
+                         [](QWidget* w) { w->findChild<QCheckBox*>()->setChecked(true); });
             QCOMPARE(dialog.execAsImportWarning(1), 1);
             QVERIFY(answerer.answered());
         }

@@ -78,24 +78,27 @@ private Q_SLOTS:
 
     void closeCurrent_data() {
         QTest::addColumn<bool>("withPath");
-        QTest::addColumn<QString>("answer");      // button of the save question
-        QTest::addColumn<QString>("chooser");     // "doc", "" (cancelled), "folder"
+        QTest::addColumn<QString>("answer");   // button of the save question
+        QTest::addColumn<QString>("chooser");  // "doc", "" (cancelled), "folder"
         QTest::addColumn<bool>("closed");
         QTest::addColumn<QString>("draftAfter");  // "damaged", "saved", "unsaved"
-        QTest::newRow("new work, yes, saved to the chosen path")
-            << false << "yes" << "doc" << true << "saved";
-        QTest::newRow("new work, yes, save dialog cancelled")
-            << false << "yes" << "" << false << "unsaved";
-        QTest::newRow("document, yes: saved where it was") << true << "yes" << "none" << true
-                                                           << "saved";
-        QTest::newRow("new work, no: draft discarded") << false << "no" << "none" << true
-                                                       << "damaged";
-        QTest::newRow("document, no: back to the saved state")
-            << true << "no" << "none" << true << "saved";
-        QTest::newRow("new work, cancel") << false << "cancel" << "none" << false << "unsaved";
-        QTest::newRow("document, cancel") << true << "cancel" << "none" << false << "unsaved";
+        QTest::newRow("new work, yes, saved to the chosen path") << false << "yes"
+                                                                 << "doc" << true << "saved";
+        QTest::newRow("new work, yes, save dialog cancelled") << false << "yes"
+                                                              << "" << false << "unsaved";
+        QTest::newRow("document, yes: saved where it was") << true << "yes"
+                                                           << "none" << true << "saved";
+        QTest::newRow("new work, no: draft discarded") << false << "no"
+                                                       << "none" << true << "damaged";
+        QTest::newRow("document, no: back to the saved state") << true << "no"
+                                                               << "none" << true << "saved";
+        QTest::newRow("new work, cancel") << false << "cancel"
+                                          << "none" << false << "unsaved";
+        QTest::newRow("document, cancel") << true << "cancel"
+                                          << "none" << false << "unsaved";
         QTest::newRow("new work, yes, the save fails: the tab stays")
-            << false << "yes" << "folder" << false << "unsaved";
+            << false << "yes"
+            << "folder" << false << "unsaved";
     }
     void closeCurrent() {
         QFETCH(bool, withPath);
@@ -287,9 +290,9 @@ private Q_SLOTS:
         QVERIFY(identify.waitForFinished(30000));
         QCOMPARE(identify.exitCode(), 0);
         QCOMPARE(QString::fromLatin1(identify.readAllStandardOutput()).trimmed(),
-                 QStringLiteral("%1 256 256").arg(format == QLatin1String("png")
-                                                      ? QStringLiteral("PNG")
-                                                      : QStringLiteral("JPEG")));
+                 QStringLiteral("%1 256 256")
+                     .arg(format == QLatin1String("png") ? QStringLiteral("PNG")
+                                                         : QStringLiteral("JPEG")));
     }
 
     void exportWithoutAWorkAsksNothing() {

@@ -29,20 +29,20 @@ int zoneAt(const std::array<QRect, 8>& zones, const QPoint& pos) {
 
 Qt::CursorShape cursorFor(int zone) {
     switch (zone) {
-    case TopLeft:
-    case BottomRight:
-        return Qt::SizeFDiagCursor;
-    case Top:
-    case Bottom:
-        return Qt::SizeVerCursor;
-    case TopRight:
-    case BottomLeft:
-        return Qt::SizeBDiagCursor;
-    case Left:
-    case Right:
-        return Qt::SizeHorCursor;
-    default:
-        return Qt::ArrowCursor;
+        case TopLeft:
+        case BottomRight:
+            return Qt::SizeFDiagCursor;
+        case Top:
+        case Bottom:
+            return Qt::SizeVerCursor;
+        case TopRight:
+        case BottomLeft:
+            return Qt::SizeBDiagCursor;
+        case Left:
+        case Right:
+            return Qt::SizeHorCursor;
+        default:
+            return Qt::ArrowCursor;
     }
 }
 
@@ -54,60 +54,60 @@ QRect resized(const Drag& drag, const QRect& current, const QPoint& pos, const Q
     const int minW = minimum.width();
     const int minH = minimum.height();
     switch (drag.zone) {
-    case TopLeft: {
-        const int newW = r.width() - dx;
-        const int newH = r.height() - dy;
-        if (newW >= minW) {
-            r = QRect(r.x() + dx, r.y(), newW, newH);
+        case TopLeft: {
+            const int newW = r.width() - dx;
+            const int newH = r.height() - dy;
+            if (newW >= minW) {
+                r = QRect(r.x() + dx, r.y(), newW, newH);
+            }
+            if (newH >= minH) {
+                r = QRect(r.x(), r.y() + dy, newW, newH);
+            }
+            break;
         }
-        if (newH >= minH) {
-            r = QRect(r.x(), r.y() + dy, newW, newH);
+        case Top: {
+            const int newH = r.height() - dy;
+            if (newH >= minH) {
+                r = QRect(s.x(), r.y() + dy, s.width(), newH);
+            }
+            break;
         }
-        break;
-    }
-    case Top: {
-        const int newH = r.height() - dy;
-        if (newH >= minH) {
-            r = QRect(s.x(), r.y() + dy, s.width(), newH);
+        case TopRight: {
+            const int newH = r.height() - dy;
+            if (newH >= minH) {
+                r = QRect(r.x(), r.y() + dy, s.width() + dx, newH);
+            }
+            break;
         }
-        break;
-    }
-    case TopRight: {
-        const int newH = r.height() - dy;
-        if (newH >= minH) {
-            r = QRect(r.x(), r.y() + dy, s.width() + dx, newH);
+        case Left: {
+            const int newW = r.width() - dx;
+            if (newW >= minW) {
+                r = QRect(r.x() + dx, s.y(), newW, s.height());
+            }
+            break;
         }
-        break;
-    }
-    case Left: {
-        const int newW = r.width() - dx;
-        if (newW >= minW) {
-            r = QRect(r.x() + dx, s.y(), newW, s.height());
+        case Right:
+            r = QRect(s.x(), s.y(), s.width() + dx, s.height());
+            break;
+        case BottomLeft: {
+            const int newW = r.width() - dx;
+            const int newH = s.height() + dy;
+            if (newW >= minW) {
+                r = QRect(r.x() + dx, r.y(), newW, newH);
+            }
+            if (newH >= minH) {
+                r = QRect(r.x(), r.y(), newW, newH);
+            }
+            break;
         }
-        break;
-    }
-    case Right:
-        r = QRect(s.x(), s.y(), s.width() + dx, s.height());
-        break;
-    case BottomLeft: {
-        const int newW = r.width() - dx;
-        const int newH = s.height() + dy;
-        if (newW >= minW) {
-            r = QRect(r.x() + dx, r.y(), newW, newH);
-        }
-        if (newH >= minH) {
-            r = QRect(r.x(), r.y(), newW, newH);
-        }
-        break;
-    }
-    case Bottom:
-        r = QRect(r.x(), r.y(), s.width(), s.height() + dy);
-        break;
-    case BottomRight:
-        r = QRect(r.x(), r.y(), s.width() + dx, s.height() + dy);
-        break;
-    default:
-        break;
+        case Bottom:
+            r = QRect(r.x(), r.y(), s.width(), s.height() + dy);
+            break;
+        case BottomRight:
+            r = QRect(r.x(), r.y(), s.width() + dx, s.height() + dy);
+            break;
+        default:
+            break;
     }
     // Where the table tests no minimum, the window's own minimum bounds it.
     r.setWidth(qMax(r.width(), minW));

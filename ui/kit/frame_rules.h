@@ -26,8 +26,8 @@ Qt::CursorShape cursorFor(int zone);
 // One step of a resize drag.
 struct Drag {
     int zone = 0;
-    QRect start;       // the window geometry when the drag began
-    QPoint press;      // the pointer in the window at the press
+    QRect start;   // the window geometry when the drag began
+    QPoint press;  // the pointer in the window at the press
 };
 
 // The window's new geometry for the pointer at `pos` (in the window) while

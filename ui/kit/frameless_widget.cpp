@@ -89,42 +89,42 @@ bool FramelessWidget::eventFilter(QObject* watched, QEvent* event) {
         return QWidget::eventFilter(watched, event);
     }
     switch (event->type()) {
-    case QEvent::Resize:
-        zones_ = framerules::zoneRects(width(), height());
-        break;
-    case QEvent::MouseButtonPress: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() == Qt::LeftButton && hoverZone_ != 0) {
-            drag_.zone = hoverZone_;
-            drag_.start = geometry();
-            drag_.press = e->localPos().toPoint();
-        }
-        break;
-    }
-    case QEvent::MouseButtonRelease:
-        drag_.zone = 0;
-        break;
-    case QEvent::HoverMove: {
-        const QPoint pos = static_cast<QHoverEvent*>(event)->posF().toPoint();
-        if (drag_.zone == 0) {
-            const int zone = framerules::zoneAt(zones_, pos);
-            if (zone != 0) {
-                hoverZone_ = zone;
-                setCursor(framerules::cursorFor(zone));
-            } else if (hoverZone_ != 0) {
-                hoverZone_ = 0;
-                setCursor(Qt::ArrowCursor);
+        case QEvent::Resize:
+            zones_ = framerules::zoneRects(width(), height());
+            break;
+        case QEvent::MouseButtonPress: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (e->button() == Qt::LeftButton && hoverZone_ != 0) {
+                drag_.zone = hoverZone_;
+                drag_.start = geometry();
+                drag_.press = e->localPos().toPoint();
             }
-        } else {
-            const QRect next = framerules::resized(drag_, geometry(), pos, minimumSize());
-            if (next != geometry()) {
-                setGeometry(next);
-            }
+            break;
         }
-        break;
-    }
-    default:
-        break;
+        case QEvent::MouseButtonRelease:
+            drag_.zone = 0;
+            break;
+        case QEvent::HoverMove: {
+            const QPoint pos = static_cast<QHoverEvent*>(event)->posF().toPoint();
+            if (drag_.zone == 0) {
+                const int zone = framerules::zoneAt(zones_, pos);
+                if (zone != 0) {
+                    hoverZone_ = zone;
+                    setCursor(framerules::cursorFor(zone));
+                } else if (hoverZone_ != 0) {
+                    hoverZone_ = 0;
+                    setCursor(Qt::ArrowCursor);
+                }
+            } else {
+                const QRect next = framerules::resized(drag_, geometry(), pos, minimumSize());
+                if (next != geometry()) {
+                    setGeometry(next);
+                }
+            }
+            break;
+        }
+        default:
+            break;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -140,8 +140,8 @@ void FramelessWidget::paintEvent(QPaintEvent* event) {
         for (int i = 1; i < kShadowBand; ++i) {
             colour.setAlphaF(0.1 - 0.01 * i);
             painter.setPen(colour);
-            painter.drawRect(inner.adjusted(-(kShadowBand - i), -(kShadowBand - i),
-                                            kShadowBand - i, kShadowBand - i));
+            painter.drawRect(inner.adjusted(-(kShadowBand - i), -(kShadowBand - i), kShadowBand - i,
+                                            kShadowBand - i));
         }
     }
     QWidget::paintEvent(event);

@@ -94,7 +94,6 @@ void ImageWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ImageWidget::resizeEvent(QResizeEvent* event) {
-    setIconSize(QSize(event->size().width() - 2 * padding_,
-                      event->size().height() - 2 * padding_));
+    setIconSize(QSize(event->size().width() - 2 * padding_, event->size().height() - 2 * padding_));
     QPushButton::resizeEvent(event);
 }

@@ -66,8 +66,8 @@ private Q_SLOTS:
             << 5 << QRect(100, 100, 800, 600) << QPoint(840, 590) << QRect(100, 100, 850, 600);
         QTest::newRow("bottom") << 7 << QRect(100, 100, 800, 600) << QPoint(790, 560)
                                 << QRect(100, 100, 800, 570);
-        QTest::newRow("bottom-right") << 8 << QRect(100, 100, 800, 600) << QPoint(800, 600)
-                                      << QRect(100, 100, 810, 610);
+        QTest::newRow("bottom-right")
+            << 8 << QRect(100, 100, 800, 600) << QPoint(800, 600) << QRect(100, 100, 810, 610);
         QTest::newRow("left moves the window by the step")
             << 4 << QRect(100, 100, 800, 600) << QPoint(30, 50) << QRect(120, 100, 780, 600);
         QTest::newRow("left past the minimum width changes nothing")
@@ -78,10 +78,10 @@ private Q_SLOTS:
                                   << QRect(90, 110, 810, 590);
         QTest::newRow("top-left past the minimum height keeps the horizontal part")
             << 1 << QRect(100, 100, 800, 305) << QPoint(0, 20) << QRect(90, 100, 810, 300);
-        QTest::newRow("top-right") << 3 << QRect(100, 100, 800, 600) << QPoint(20, 0)
-                                   << QRect(100, 90, 810, 610);
-        QTest::newRow("bottom-left") << 6 << QRect(100, 100, 800, 600) << QPoint(0, 20)
-                                     << QRect(90, 100, 810, 610);
+        QTest::newRow("top-right")
+            << 3 << QRect(100, 100, 800, 600) << QPoint(20, 0) << QRect(100, 90, 810, 610);
+        QTest::newRow("bottom-left")
+            << 6 << QRect(100, 100, 800, 600) << QPoint(0, 20) << QRect(90, 100, 810, 610);
     }
     void resize() {
         QFETCH(int, zone);

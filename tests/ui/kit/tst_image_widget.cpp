@@ -106,14 +106,14 @@ private Q_SLOTS:
 
     void webAddresses() {
         int asked = 0;
-        ImageWidget::setDownloader([&asked, this](const QString&, QObject*,
-                                                  std::function<void(const QString&)> done) {
-            ++asked;
-            QImage image(16, 16, QImage::Format_ARGB32);
-            image.fill(Qt::magenta);
-            image.save(dir_.filePath("downloaded.png"));
-            done(dir_.filePath("downloaded.png"));
-        });
+        ImageWidget::setDownloader(
+            [&asked, this](const QString&, QObject*, std::function<void(const QString&)> done) {
+                ++asked;
+                QImage image(16, 16, QImage::Format_ARGB32);
+                image.fill(Qt::magenta);
+                image.save(dir_.filePath("downloaded.png"));
+                done(dir_.filePath("downloaded.png"));
+            });
         ImageWidget w(QStringLiteral("https://example.invalid/a.png"));
         QCOMPARE(asked, 1);
         QCOMPARE(shown(&w), QColor(Qt::magenta));
