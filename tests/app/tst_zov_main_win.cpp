@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QtTest>
 
+#include "app/shortcuts.h"
 #include "app/zov_main_win.h"
 #include "app/zov_tab.h"
 #include "app/zov_work_area.h"
@@ -76,6 +78,23 @@ private Q_SLOTS:
             }
             tab->closeTab();
         }
+    }
+
+    void historyKeysFollowTheShortcutTable() {
+        auto hasKey = [this](const QKeySequence& key) {
+            for (QShortcut* s : window_->findChildren<QShortcut*>()) {
+                if (s->key() == key) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        QVERIFY(hasKey(QKeySequence(QStringLiteral("Ctrl+Z"))));
+        Shortcuts::instance()->setKeys(ShortcutIds::Undo, Qt::Key_Control, Qt::Key_U, 0, 0);
+        QVERIFY(hasKey(QKeySequence(QStringLiteral("Ctrl+U"))));
+        QVERIFY(!hasKey(QKeySequence(QStringLiteral("Ctrl+Z"))));
+        Shortcuts::instance()->setKeys(ShortcutIds::Undo, Qt::Key_Control, Qt::Key_Z, 0, 0);
+        QVERIFY(hasKey(QKeySequence(QStringLiteral("Ctrl+Z"))));
     }
 
     void droppedPictureMakesAWorkThenGoesIntoIt() {

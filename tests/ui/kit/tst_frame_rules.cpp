@@ -1,6 +1,9 @@
 // The frameless window's edge zones and resize steps as pure rules, and the
 // window's mask over its content.
 
+#include <QApplication>
+#include <QHoverEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QtTest>
 
@@ -93,6 +96,36 @@ private Q_SLOTS:
         drag.start = QRect(100, 100, 800, 600);
         drag.press = zone == 5 || zone == 7 || zone == 8 ? QPoint(790, 590) : QPoint(10, 10);
         QCOMPARE(resized(drag, current, pos, QSize(400, 300)), expected);
+    }
+
+    void hoverAndDragResizeTheWindow() {
+        FramelessWidget window;
+        window.setMinimumSize(300, 200);
+        window.setGeometry(100, 100, 500, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto hover = [&window](QPoint pos) {
+            QHoverEvent e(QEvent::HoverMove, pos, pos);
+            QApplication::sendEvent(&window, &e);
+        };
+        hover(QPoint(490, 150));
+        QCOMPARE(window.hoverZone(), 5);
+        QCOMPARE(window.cursor().shape(), Qt::SizeHorCursor);
+        const QRect before = window.geometry();
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(490, 150), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &press);
+        hover(QPoint(530, 150));
+        QTRY_COMPARE(window.geometry().width(), before.width() + 40);
+        // Any button's release ends the drag.
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(530, 150), Qt::RightButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &release);
+        const int width = window.geometry().width();
+        hover(QPoint(300, 150));
+        QCOMPARE(window.geometry().width(), width);
+        QCOMPARE(window.hoverZone(), 0);
+        QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
     }
 
     void maskSwallowsClicksUntilHidden() {
