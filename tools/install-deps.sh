@@ -19,6 +19,8 @@ PACKAGES=(
   # outside checkers of GIF and video exports (gifsicle --info, ffprobe); ffmpeg is also the
   # peer of bench_export's video encode
   gifsicle ffmpeg
+  # the end-to-end session: a window manager, synthetic input, window properties
+  openbox xdotool x11-utils
   libgtest-dev libbenchmark-dev
   # benchmark peer of bench_dabs
   libmypaint-dev
