@@ -346,5 +346,8 @@ void UILayerListItem::dragLeaveEvent(QDragLeaveEvent*) {
 
 void UILayerListItem::dropEvent(QDropEvent* e) {
     e->acceptProposedAction();
-    emit dropAt(this, lineSide_ != 0);
+    const int side = lineSide_;
+    // No leave event follows a drop.
+    lineSide_ = -1;
+    emit dropAt(this, side != 0);
 }
