@@ -17,6 +17,8 @@ PACKAGES=(
   # tests: virtual display, software OpenGL, CJK glyphs, outside checkers
   xvfb xauth libgl1-mesa-dri fonts-wqy-zenhei imagemagick desktop-file-utils shared-mime-info
   libgtest-dev libbenchmark-dev
+  # real pointer drags of the widget tests, window manager for screenshots
+  xdotool openbox
   # benchmark peer of bench_dabs
   libmypaint-dev
 )

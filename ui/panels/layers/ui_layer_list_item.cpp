@@ -92,6 +92,8 @@ UILayerListItem::UILayerListItem(UILayerListView* list, QWidget* parent)
     clipGapInLayout_ = true;
     thumb_ = markButton(rightWidget_, rules::kRowHeight - 10);
     thumb_->setObjectName(QStringLiteral("thumb"));
+    // Drawn by the row's rule for "#thumb" (a light square behind the picture).
+    thumb_->setFlat(false);
     thumb_->setStyleSheet(QString());
     rightLayout_->addWidget(thumb_);
     rightLayout_->addSpacing(6);

@@ -404,6 +404,14 @@ private Q_SLOTS:
         l2->setClipMask(true);
         work_->layers(0).at(1)->setLock(true);
         work_->layers(0).at(3)->setVisible(false);
+        const QString path = qEnvironmentVariable("ZOV_LAYER_SHOT");
+        if (!path.isEmpty()) {
+            // As the program shows it, with its style sheet.
+            QFile qss(QStringLiteral(":/rc/qss/app.qss"));
+            if (qss.open(QIODevice::ReadOnly)) {
+                qApp->setStyleSheet(QString::fromUtf8(qss.readAll()));
+            }
+        }
         PanelLayer panel;
         panel.onCurrentWorkChanged(work_);
         panel.resize(220, 480);
@@ -411,9 +419,10 @@ private Q_SLOTS:
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         QTest::qWait(200);
-        const QString path = qEnvironmentVariable("ZOV_LAYER_SHOT");
         if (!path.isEmpty()) {
-            panel.grab().save(path);
+            QProcess::execute(QStringLiteral("import"),
+                              {QStringLiteral("-window"), QStringLiteral("root"), path});
+            qApp->setStyleSheet(QString());
         }
         QCOMPARE(panel.panelOf(work_)->list()->rowCount(), 5);
     }
