@@ -344,6 +344,98 @@ private Q_SLOTS:
         QCOMPARE(names(work_), QStringList{QStringLiteral("底")});
     }
 
+    // Locks and clip mask act on the current layer through the panel's
+    // buttons; the rows show the marks, a clipped layer with its indent.
+    void locksAndClipMask() {
+        newWork(2);
+        Shown s = showPanel(work_);
+        EngineLayer* top = s.list->currentLayer();
+        UILayerListItem* row = s.list->itemAt(0);
+        QVERIFY(row->lockIcon()->isHidden());
+        QTest::mouseClick(s.panel->lockButton(), Qt::LeftButton);
+        QVERIFY(top->isLock());
+        QVERIFY(!row->lockIcon()->isHidden());
+        QTest::mouseClick(s.panel->lockAlphaButton(), Qt::LeftButton);
+        QVERIFY(top->isLockAlpha());
+        QVERIFY(!row->lockAlphaIcon()->isHidden());
+        // A locked layer leaves every control enabled.
+        QVERIFY(s.panel->blendCombo()->isEnabled());
+        QVERIFY(s.panel->opacitySlider()->isEnabled());
+
+        const int x0 = row->thumb()->x();
+        QTest::mouseClick(s.panel->clipMaskButton(), Qt::LeftButton);
+        QTRY_VERIFY(top->isClipMask());
+        QTRY_VERIFY(!s.list->itemAt(0)->clipIcon()->isHidden());
+        QTRY_COMPARE(s.list->itemAt(0)->thumb()->x(), x0 + 18 + 6);
+        QTest::mouseClick(s.panel->clipMaskButton(), Qt::LeftButton);
+        QTRY_VERIFY(!top->isClipMask());
+        QTRY_VERIFY(s.list->itemAt(0)->clipIcon()->isHidden());
+        QTRY_COMPARE(s.list->itemAt(0)->thumb()->x(), x0);
+    }
+
+    // The background row: its button hides the background (one step), a
+    // click on its name asks for a colour (one step when confirmed, none
+    // when cancelled) and repaints the swatch.
+    void backgroundRow() {
+        newWork(1);
+        Shown s = showPanel(work_);
+        UILayerListItem* bg = s.list->itemAt(1);
+        QVERIFY(bg->isBackground());
+        QCOMPARE(bg->nameLabel()->text(), QStringLiteral("背景"));
+        bg->visibleButton()->click();
+        QVERIFY(!work_->isBackgroundVisible());
+        bg->visibleButton()->click();
+        QVERIFY(work_->isBackgroundVisible());
+
+        QString asked;
+        UILayerListItem::setColorChooser([&asked](const QString& title, QColor* c) {
+            asked = title;
+            *c = QColor(0x33, 0x66, 0x99);
+            return true;
+        });
+        const QRgb white = work_->backgroundColor().rgb();
+        QTest::mouseClick(bg->rightWidget(), Qt::LeftButton, {}, QPoint(120, 25));
+        QCOMPARE(asked, QStringLiteral("设置背景色"));
+        QCOMPARE(work_->backgroundColor().rgb(), QColor(0x33, 0x66, 0x99).rgb());
+        QVERIFY(s.list->itemAt(1)->thumb()->styleSheet().contains(QStringLiteral("#336699")));
+        UILayerListItem::setColorChooser([](const QString&, QColor* c) {
+            *c = Qt::red;
+            return false;
+        });
+        QTest::mouseClick(bg->rightWidget(), Qt::LeftButton, {}, QPoint(120, 25));
+        QCOMPARE(work_->backgroundColor().rgb(), QColor(0x33, 0x66, 0x99).rgb());
+        work_->undo();
+        QCOMPARE(work_->backgroundColor().rgb(), white);
+
+        // A disabled background row takes no input, also after a rebuild.
+        s.list->setBackgroundEnabled(false);
+        QVERIFY(!s.list->itemAt(1)->isEnabled());
+        s.list->reload();
+        QVERIFY(!s.list->itemAt(1)->isEnabled());
+    }
+
+    // The onion-skin row: built the first time the timeline shows, hidden
+    // after; its opacity stops at 99 and is stored.
+    void animationRow() {
+        newWork(1);
+        setting::Menu& menu = Setting::instance()->menu;
+        menu.animationShown = false;
+        Shown s = showPanel(work_);
+        QVERIFY(!s.panel->animationRow());
+        menu.animationShown = true;
+        emit menu.animationChanged();
+        QVERIFY(s.panel->animationRow());
+        QVERIFY(s.panel->animationRow()->isVisible());
+        auto* onion = s.panel->animationRow()->findChild<QSpinBox*>(QStringLiteral("ani-opacity"));
+        QCOMPARE(onion->value(), Setting::instance()->layerPanel.touGuangTaiOpacity);
+        onion->setValue(150);
+        QCOMPARE(onion->value(), 99);
+        QCOMPARE(Setting::instance()->layerPanel.touGuangTaiOpacity, 99);
+        menu.animationShown = false;
+        emit menu.animationChanged();
+        QVERIFY(s.panel->animationRow()->isHidden());
+    }
+
     void panelPerWork() {
         newWork(1);
         EngineWork* second = makeWork(runtime_, 2);
