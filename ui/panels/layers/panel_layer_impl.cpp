@@ -154,11 +154,12 @@ void PanelLayerImpl::redrawRows() {
 }
 
 void PanelLayerImpl::setControlsEnabled(bool enabled) {
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{blendCombo_, lockAlphaButton_, lockButton_,
-                                         clipMaskButton_, opacityEditor_, opacitySlider_}) {
+    controlsEnabled_ = enabled;
+    for (QWidget* w : std::initializer_list<QWidget*>{blendCombo_, lockAlphaButton_, lockButton_,
+                                                      opacityEditor_, opacitySlider_}) {
         w->setEnabled(enabled);
     }
+    clipMaskButton_->setEnabled(enabled && !activeIsBottom_);
 }
 
 // ---- Showing the active layer ---------------------------------------------------
@@ -186,7 +187,8 @@ void PanelLayerImpl::onLayerActive(EngineLayer* layer, bool isLast) {
         lockAlphaButton_->setChecked(layer->isLockAlpha());
         lockButton_->setChecked(layer->isLock());
         clipMaskButton_->setChecked(!isLast && layer->isClipMask());
-        clipMaskButton_->setEnabled(!isLast && blendCombo_->isEnabled());
+        activeIsBottom_ = isLast;
+        clipMaskButton_->setEnabled(!isLast && controlsEnabled_);
     }
     for (QPushButton* b : {lockAlphaButton_, lockButton_, clipMaskButton_}) {
         showCheckState(b, b->isChecked());

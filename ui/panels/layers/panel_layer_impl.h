@@ -96,6 +96,9 @@ private:
     UILayerListView* list_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
     int committedOpacity_ = 0;
+    bool controlsEnabled_ = true;
+    // The active layer is the bottom one: no clip mask for it.
+    bool activeIsBottom_ = false;
     bool sliderUpdating_ = false;
     bool editorUpdating_ = false;
     AnimationShown animationShown_;

@@ -135,6 +135,13 @@ private Q_SLOTS:
         QVERIFY(s.list->itemAt(1)->styleSheet().contains(QStringLiteral("background:#297CFF")));
         QVERIFY(!s.list->itemAt(2)->styleSheet().contains(QStringLiteral("background:#297CFF")));
         QCOMPARE(steps(work_), before);
+
+        // An activation while the whole panel is disabled (a preview plays)
+        // leaves the clip-mask button usable once the panel is enabled.
+        s.panel->setEnabled(false);
+        s.list->onRefreshLayers();
+        s.panel->setEnabled(true);
+        QVERIFY(s.panel->clipMaskButton()->isEnabled());
     }
 
     // A layer whose blend mode has no entry: activating it changes nothing,
