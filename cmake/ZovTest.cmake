@@ -1,14 +1,23 @@
-# zov_add_test(<name> SOURCES ... [LIBS ...] [GUI])
+# zov_add_test(<name> SOURCES ... [LIBS ...] [GUI] [OWN_DISPLAY])
 # Registers one QtTest executable as one CTest test. GUI tests need a display
 # (the test command runs everything under xvfb-run); the rest run headless.
+# OWN_DISPLAY (implies GUI) starts a display server of the test's own: for
+# tests that drive the display's real pointer, which tests running in
+# parallel on a shared display would move or cover.
 function(zov_add_test name)
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;OWN_DISPLAY" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test)
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
     # Inputs found by fuzzing live in the fuzzers' corpora; tests replay them from there.
     target_compile_definitions(${name} PRIVATE ZOV_FUZZ_CORPUS_DIR="${PROJECT_SOURCE_DIR}/fuzz/corpus")
-    add_test(NAME ${name} COMMAND ${name})
+    if(ARG_OWN_DISPLAY)
+        set(ARG_GUI TRUE)
+        add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1920x1080x24 -dpi 96 -noreset"
+                 $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     # Each test gets a cache folder of its own: the private temporary folder
     # (history cache, scratch files) lives there, and tests running in
     # parallel must not empty each other's.
