@@ -1,9 +1,8 @@
 # zov_add_test(<name> SOURCES ... [LIBS ...] [GUI] [OWN_DISPLAY])
 # Registers one QtTest executable as one CTest test. GUI tests need a display
 # (the test command runs everything under xvfb-run); the rest run headless.
-# OWN_DISPLAY (implies GUI) starts a display server of the test's own: for
-# tests that drive the display's real pointer, which tests running in
-# parallel on a shared display would move or cover.
+# OWN_DISPLAY tests (window activation, keyboard focus) get an X display of
+# their own, since any parallel test's window may take the focus on a shared one.
 function(zov_add_test name)
     cmake_parse_arguments(ARG "GUI;OWN_DISPLAY" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -12,9 +11,7 @@ function(zov_add_test name)
     # Inputs found by fuzzing live in the fuzzers' corpora; tests replay them from there.
     target_compile_definitions(${name} PRIVATE ZOV_FUZZ_CORPUS_DIR="${PROJECT_SOURCE_DIR}/fuzz/corpus")
     if(ARG_OWN_DISPLAY)
-        set(ARG_GUI TRUE)
-        add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1920x1080x24 -dpi 96 -noreset"
-                 $<TARGET_FILE:${name}>)
+        add_test(NAME ${name} COMMAND "${PROJECT_SOURCE_DIR}/tools/own-display.sh" $<TARGET_FILE:${name}>)
     else()
         add_test(NAME ${name} COMMAND ${name})
     endif()
@@ -22,7 +19,7 @@ function(zov_add_test name)
     # (history cache, scratch files) lives there, and tests running in
     # parallel must not empty each other's.
     set(env "LANG=C.UTF-8;QT_LOGGING_RULES=qt.qpa.*=false;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache/${name}")
-    if(NOT ARG_GUI)
+    if(NOT ARG_GUI AND NOT ARG_OWN_DISPLAY)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
