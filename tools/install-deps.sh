@@ -22,6 +22,8 @@ PACKAGES=(
   # the end-to-end session: a window manager, synthetic input, window properties
   openbox xdotool x11-utils
   libgtest-dev libbenchmark-dev
+  # real pointer drags of the widget tests, window manager for screenshots
+  xdotool openbox
   # benchmark peer of bench_dabs
   libmypaint-dev
 )
