@@ -2,7 +2,8 @@
 // region phase (the stacks into the canvas layer, the tile cache) and the
 // screen phase (the picture into a 1600 x 1000 framebuffer):
 //   BM_FullRecompose/N   the whole canvas with N of 100 layers visible
-//                        (1, 10, 50, 100): ms per frame;
+//                        (1, 10, 50, 100), the top layer current: ms per
+//                        frame;
 //   BM_StrokeStep/N/L    one step of a stroke in progress on layer L (the
 //                        current layer) with N visible: the 256 x 256
 //                        rectangle of the step recomposed with the stroke
@@ -12,6 +13,9 @@
 //                        was composed whole once since the layer became
 //                        current, as after opening the work or any change
 //                        of the whole picture.
+// below_kept: the share of timed frames that started from the picture the
+// compositor keeps below the current layer (drawing only the current layer
+// and those above it).
 // Every layer covers the whole canvas with a half-transparent colour, so no
 // layer can be skipped. Beside each figure: floor_ms, a memcpy of the bytes
 // the frame reads (N layer areas of the composed rectangle) measured in the
@@ -151,10 +155,11 @@ void recompose(benchmark::State& st, int side, bool stroking) {
     const int left = (kSide - side) / 2;
     const IntRect rect(left, left, left + side, left + side);
     MemberPaintState* state = scene->table.state(0);
-    // The current layer: the stroke's, or none for the full recompose.
+    // The current layer: the stroke's, or the top one for the full
+    // recompose (a work always has one; the picture below it is kept).
     const int strokeLayer = stroking ? int(st.range(1)) : -1;
     scene->compositor->setCurrentLayer(
-        0, strokeLayer >= 0 ? scene->compositor->layerAt(0, strokeLayer) : nullptr);
+        0, scene->compositor->layerAt(0, strokeLayer >= 0 ? strokeLayer : kLayers - 1));
     state->operationState = 0;
     if (stroking) {
         // The picture as it stands when the stroke begins: composed whole.
@@ -171,6 +176,7 @@ void recompose(benchmark::State& st, int side, bool stroking) {
     state->pendingRect = rect;
     scene->compositor->compose(&scene->table);
     gl->gl()->glFinish();
+    const int hitsBefore = scene->compositor->belowCacheHits();
     double frameMs = 0;
     double floor = 0;
     for (auto _ : st) {
@@ -189,6 +195,8 @@ void recompose(benchmark::State& st, int side, bool stroking) {
     st.counters["frame_ms"] = frameMs / n;
     st.counters["floor_ms"] = floor / n;
     st.counters["ratio"] = floor > 0 ? frameMs / floor : 0;
+    // The frames that started from the kept picture below the current layer.
+    st.counters["below_kept"] = double(scene->compositor->belowCacheHits() - hitsBefore) / n;
     st.SetLabel(stroking ? "time = ms per stroke step on layer " + std::to_string(strokeLayer)
                          : "time = ms per frame");
     state->operationState = 0;
