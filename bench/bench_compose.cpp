@@ -2,8 +2,8 @@
 // region phase (the stacks into the canvas layer, the tile cache) and the
 // screen phase (the picture into a 1600 x 1000 framebuffer):
 //   BM_FullRecompose/N   the whole canvas with N of 100 layers visible
-//                        (1, 10, 50, 100), the top layer current: ms per
-//                        frame;
+//                        (1, 10, 50, 100), the top layer current and
+//                        nothing kept below it: ms per frame;
 //   BM_StrokeStep/N/L    one step of a stroke in progress on layer L (the
 //                        current layer) with N visible: the 256 x 256
 //                        rectangle of the step recomposed with the stroke
@@ -42,6 +42,7 @@
 #include "engine/render/framebuffer_binding.h"
 #include "engine/render/layer.h"
 #include "engine/render/paint_surface.h"
+#include "engine/render/render_texture.h"
 #include "engine/render/stroke_sampler.h"
 #include "engine/render/vertex_array_pool.h"
 #include "tests/engine/render/gl_fixture.h"
@@ -156,7 +157,10 @@ void recompose(benchmark::State& st, int side, bool stroking) {
     const IntRect rect(left, left, left + side, left + side);
     MemberPaintState* state = scene->table.state(0);
     // The current layer: the stroke's, or the top one for the full
-    // recompose (a work always has one; the picture below it is kept).
+    // recompose (a work always has one). Before every full frame the bottom
+    // layer counts as changed, so the picture kept below the current layer
+    // is out of date: each frame draws every layer and keeps the picture
+    // anew.
     const int strokeLayer = stroking ? int(st.range(1)) : -1;
     scene->compositor->setCurrentLayer(
         0, scene->compositor->layerAt(0, strokeLayer >= 0 ? strokeLayer : kLayers - 1));
@@ -180,6 +184,10 @@ void recompose(benchmark::State& st, int side, bool stroking) {
     double frameMs = 0;
     double floor = 0;
     for (auto _ : st) {
+        if (!stroking) {
+            // What a change of the bottom layer's pixels does.
+            scene->compositor->layerAt(0, 0)->surface()->renderTexture()->touch();
+        }
         scene->table.state(0)->pendingRect = rect;
         const auto start = std::chrono::steady_clock::now();
         scene->compositor->compose(&scene->table);

@@ -34,8 +34,8 @@
 
 namespace {
 
-// At least this many layers below the current one before the cache pays:
-// with fewer, drawing them costs no more than the copies.
+// At least this many visible layers below the current one before the cache
+// pays: with fewer, drawing them costs no more than the copies.
 constexpr int kMinLayersBelow = 2;
 // The rectangles the cache holds, newest last; older ones are forgotten.
 constexpr int kMaxValidRects = 32;
@@ -62,7 +62,11 @@ LayerCompositor::BelowCachePlan LayerCompositor::planBelowCache(ComposeCall& cal
         return plan;
     }
     const int index = stack.indexOf(call.current);
-    if (index < kMinLayersBelow) {
+    int shown = 0;
+    for (int i = 0; i < index && shown < kMinLayersBelow; ++i) {
+        shown += stack.at(i)->isVisible() ? 1 : 0;
+    }
+    if (shown < kMinLayersBelow) {
         return plan;
     }
     std::vector<quint64> sig;
