@@ -263,21 +263,25 @@ void LayerCompositor::composePass(ComposeCall& call, int key, MemberPaintState* 
     attach(call.composite);
     glDisable(GL_BLEND);
 
-    // The background replaces the rectangle.
-    const quint32 bg = (!ctx->inTeamRoom && ctx->bgVisible) ? ctx->bgColor : 0u;
-    ColorProgram* color = ProgramCache::instance()->colorProgram();
-    color->bind(vao_);
-    color->setMvpMatrix(call.targetMatrix)
-        ->setVColor(toGlColor(bg))
-        ->setInPosition(call.positions, 18);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-    color->release();
+    // Where the layer loop starts: at the current layer when the picture
+    // kept below it holds the rectangle (copied in already), else with the
+    // background, which replaces the rectangle.
+    const QList<Layer*>* stack = findLayers(key);
+    const BelowCachePlan plan = stack ? planBelowCache(call, *stack) : BelowCachePlan();
+    if (plan.firstLayer == 0) {
+        const quint32 bg = (!ctx->inTeamRoom && ctx->bgVisible) ? ctx->bgColor : 0u;
+        ColorProgram* color = ProgramCache::instance()->colorProgram();
+        color->bind(vao_);
+        color->setMvpMatrix(call.targetMatrix)
+            ->setVColor(toGlColor(bg))
+            ->setInPosition(call.positions, 18);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        color->release();
+    }
 
     // The layer loop.
     GroupState group;
-    const QList<Layer*>* stack = findLayers(key);
     if (stack) {
-        const BelowCachePlan plan = planBelowCache(call, *stack);
         for (int i = plan.firstLayer; i < stack->size(); ++i) {
             Layer* layer = stack->at(i);
             if (i == plan.teeAt && !group.base) {

@@ -158,10 +158,11 @@ private Q_SLOTS:
     }
 
     // The stack is composed whole (which keeps the picture below the current
-    // layer), a stroke begins on the middle layer and its first steps start
-    // from the kept picture; then the change, the whole canvas marked out of
-    // date and composed during the stroke. That picture must be the bytes of
-    // a full recompose without the kept picture.
+    // layer), a stroke begins on the middle layer and its steps start from
+    // the kept picture: what they leave must be the bytes of a full
+    // recompose. Then the change, the whole canvas marked out of date and
+    // composed during the stroke: again the bytes of a full recompose
+    // without the kept picture.
     void strokeStepMatchesFullRecompose() {
         QFETCH(Change, change);
         QFETCH(bool, keeps);
@@ -177,11 +178,22 @@ private Q_SLOTS:
         const int before = compositor->belowCacheHits();
 
         mouse(c, QEvent::MouseButtonPress, at(c, 30, 30));
+        QByteArray stepped;
         for (int i = 1; i <= 6; ++i) {
             mouse(c, QEvent::MouseMove, at(c, 30 + 6 * i, 30 + 5 * i));
-            composeAndRead(c);
+            stepped = composeAndRead(c);
         }
         QVERIFY2(compositor->belowCacheHits() > before, "the stroke steps drew every layer");
+        // The steps composed only the stroke's rectangles: the picture they
+        // left is that of a full recompose, which keeps the picture anew.
+        {
+            GlContextGuard guard(c);
+            compositor->dropBelowCache();
+        }
+        c->refreshAll();
+        const int steps = compositor->belowCacheHits();
+        QVERIFY(composeAndRead(c) == stepped);
+        QCOMPARE(compositor->belowCacheHits(), steps);
 
         {
             GlContextGuard guard(c);
