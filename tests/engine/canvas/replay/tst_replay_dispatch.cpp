@@ -587,20 +587,27 @@ private Q_SLOTS:
     void placementWithoutItsPicture() {
         QFETCH(QString, imagePath);
         QFETCH(bool, drawn);
-        auto canvas = makeCanvas();
-        QVERIFY(canvas);
-        Layer* layer = addLayer(canvas.get(), kLayerA);
-        const QByteArray blank = pixelsOf(canvas.get(), layer);
-        PlacePhotoActionV3 place;
-        place.set_layerid(kLayerA);
-        place.set_imagepath(imagePath.toStdString());
-        place.set_type(0);
-        place.set_version(3);
-        place.set_x1(4), place.set_y1(4), place.set_x2(4), place.set_y2(20);
-        place.set_x3(20), place.set_y3(4), place.set_x4(20), place.set_y4(20);
-        put(canvas->draftData(), Source::SavedMain, packRecord(place));
-        QCOMPARE(replay(canvas.get())->state(), ReplayManager::Finished);
-        QCOMPARE(pixelsOf(canvas.get(), layer) != blank, drawn);
+        // The placeholder's colour and alpha are random: now and then it is too
+        // faint to change an 8-bit pixel, so a placeholder row gets a few tries.
+        const int tries = drawn ? 5 : 1;
+        bool changed = false;
+        for (int i = 0; i < tries && !changed; ++i) {
+            auto canvas = makeCanvas();
+            QVERIFY(canvas);
+            Layer* layer = addLayer(canvas.get(), kLayerA);
+            const QByteArray blank = pixelsOf(canvas.get(), layer);
+            PlacePhotoActionV3 place;
+            place.set_layerid(kLayerA);
+            place.set_imagepath(imagePath.toStdString());
+            place.set_type(0);
+            place.set_version(3);
+            place.set_x1(4), place.set_y1(4), place.set_x2(4), place.set_y2(20);
+            place.set_x3(20), place.set_y3(4), place.set_x4(20), place.set_y4(20);
+            put(canvas->draftData(), Source::SavedMain, packRecord(place));
+            QCOMPARE(replay(canvas.get())->state(), ReplayManager::Finished);
+            changed = pixelsOf(canvas.get(), layer) != blank;
+        }
+        QCOMPARE(changed, drawn);
     }
 
     // A work painted on a live canvas, its records replayed on a replay
