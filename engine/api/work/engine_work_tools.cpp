@@ -199,3 +199,7 @@ void EngineWork::setFillSampleAllLayers(bool all) {
 void EngineWork::setStabilizer(int level) {
     CoreFunctionWidget::setStabilizerLevel(level);
 }
+
+int EngineWork::stabilizer() {
+    return CoreFunctionWidget::stabilizerLevel();
+}
