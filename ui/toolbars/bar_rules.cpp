@@ -13,19 +13,6 @@ QString stabiliserEntryText(int level) {
     return QStringLiteral("抖动修正：") + QString::number(level);
 }
 
-int mirrorTypeAfter(int type, int kind, bool on) {
-    switch (kind) {
-        case 1:
-            return on ? (type == 2 ? 3 : 1) : (type == 3 ? 2 : 0);
-        case 2:
-            return on ? (type == 1 ? 3 : 2) : (type == 3 ? 1 : 0);
-        case 4:
-            return on ? 4 : 0;
-        default:
-            return type;
-    }
-}
-
 QString sectionEntryText(int index) {
     return QStringLiteral("截面: ") +
            (index == 0 ? QStringLiteral("关") : QString::number(index + 1));

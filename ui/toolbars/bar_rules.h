@@ -12,9 +12,6 @@ int clampStabiliser(int stored);
 // "抖动修正：<level>".
 QString stabiliserEntryText(int level);
 
-// Symmetry type after a mirror-axis call (0 off, 1 horizontal, 2 vertical,
-// 3 both, 4 radial); the engine combines the same way.
-int mirrorTypeAfter(int type, int kind, bool on);
 // "截面: 关" for index 0, else "截面: <index + 1>".
 QString sectionEntryText(int index);
 // Chooser index that shows a work's radial symmetry (0 when not radial).

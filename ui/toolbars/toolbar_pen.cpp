@@ -26,10 +26,14 @@ ToolbarPen::ToolbarPen(QWidget* parent)
 
     // A stored level out of range is damage: the chooser shows the nearest
     // level, and that level goes to the engine and back into the settings.
-    const int stored = Setting::instance()->penPanel.smoothValue;
+    setting::PenPanel& pen = Setting::instance()->penPanel;
+    const int stored = pen.smoothValue;
     const int level = bar_rules::clampStabiliser(stored);
+    const bool damaged = level != stored || pen.smoothValueCorrected;
+    pen.smoothValueCorrected = false;
     chooser_->setCurrentIndex(level);
-    if (level != stored && chooser_->currentIndex() == 0) {
+    if (damaged && level == 0) {
+        // Entry 0 is already shown, so the chooser fired nothing.
         onDDXZChanged(level);
     }
 }
