@@ -1,5 +1,6 @@
 #include "ui/toolbars/bar_rules.h"
 
+#include <QImage>
 #include <QStringList>
 #include <algorithm>
 
@@ -64,12 +65,30 @@ QString verticalForm(const QString& text) {
 }
 
 int textAlignment(int index) {
-    const int horizontal = index == 1 ? Qt::AlignHCenter : index == 2 ? Qt::AlignRight : Qt::AlignLeft;
+    const int horizontal = index == 1   ? Qt::AlignHCenter
+                           : index == 2 ? Qt::AlignRight
+                                        : Qt::AlignLeft;
     return horizontal | Qt::AlignTop;
 }
 
 int clampFontSize(int typed) {
     return std::clamp(typed, 12, 100);
+}
+
+bool hasVisiblePixel(const QImage& image) {
+    if (image.isNull()) {
+        return false;
+    }
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(line[x]) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 }  // namespace bar_rules

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QImage;
+
 // The numbers and small decisions of the tool option bars, without widgets.
 namespace bar_rules {
 
@@ -40,5 +42,7 @@ QString verticalForm(const QString& text);
 int textAlignment(int index);
 // The font size the dialog renders with: the typed size held to 12..100.
 int clampFontSize(int typed);
+// Whether any pixel of the rendered text can be seen (spaces alone give none).
+bool hasVisiblePixel(const QImage& image);
 
 }  // namespace bar_rules

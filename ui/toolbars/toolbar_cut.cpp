@@ -1,8 +1,8 @@
 #include "ui/toolbars/toolbar_cut.h"
 
 #include <QIcon>
-#include <QPushButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include "ui/toolbars/transform_controls.h"

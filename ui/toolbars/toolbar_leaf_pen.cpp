@@ -20,11 +20,10 @@ ToolbarLeafPen::ToolbarLeafPen(QWidget* parent)
         b->setFixedSize(80, 26);
         b->setIconSize(QSize(18, 18));
         b->setFocusPolicy(Qt::NoFocus);
-        mode_->addButton(b, QString::fromUtf8(kTexts[i]),
-                         QStringLiteral(":/rc/svgs/%1.svg").arg(QLatin1String(kIcons[i])),
-                         QString(),
-                         QStringLiteral(":/rc/svgs/%1#ffffff.svg").arg(QLatin1String(kIcons[i])),
-                         i == 0);
+        mode_->addButton(
+            b, QString::fromUtf8(kTexts[i]),
+            QStringLiteral(":/rc/svgs/%1.svg").arg(QLatin1String(kIcons[i])), QString(),
+            QStringLiteral(":/rc/svgs/%1#ffffff.svg").arg(QLatin1String(kIcons[i])), i == 0);
         if (i == 1) {
             addSpacing(7);
         }

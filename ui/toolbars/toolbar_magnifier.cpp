@@ -18,11 +18,10 @@ ToolbarMagnifier::ToolbarMagnifier(QWidget* parent)
         b->setFixedSize(30, 26);
         b->setIconSize(QSize(24, 24));
         b->setFocusPolicy(Qt::NoFocus);
-        choice_->addButton(b, QString(),
-                           QStringLiteral(":/rc/svgs/%1.svg").arg(QLatin1String(kIcons[i])),
-                           QString(),
-                           QStringLiteral(":/rc/svgs/%1#ffffff.svg").arg(QLatin1String(kIcons[i])),
-                           i == 0);
+        choice_->addButton(
+            b, QString(), QStringLiteral(":/rc/svgs/%1.svg").arg(QLatin1String(kIcons[i])),
+            QString(), QStringLiteral(":/rc/svgs/%1#ffffff.svg").arg(QLatin1String(kIcons[i])),
+            i == 0);
         if (i > 0) {
             addSpacing(7);
         }
@@ -48,9 +47,8 @@ ToolbarMagnifier::ToolbarMagnifier(QWidget* parent)
     }
     addStretch();
     connect(choice_, &RadioGroup::oneChecked, this, &ToolbarMagnifier::setZoomOut);
-    connect(&Setting::instance()->runTime, &setting::RunTime::reverseMagnifier, this, [this] {
-        choice_->setCheckedIndex(bar_rules::reversedZoomDirection(direction_));
-    });
+    connect(&Setting::instance()->runTime, &setting::RunTime::reverseMagnifier, this,
+            [this] { choice_->setCheckedIndex(bar_rules::reversedZoomDirection(direction_)); });
 }
 
 void ToolbarMagnifier::setZoomOut(int direction) {

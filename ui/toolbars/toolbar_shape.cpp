@@ -18,11 +18,10 @@ ToolbarShape::ToolbarShape(QWidget* parent)
         b->setFixedSize(30, 26);
         b->setIconSize(QSize(24, 24));
         b->setFocusPolicy(Qt::NoFocus);
-        shapes_->addButton(b, QString(),
-                           QStringLiteral(":/rc/svgs/%1.svg").arg(QLatin1String(kIcons[i])),
-                           QString(),
-                           QStringLiteral(":/rc/svgs/%1#ffffff.svg").arg(QLatin1String(kIcons[i])),
-                           i == 0);
+        shapes_->addButton(
+            b, QString(), QStringLiteral(":/rc/svgs/%1.svg").arg(QLatin1String(kIcons[i])),
+            QString(), QStringLiteral(":/rc/svgs/%1#ffffff.svg").arg(QLatin1String(kIcons[i])),
+            i == 0);
         if (i > 0) {
             addSpacing(7);
         }

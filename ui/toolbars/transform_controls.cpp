@@ -84,8 +84,7 @@ RadioGroup* addDeformationChoice(QBoxLayout* row, QObject* owner) {
     return group;
 }
 
-RadioGroup* addPlaceChoice(QBoxLayout* row, QObject* owner,
-                           const std::function<void()>* refused) {
+RadioGroup* addPlaceChoice(QBoxLayout* row, QObject* owner, const std::function<void()>* refused) {
     auto* group = new RadioGroup(owner, false);
     QPushButton* current = groupButton("btn-group-left", 75);
     QPushButton* fresh = groupButton("btn-group-right", 70);

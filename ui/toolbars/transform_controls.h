@@ -20,8 +20,7 @@ void addFlipButtons(QBoxLayout* row, QObject* owner);
 RadioGroup* addDeformationChoice(QBoxLayout* row, QObject* owner);
 // "当前图层" (checked) and "新的图层"; choosing one sends it to the current
 // work with the refusal callback, which the engine calls at the layer limit.
-RadioGroup* addPlaceChoice(QBoxLayout* row, QObject* owner,
-                           const std::function<void()>* refused);
+RadioGroup* addPlaceChoice(QBoxLayout* row, QObject* owner, const std::function<void()>* refused);
 // The divider: a 1 x 20 widget named "line".
 QWidget* divider();
 // An icon-only "btn-normal" button.

@@ -231,6 +231,13 @@ void UIInputDialog::place() {
     image.fill(QColor(255, 255, 255, 0));
     preview_->render(&image, QPoint(0, 0), QRegion(),
                      QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    if (!bar_rules::hasVisiblePixel(image)) {
+        // Spaces alone draw nothing, and the engine refuses a picture without
+        // a visible pixel: the text tool would wait on a transform that never
+        // started.
+        reject();
+        return;
+    }
     work->placeTextImage(&image);
     accept();
 }

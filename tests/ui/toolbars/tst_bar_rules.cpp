@@ -1,5 +1,6 @@
-// The option bars' pure rules: stabiliser clamp, the radial chooser index, shape modes, zoom direction, typed angles and the
-// text dialog's vertical form, alignment and font size.
+// The option bars' pure rules: stabiliser clamp, the radial chooser index, shape modes, zoom
+// direction, typed angles and the text dialog's vertical form, alignment and font size.
+#include <QImage>
 #include <QtTest>
 
 #include "ui/toolbars/bar_rules.h"
@@ -92,6 +93,15 @@ private Q_SLOTS:
         QCOMPARE(clampFontSize(0), 12);
         QCOMPARE(clampFontSize(36), 36);
         QCOMPARE(clampFontSize(500), 100);
+    }
+
+    void visiblePixels() {
+        QImage image(8, 4, QImage::Format_ARGB32);
+        image.fill(QColor(255, 255, 255, 0));
+        QVERIFY(!hasVisiblePixel(image));
+        QVERIFY(!hasVisiblePixel(QImage()));
+        image.setPixel(7, 3, qRgba(0, 0, 0, 1));
+        QVERIFY(hasVisiblePixel(image));
     }
 };
 

@@ -270,6 +270,8 @@ private Q_SLOTS:
         QVERIFY(tools.switchTool(Tool::Selection));
         auto* bar = qobject_cast<ToolbarLasso*>(tools.toolbar(Tool::Selection));
         QVERIFY(bar);
+        // Painting is no selection.
+        paintStroke(work_, 100);
         work_->setWorkMode(5, false);
         // Without a selection copy and cut change nothing.
         QVERIFY(!work_->hasSelection());
@@ -280,10 +282,6 @@ private Q_SLOTS:
         // Enter on the selection page does nothing.
         tools.confirmCurrent();
         QVERIFY(!bar->transformPageShown());
-
-        paintStroke(work_, 100);
-        work_->setWorkMode(5, false);
-
 
         drawSelection();
         QVERIFY(work_->hasSelection());
@@ -362,7 +360,8 @@ private Q_SLOTS:
         // Every change reaches the setter once, from either control.
         QList<double> calls;
         Toolbar host{QString(), QString()};
-        OpacityRow row(&host, [] { return 0.5; }, [&calls](double v) { calls << v; });
+        OpacityRow row(
+            &host, [] { return 0.5; }, [&calls](double v) { calls << v; });
         QCOMPARE(row.slider()->value(), 50);
         QVERIFY(calls.isEmpty());
         row.box()->setValue(37);
@@ -492,18 +491,19 @@ private Q_SLOTS:
         QVERIFY(!transforming(work_));
     }
 
-    void spacesOnlyTextIsPlaced() {
+    // Spaces draw no pixel: nothing is placed and the tool goes back, as
+    // for an empty text (the engine refuses a picture it cannot show).
+    void spacesOnlyTextPlacesNothing() {
         Tools tools;
         ModalAnswerer answer;
         answer.arm(QStringLiteral("ok"), 5000, [](QWidget* w) {
             qobject_cast<UIInputDialog*>(w)->editor()->setPlainText(QStringLiteral("   "));
         });
-        QVERIFY(tools.switchTool(Tool::Text));
-        QCOMPARE(tools.currentTool(), Tool::Text);
-        QVERIFY(transforming(work_));
-        tools.cancelCurrent();
+        QVERIFY(!tools.switchTool(Tool::Text));
+        QVERIFY(answer.answered());
         QCOMPARE(tools.currentTool(), Tool::Brush);
         QVERIFY(!transforming(work_));
+        QTRY_COMPARE(previewLabels(work_), 0);
     }
 
     void textToolWithoutWork() {
