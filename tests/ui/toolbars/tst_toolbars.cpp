@@ -12,11 +12,13 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 #include "engine/canvas/canvas_fixture.h"
 #include "ui/dialogs/work_fixture.h"
 #include "ui/kit/modal_answerer.h"
 #include "ui/kit/radio_group.h"
+#include "ui/kit/ui.h"
 #include "ui/kit/zov_slider.h"
 #include "ui/toolbars/bar_work_link.h"
 #include "ui/toolbars/opacity_row.h"
@@ -547,6 +549,50 @@ private Q_SLOTS:
         const QList<QByteArray> after = layerPixels(work_);
         QCOMPARE(after.size(), before.size());
         QVERIFY(after.last() != before.last());
+    }
+
+    // Pictures of the bars and the text dialog with the application style:
+    // ZOV_SHOT_DIR=/tmp/shots keeps them there.
+    void screenshot() {
+        const QString out = qEnvironmentVariable("ZOV_SHOT_DIR");
+        if (out.isEmpty()) {
+            QSKIP("set ZOV_SHOT_DIR to keep pictures of the bars");
+        }
+        UI::applyAppStyle();
+        Tools tools;
+        QWidget window;
+        window.setObjectName(QStringLiteral("shots"));
+        window.setStyleSheet(QStringLiteral("QWidget#shots{background:#F0F0F1;}"));
+        auto* column = new QVBoxLayout(&window);
+        qobject_cast<ToolbarPen*>(tools.toolbar(Tool::Brush))->mirror()->openButton()->click();
+        for (Tool::ToolId id :
+             {Tool::Brush, Tool::Eraser, Tool::Selection, Tool::Bucket, Tool::LeafPen, Tool::Shape,
+              Tool::Magnifier, Tool::RotateCanvas, Tool::FreeTransform, Tool::ImportImage}) {
+            Toolbar* bar = tools.toolbar(id);
+            bar->setParent(&window);
+            bar->setMinimumWidth(1100);
+            column->addWidget(bar);
+            bar->show();
+        }
+        tools.toolbar(Tool::Eraser)->onEnter(Tool::Brush);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(qEnvironmentVariableIntValue("ZOV_SHOT_HOLD_MS"));
+        window.grab().save(out + QStringLiteral("/bars.png"));
+
+        UIInputDialog dialog;
+        dialog.editor()->setPlainText(QStringLiteral("春风又绿江南岸"));
+        buttonOf(dialog.orientationChoice(), 1)->click();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::qWait(qEnvironmentVariableIntValue("ZOV_SHOT_HOLD_MS"));
+        dialog.grab().save(out + QStringLiteral("/text-dialog.png"));
+        work_->canvas()->grab().save(out + QStringLiteral("/text-preview.png"));
+        for (Tool::ToolId id :
+             {Tool::Brush, Tool::Eraser, Tool::Selection, Tool::Bucket, Tool::LeafPen, Tool::Shape,
+              Tool::Magnifier, Tool::RotateCanvas, Tool::FreeTransform, Tool::ImportImage}) {
+            tools.toolbarStack()->addWidget(tools.toolbar(id));
+        }
     }
 
 private:
