@@ -374,6 +374,60 @@ private Q_SLOTS:
         QCOMPARE(row.box()->text(), QStringLiteral("80%"));
     }
 
+    // ---- Shape, leaf pen, free transform -----------------------------------------------
+
+    void shapeKindAndClearedChoice() {
+        Tools tools;
+        auto* bar = qobject_cast<ToolbarShape*>(tools.toolbar(Tool::Shape));
+        QVERIFY(tools.switchTool(Tool::Shape));
+        buttonOf(bar->shapeChoice(), 1)->click();
+        QCOMPARE(bar->shapeKind(), 1);
+        QVERIFY(tools.switchTool(Tool::Brush));
+        QVERIFY(tools.switchTool(Tool::Shape));
+        QCOMPARE(bar->shapeKind(), 1);  // kept across tool changes
+
+        // The checked button clicked off clears the choice; entering again
+        // starts with the first shape.
+        buttonOf(bar->shapeChoice(), 1)->click();
+        QCOMPARE(bar->shapeKind(), -1);
+        QVERIFY(tools.switchTool(Tool::Brush));
+        QVERIFY(tools.switchTool(Tool::Shape));
+        QCOMPARE(bar->shapeKind(), 0);
+        QVERIFY(buttonOf(bar->shapeChoice(), 0)->isChecked());
+    }
+
+    // The fill or erase choice lives in the engine (per member); the bar
+    // shows it anew on every entry.
+    void leafPenModeFromTheEngine() {
+        Tools tools;
+        auto* bar = qobject_cast<ToolbarLeafPen*>(tools.toolbar(Tool::LeafPen));
+        QVERIFY(tools.switchTool(Tool::LeafPen));
+        buttonOf(bar->modeChoice(), 1)->click();
+        QVERIFY(work_->leafPenSubtract());
+        work_->setLeafPenSubtract(false);
+        tools.setCurrentWorkState();  // the work area's change of work
+        QCOMPARE(bar->modeChoice()->checkedIndex(), 0);
+        work_->setLeafPenSubtract(true);
+        tools.setCurrentWorkState();
+        QCOMPARE(bar->modeChoice()->checkedIndex(), 1);
+        buttonOf(bar->modeChoice(), 0)->click();
+        QVERIFY(!work_->leafPenSubtract());
+    }
+
+    void freeTransformReturns() {
+        Tools tools;
+        QVERIFY(tools.switchTool(Tool::Eraser));
+        QVERIFY(tools.switchTool(Tool::FreeTransform));
+        tools.confirmCurrent();
+        QCOMPARE(tools.currentTool(), Tool::Eraser);
+
+        // Without a work neither the engine nor the tool changes.
+        QVERIFY(tools.switchTool(Tool::FreeTransform));
+        runtime_->setCurrentWork(nullptr);
+        tools.cancelCurrent();
+        QCOMPARE(tools.currentTool(), Tool::FreeTransform);
+    }
+
     // ---- View bars -----------------------------------------------------------------
 
     void zoomDirectionWithAlt() {
