@@ -33,7 +33,8 @@ void PenPanel::deserialize(const QJsonObject& obj) {
     // damage and would reach the stroke stabiliser as it stands.
     const int stored = obj.value(QStringLiteral("smoothValue")).toInt(0);
     smoothValue = std::clamp(stored, 0, kMaxSmoothValue);
-    if (smoothValue != stored) {
+    smoothValueCorrected = smoothValue != stored;
+    if (smoothValueCorrected) {
         qWarning() << "settings: smoothing level" << stored << "out of range, using" << smoothValue;
     }
 }

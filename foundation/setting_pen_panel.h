@@ -25,6 +25,9 @@ public:
 
     QSet<QString> openedGroupIds;
     int smoothValue = 0;
+    // The file held a smoothing level out of range; the brush bar writes the
+    // corrected level back.
+    bool smoothValueCorrected = false;
 };
 
 }  // namespace setting

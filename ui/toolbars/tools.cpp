@@ -10,32 +10,42 @@
 #include "ui/toolbars/tool_rules.h"
 #include "ui/toolbars/tool_work_target.h"
 #include "ui/toolbars/toolbar.h"
+#include "ui/toolbars/toolbar_auto.h"
+#include "ui/toolbars/toolbar_eraser.h"
+#include "ui/toolbars/toolbar_img.h"
+#include "ui/toolbars/toolbar_lasso.h"
+#include "ui/toolbars/toolbar_leaf_pen.h"
+#include "ui/toolbars/toolbar_magnifier.h"
+#include "ui/toolbars/toolbar_paint.h"
+#include "ui/toolbars/toolbar_pen.h"
+#include "ui/toolbars/toolbar_rotate.h"
+#include "ui/toolbars/toolbar_shape.h"
+#include "ui/toolbars/toolbar_text.h"
 
 namespace {
 
 constexpr int kRestoreCheckMs = 50;
 
-// Until each tool has its own option bar, a plain bar with the tool's name
-// and icon stands in for it.
-struct PlainBar {
-    Tool::ToolId id;
-    const char* title;
-    const char* icon;
-};
-const PlainBar kPlainBars[] = {
-    {Tool::Brush, "画笔", ":/rc/svgs/huabi.svg"},
-    {Tool::Eraser, "橡皮", ":/rc/svgs/xiangpi.svg"},
-    {Tool::LeafPen, "柳叶笔", ":/rc/svgs/liuyebi.svg"},
-    {Tool::Selection, "选区", ":/rc/svgs/taosuo.svg"},
-    {Tool::Bucket, "油漆桶", ":/rc/svgs/youqitong.svg"},
-    {Tool::Eyedropper, "吸管", ":/rc/svgs/xiguan.svg"},
-    {Tool::Shape, "形状", ":/rc/svgs/juxing.svg"},
-    {Tool::Text, "文字", ":/rc/svgs/wenzi.svg"},
-    {Tool::RotateCanvas, "旋转画布", ":/rc/svgs/xuanzhuan.svg"},
-    {Tool::Magnifier, "放大镜", ":/rc/svgs/fangdajing.svg"},
-    {Tool::FreeTransform, "自由变换", ""},
-    {Tool::ImportImage, "导入图片", ""},
-};
+Tools* s_instance = nullptr;
+
+// Every tool's own option bar; the brush bar is made before the eraser bar.
+QMap<Tool::ToolId, Toolbar*> makeBars() {
+    QMap<Tool::ToolId, Toolbar*> bars;
+    bars.insert(Tool::Brush, new ToolbarPen());
+    bars.insert(Tool::Eraser, new ToolbarEraser());
+    bars.insert(Tool::LeafPen, new ToolbarLeafPen());
+    bars.insert(Tool::Selection, new ToolbarLasso());
+    bars.insert(Tool::Bucket, new ToolbarPaint());
+    bars.insert(Tool::Eyedropper,
+                new Toolbar(QStringLiteral("吸管"), QStringLiteral(":/rc/svgs/xiguan.svg")));
+    bars.insert(Tool::Shape, new ToolbarShape());
+    bars.insert(Tool::Text, new ToolbarText());
+    bars.insert(Tool::RotateCanvas, new ToolbarRotate());
+    bars.insert(Tool::Magnifier, new ToolbarMagnifier());
+    bars.insert(Tool::FreeTransform, new ToolbarAuto());
+    bars.insert(Tool::ImportImage, new ToolbarImg());
+    return bars;
+}
 
 }  // namespace
 
@@ -43,9 +53,10 @@ Tools::Tools() : QObject(nullptr), group_(new RadioGroup(nullptr, false)) {
     // The signal's argument is spelt Tool::ToolId; spies and queued
     // connections need the name.
     qRegisterMetaType<Tool::ToolId>("Tool::ToolId");
-    for (const PlainBar& b : kPlainBars) {
-        toolbars_.insert(b.id, new Toolbar(QString::fromUtf8(b.title), QString::fromUtf8(b.icon)));
+    if (!s_instance) {
+        s_instance = this;
     }
+    toolbars_ = makeBars();
 
     stack_ = new QStackedWidget();
     stack_->setFixedHeight(38);
@@ -94,10 +105,12 @@ Tools::~Tools() {
         }
     }
     delete group_;
+    if (s_instance == this) {
+        s_instance = nullptr;
+    }
 }
 
 Tools* Tools::instance() {
-    static Tools* s_instance = nullptr;
     if (!s_instance) {
         s_instance = new Tools();
     }

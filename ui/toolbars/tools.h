@@ -30,6 +30,8 @@ public:
     Tools();
     ~Tools() override;
 
+    // The program's registry: the first one made (a test's own registry
+    // while it lives), else one made now. The bars call back through it.
     static Tools* instance();
 
     // True when the switch completed; false for the current tool, when the

@@ -169,8 +169,11 @@ public:
     // ---- Tool options ----
     void setLeafPenSubtract(bool subtract);
     bool leafPenSubtract() const;
-    void setFillSampleAllLayers(bool all);
-    void setStabilizer(int level);
+    // Process-wide, read when a fill or a stroke begins: no work needs to be
+    // open.
+    static void setFillSampleAllLayers(bool all);
+    static void setStabilizer(int level);
+    static int stabilizer();
 
     // ---- Filters ----
     void filterColorElements(float hue, float brightness, float saturation, float contrast);

@@ -6,6 +6,7 @@
 #include "engine/api/engine_questions.h"
 #include "engine/api/work/engine_work.h"
 #include "engine/canvas/widget/core_function_widget.h"
+#include "engine/history/action_manager.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/render/brush_registry.h"
 
@@ -124,7 +125,10 @@ bool EngineWork::setWorkMode(int tool, bool confirm) {
 }
 
 bool EngineWork::hasSelection() const {
-    return canvas_ && canvas_->hasHistory();
+    // A selection exists once a step of it was drawn in the running selection
+    // session; the painting history says nothing about that.
+    const ActionManager* history = canvas_ ? canvas_->history() : nullptr;
+    return history && !history->selectionUndo().isEmpty();
 }
 
 void EngineWork::copySelection() {
@@ -198,4 +202,8 @@ void EngineWork::setFillSampleAllLayers(bool all) {
 
 void EngineWork::setStabilizer(int level) {
     CoreFunctionWidget::setStabilizerLevel(level);
+}
+
+int EngineWork::stabilizer() {
+    return CoreFunctionWidget::stabilizerLevel();
 }
