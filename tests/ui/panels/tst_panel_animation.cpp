@@ -17,6 +17,7 @@
 #include "engine/protobuf/DrawModel.pb.h"
 #include "ui/dialogs/work_fixture.h"
 #include "ui/kit/custom_menu.h"
+#include "ui/kit/ui.h"
 #include "ui/panels/animation/panel_animation.h"
 #include "ui/panels/animation/ui_ani_frame_list.h"
 #include "ui/panels/animation/ui_animation_item.h"
@@ -330,6 +331,21 @@ private Q_SLOTS:
         QVERIFY(!work_->isAnimationPlaying());
         QVERIFY(!Setting::instance()->runTime.isAnimationPlaying);
         QCOMPARE(playing.size(), 1);
+    }
+
+    // With ZOV_SHOT_DIR set: a picture of the timeline in the program's look.
+    void screenshot() {
+        const QString dir = qEnvironmentVariable("ZOV_SHOT_DIR");
+        if (dir.isEmpty()) {
+            QSKIP("ZOV_SHOT_DIR not set");
+        }
+        UI::applyAppStyle();
+        openWithFrames(6);
+        work_->canvasWidget()->resize(600, 300);
+        click(1);
+        click(3, Qt::ShiftModifier);
+        QTest::qWait(300);
+        QVERIFY(panel_->grab().save(dir + QStringLiteral("/timeline.png")));
     }
 
     void coverAndClose() {

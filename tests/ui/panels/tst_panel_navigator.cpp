@@ -9,6 +9,7 @@
 #include <QSpinBox>
 
 #include "ui/dialogs/work_fixture.h"
+#include "ui/kit/ui.h"
 #include "ui/kit/zov_slider.h"
 #include "ui/panels/navigator/panel_navigator.h"
 
@@ -150,6 +151,20 @@ private Q_SLOTS:
         runtime_->setCurrentWork(work_);
         panel_->onCurrentWorkChanged(work_);
         closeAndDelete(other);
+    }
+
+    // With ZOV_SHOT_DIR set: a picture of the panel in the program's look.
+    void screenshot() {
+        const QString dir = qEnvironmentVariable("ZOV_SHOT_DIR");
+        if (dir.isEmpty()) {
+            QSKIP("ZOV_SHOT_DIR not set");
+        }
+        UI::applyAppStyle();
+        paintStroke(work_, 120);
+        work_->setZoom(1.5f);
+        panel_->resize(220, 320);
+        QTest::qWait(500);
+        QVERIFY(panel_->grab().save(dir + QStringLiteral("/navigator.png")));
     }
 
     void withoutWorkNothingZooms() {

@@ -15,6 +15,7 @@
 #include "ui/dialogs/work_fixture.h"
 #include "ui/kit/dragable_widget.h"
 #include "ui/kit/radio_group.h"
+#include "ui/kit/ui.h"
 #include "ui/panels/replay/ui_play_speed_menu.h"
 #include "ui/panels/replay/zov_play_win.h"
 
@@ -54,6 +55,9 @@ private Q_SLOTS:
         QVERIFY(openbox_.waitForStarted(5000));
         QTest::qWait(500);
         runtime_ = startRuntime(home_);
+        if (qEnvironmentVariableIsSet("ZOV_SHOT_DIR")) {
+            UI::applyAppStyle();
+        }
         work_ = runtime_->newWork(QStringLiteral("replayed"), 256, 256, 72);
         QVERIFY(show(work_));
         runtime_->setCurrentWork(work_);
@@ -104,6 +108,16 @@ private Q_SLOTS:
         QCOMPARE(win->progressBar()->value(), 100);
         QCOMPARE(win->playButton()->text(), QStringLiteral("播放"));
         QCOMPARE(layerPixels(win->work()), painted_);
+        // With ZOV_SHOT_DIR set: the screen with the finished replay.
+        const QString shots = qEnvironmentVariable("ZOV_SHOT_DIR");
+        if (!shots.isEmpty()) {
+            win->speedMenu()->popup(win->speedButton()->mapToGlobal(QPoint(0, -110)));
+            QTest::qWait(500);
+            QProcess::execute(QStringLiteral("import"),
+                              {QStringLiteral("-window"), QStringLiteral("root"),
+                               shots + QStringLiteral("/replay.png")});
+            win->speedMenu()->hide();
+        }
 
         // A click after the end replays from the start.
         QTest::mouseClick(win->playButton(), Qt::LeftButton);
