@@ -263,7 +263,7 @@ private Q_SLOTS:
         }
         QCOMPARE(frameIds(work_), expected);
         // The strip forgets the drag and every mark.
-        QVERIFY(!strip()->draggedItem());
+        QCOMPARE(strip()->draggedFrameId(), -1);
         QVERIFY(!strip()->gap().valid());
         for (const auto& row : strip()->rows()) {
             QVERIFY(!row.value(UIAniFrameList::LeftMarkRole).toBool());

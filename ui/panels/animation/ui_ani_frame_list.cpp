@@ -29,6 +29,16 @@ int UIAniFrameList::rowId(int index) const {
     return index >= 0 && index < all.size() ? all.at(index).value(IdRole).toInt() : -1;
 }
 
+int UIAniFrameList::rowOfId(int id) const {
+    const auto& all = const_cast<UIAniFrameList*>(this)->rows();
+    for (int i = 0; i < all.size(); ++i) {
+        if (all.at(i).value(IdRole).toInt() == id) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 UIAnimationItem* UIAniFrameList::itemAt(int index) const {
     for (ZovListViewItem* item : shownItems()) {
         if (item->property("row").toInt() == index) {
@@ -189,17 +199,18 @@ void UIAniFrameList::setMarks(int index, bool left, bool right) {
 }
 
 void UIAniFrameList::onDragFrame(UIAnimationItem* item) {
-    dragged_ = item;
+    draggedId_ = item ? item->frameId() : -1;
     dropped_ = false;
 }
 
 void UIAniFrameList::onDragEnter(UIAnimationItem* item, bool atLeft) {
     onDragLeave(item);
-    // Only drags that started in this strip have a dragged item.
-    if (!dragged_ || !item) {
+    // Only drags that started in this strip have a dragged frame.
+    const int dragged = rowOfId(draggedId_);
+    if (dragged < 0 || !item) {
         return;
     }
-    gap_ = frame_strip_rules::gapAt(item->index(), atLeft, dragged_->index());
+    gap_ = frame_strip_rules::gapAt(item->index(), atLeft, dragged);
     if (!gap_.valid()) {
         return;
     }
@@ -221,21 +232,22 @@ void UIAniFrameList::onDropAt(UIAnimationItem* item, bool atLeft) {
 }
 
 void UIAniFrameList::onDragOver(UIAnimationItem* item) {
+    Q_UNUSED(item);
     const frame_strip_rules::Gap gap = gap_;
     onDragLeave(item);
     const bool dropped = dropped_;
-    UIAnimationItem* dragged = dragged_;
+    const int dragged = rowOfId(draggedId_);
     // Forget the drag in every case, so that a later drag from elsewhere
-    // never finds this one's item.
-    dragged_ = nullptr;
+    // never finds this one's frame.
+    draggedId_ = -1;
     dropped_ = false;
-    if (!dropped || !dragged || dragged != item) {
+    if (!dropped || dragged < 0) {
         return;
     }
-    const int to = frame_strip_rules::dropTarget(gap, dragged->index(), rows().size());
+    const int to = frame_strip_rules::dropTarget(gap, dragged, rows().size());
     if (to < 0 || !work_) {
         return;
     }
-    work_->moveFrame(dragged->index(), to);
+    work_->moveFrame(dragged, to);
     rebuildRows();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QPointer>
 #include <QSet>
 
 #include "ui/kit/zov_list_view_h.h"
@@ -9,7 +8,7 @@
 #include "ui/panels/animation/frame_strip_rules.h"
 
 class EngineWork;
-#include "ui/panels/animation/ui_animation_item.h"
+class UIAnimationItem;
 
 // The strip of animation frames: one item per frame of the work, in order.
 // It keeps no frames of its own: its rows mirror the work's frame list and
@@ -42,7 +41,8 @@ public:
     QList<int> selectedFrameIds() const;
     const QSet<int>& selection() const { return selection_; }
     frame_strip_rules::Gap gap() const { return gap_; }
-    UIAnimationItem* draggedItem() const { return dragged_; }
+    // The frame id of the drag in progress, -1 when none.
+    int draggedFrameId() const { return draggedId_; }
     // The shown item of a frame index, or null.
     UIAnimationItem* itemAt(int index) const;
 
@@ -62,12 +62,15 @@ private Q_SLOTS:
 
 private:
     int rowId(int index) const;
+    int rowOfId(int id) const;
     void setMarks(int index, bool left, bool right);
 
     EngineWork* work_;
     QSet<int> selection_;
     bool busy_ = false;
     bool dropped_ = false;
-    QPointer<UIAnimationItem> dragged_;
+    // The dragged frame by id: items are recycled as the strip scrolls, so
+    // the item that started the drag may show another frame by its end.
+    int draggedId_ = -1;
     frame_strip_rules::Gap gap_;
 };
