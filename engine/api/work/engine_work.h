@@ -148,6 +148,7 @@ public:
     void resetView(int mode);
     void setRotation(int degrees);
     void setViewFlipped(bool flipped);
+    bool isViewFlipped() const;
     void resizeCanvas(int width, int height, bool scaleContent, int anchor);
 
     // ---- Tools ----
@@ -208,6 +209,17 @@ public:
     // without a canvas); counts of 0 or less leave the preview's count.
     QImage* frameImage(int index);
     void setAnimationPlayCount(int count);
+    // The operations of the animation record that take arguments. Each does
+    // nothing without a canvas; ids and indices not in the list change
+    // nothing.
+    void selectFrame(int id);
+    void deleteFrames(const QList<int>& ids);
+    void moveFrame(int from, int to);
+    // Plays the preview from the current frame; `finished` runs when the
+    // repetitions are over (not after a stop). Nothing while one plays.
+    void playAnimation(std::function<void()> finished);
+    void stopAnimation();
+    bool isAnimationPlaying() const;
 
     // ---- Symmetry ----
     int mirrorType() const;

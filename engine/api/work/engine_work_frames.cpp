@@ -80,3 +80,38 @@ void EngineWork::toggleMirrorLock() {
         canvas_->toggleMirrorGuideLock();
     }
 }
+
+void EngineWork::selectFrame(int id) {
+    if (canvas_) {
+        canvas_->setCurrentFrame(id);
+    }
+}
+
+void EngineWork::deleteFrames(const QList<int>& ids) {
+    if (canvas_ && !ids.isEmpty()) {
+        canvas_->deleteFrames(memberKey(), -1, ids, true);
+    }
+}
+
+void EngineWork::moveFrame(int from, int to) {
+    if (canvas_) {
+        canvas_->reorderFrame(memberKey(), from, to, false, true);
+    }
+}
+
+void EngineWork::playAnimation(std::function<void()> finished) {
+    if (canvas_) {
+        canvas_->startAnimationPreview(std::move(finished));
+    }
+}
+
+void EngineWork::stopAnimation() {
+    if (FrameListModel* frames = frameList()) {
+        frames->setPreviewPlaying(false);
+    }
+}
+
+bool EngineWork::isAnimationPlaying() const {
+    FrameListModel* frames = frameList();
+    return frames && frames->isPreviewPlaying();
+}

@@ -3,6 +3,7 @@
 
 #include "engine/api/work/engine_work.h"
 #include "engine/api/work/work_rules.h"
+#include "engine/canvas/view/canvas_view.h"
 #include "engine/canvas/widget/core_function_widget.h"
 
 void EngineWork::viewChanged(const CanvasViewState& state) {
@@ -47,6 +48,10 @@ void EngineWork::setViewFlipped(bool flipped) {
     if (canvas_) {
         canvas_->setViewFlipped(flipped);
     }
+}
+
+bool EngineWork::isViewFlipped() const {
+    return canvas_ && canvas_->view() && canvas_->view()->mirrored;
 }
 
 void EngineWork::resizeCanvas(int width, int height, bool scaleContent, int anchor) {
