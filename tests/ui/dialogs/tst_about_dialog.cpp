@@ -162,6 +162,11 @@ void TestAboutDialog::copyIsRepeatable() {
     QVERIFY(copied[3].startsWith(QStringLiteral("内存：可用 ")));
     copied.removeAt(3);
     now.removeAt(3);
+    // The rich-text field folds runs of blanks (the disk items' padding).
+    for (QString& line : now)
+        line = line.simplified();
+    for (QString& line : copied)
+        line = line.simplified();
     QCOMPARE(copied, now);
     QCOMPARE(first.section('\n', 0, 0), QStringLiteral("软件版本：2.3.1 (Build:231)"));
 }
