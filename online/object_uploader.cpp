@@ -86,10 +86,10 @@ void AliossHelper::runUploads() {
                              QStringLiteral(" GMT");
         const QString canonical = QStringLiteral("PUT\n\n%1\n%2\nx-oss-security-token:%3\n/%4")
                                       .arg(contentType, date, securityToken_, file.second);
-        const QByteArray signature = QMessageAuthenticationCode::hash(
-                                         canonical.toUtf8(), accessKeySecret_.toUtf8(),
-                                         QCryptographicHash::Sha1)
-                                         .toBase64();
+        const QByteArray signature =
+            QMessageAuthenticationCode::hash(canonical.toUtf8(), accessKeySecret_.toUtf8(),
+                                             QCryptographicHash::Sha1)
+                .toBase64();
         QNetworkRequest request(QUrl(endpoint_ + QLatin1Char('/') + file.second));
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
         request.setRawHeader("Date", date.toLatin1());

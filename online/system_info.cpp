@@ -91,10 +91,8 @@ QString disksInfoText() {
             continue;
         text += QStringLiteral("%1 %2/%3       ")
                     .arg(volume.rootPath(),
-                         QString::number(volume.bytesAvailable() / kGiB, 'f', 1) +
-                             QLatin1Char('G'),
-                         QString::number(volume.bytesTotal() / kGiB, 'f', 1) +
-                             QLatin1Char('G'));
+                         QString::number(volume.bytesAvailable() / kGiB, 'f', 1) + QLatin1Char('G'),
+                         QString::number(volume.bytesTotal() / kGiB, 'f', 1) + QLatin1Char('G'));
     }
     return text;
 }

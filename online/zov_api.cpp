@@ -74,8 +74,7 @@ void ZovApi::post(const QString& path, const QList<QPair<QString, QString>>& for
     QNetworkRequest request{QUrl(apiBase_ + path)};
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
-    QNetworkReply* reply =
-        network_->post(request, body.toString(QUrl::FullyEncoded).toUtf8());
+    QNetworkReply* reply = network_->post(request, body.toString(QUrl::FullyEncoded).toUtf8());
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, callback] { finish(reply, callback); });
 }

@@ -37,9 +37,9 @@ void FeedbackImageSelector::onClicked() {
         setImagePath(QString());
         return;
     }
-    const QString chosen = FileChooser::instance()->openFileName(
-        window(), QStringLiteral("选择图片"), QString(),
-        QStringLiteral("图片(*.png *.jpg *.jpeg *.bmp)"));
+    const QString chosen =
+        FileChooser::instance()->openFileName(window(), QStringLiteral("选择图片"), QString(),
+                                              QStringLiteral("图片(*.png *.jpg *.jpeg *.bmp)"));
     if (!chosen.isEmpty() && !QImageReader(chosen).format().isEmpty())
         setImagePath(chosen);
 }

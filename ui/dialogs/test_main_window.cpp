@@ -76,9 +76,9 @@ TestMainWindow::TestMainWindow(QWidget* parent) : QDialog(parent) {
         connect(b, &QPushButton::clicked, b, [](bool) { qDebug() << "flip btn click"; });
     }
     const QList<QPair<QString, int>> idle = {
-        {QStringLiteral("红色画笔"), 240},  {QStringLiteral("蓝色画笔"), 270},
+        {QStringLiteral("红色画笔"), 240},   {QStringLiteral("蓝色画笔"), 270},
         {QStringLiteral("15像素笔刷"), 300}, {QStringLiteral("30像素笔刷"), 330},
-        {QStringLiteral("添加图层"), 360},  {QStringLiteral("删除图层"), 390},
+        {QStringLiteral("添加图层"), 360},   {QStringLiteral("删除图层"), 390},
         {QStringLiteral("图层缩略图"), 420}};
     for (const auto& item : idle) {
         b = addButton(item.first, 0, item.second);

@@ -2,9 +2,9 @@
 
 #include <QDialog>
 
-#include "engine/canvas/widget/core_function_widget.h"
 #include <QPointer>
 #include <QWidget>
+#include "engine/canvas/widget/core_function_widget.h"
 
 class QLabel;
 class QPushButton;

@@ -34,9 +34,9 @@ int UIAboutDialog::execAsSystemInfo() {
 
 void UIAboutDialog::buildAbout() {
     setTitleBar(QStringLiteral("关于"), false, true);
-    setStyleSheet(QStringLiteral(
-        ".QPushButton{   border:none;   background:transparent;   font-size:14px;   "
-        "font-family:Microsoft YaHei;   font-weight:400;   color:#397CF6;}"));
+    setStyleSheet(
+        QStringLiteral(".QPushButton{   border:none;   background:transparent;   font-size:14px;   "
+                       "font-family:Microsoft YaHei;   font-weight:400;   color:#397CF6;}"));
     QVBoxLayout* column = UI::createVLayout(0, 2, 0, 20, 0, nullptr);
 
     auto* logo = new QSvgWidget(QStringLiteral(":/rc/svgs/logo.svg"));

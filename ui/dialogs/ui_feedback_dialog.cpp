@@ -114,8 +114,8 @@ void UIFeedbackDialog::refreshImgs() {
             s->deleteLater();
         }
     }
-    if (imageSelectors_.isEmpty() || (!imageSelectors_.last()->imagePath().isEmpty() &&
-                                      imageSelectors_.size() < kMaxPictures)) {
+    if (imageSelectors_.isEmpty() ||
+        (!imageSelectors_.last()->imagePath().isEmpty() && imageSelectors_.size() < kMaxPictures)) {
         auto* s = new FeedbackImageSelector();
         imageRow->insertWidget(imageSelectors_.size(), s);
         imageSelectors_.append(s);
@@ -175,9 +175,9 @@ void UIFeedbackDialog::requestCredentials(WaitingDialog* busy) {
 void UIFeedbackDialog::upload(WaitingDialog* busy) {
     // The uploader is not a child of the busy box: it deletes itself once its
     // thread has ended, so closing the box never destroys a running upload.
-    auto* uploader = new AliossHelper(busy->property("akid").toString(),
-                                      busy->property("aks").toString(),
-                                      busy->property("token").toString(), nullptr);
+    auto* uploader =
+        new AliossHelper(busy->property("akid").toString(), busy->property("aks").toString(),
+                         busy->property("token").toString(), nullptr);
     for (FeedbackImageSelector* s : qAsConst(imageSelectors_)) {
         if (s->imagePath().isEmpty())
             continue;

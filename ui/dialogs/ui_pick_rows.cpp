@@ -33,8 +33,7 @@ UIPickRow::UIPickRow(int id, const QString& name, PickRowOwner* picker, QWidget*
     });
     connect(plus_, &QAbstractButton::toggled, this, [this](bool checked) {
         plus_->setIcon(QIcon(QString::fromLatin1(checked ? kPlusChecked : kPlus)));
-        plus_->setProperty("iconPath",
-                           QString::fromLatin1(checked ? kPlusChecked : kPlus));
+        plus_->setProperty("iconPath", QString::fromLatin1(checked ? kPlusChecked : kPlus));
     });
     plus_->setProperty("iconPath", QString::fromLatin1(kPlus));
 }

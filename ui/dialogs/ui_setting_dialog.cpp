@@ -177,7 +177,8 @@ void UISettingDialog::buildDisplayPage(QBoxLayout* menu) {
 void UISettingDialog::buildCachePage(QBoxLayout* menu) {
     addMenuButton(QStringLiteral("缓存文件夹"), menu);
     QBoxLayout* body = addPage(QStringLiteral("缓存文件路径"), 10);
-    body->addWidget(bodyLabel(QStringLiteral("请设置缓存文件夹的位置。建议为其他软件不使用的文件夹。")));
+    body->addWidget(
+        bodyLabel(QStringLiteral("请设置缓存文件夹的位置。建议为其他软件不使用的文件夹。")));
     auto* row = new QHBoxLayout();
     row->setSpacing(0);
     row->addWidget(bodyLabel(QStringLiteral("缓存文件路径")));

@@ -66,9 +66,10 @@ private:
             if (key == path || (key.endsWith('*') && path.startsWith(key.chopped(1))))
                 a = it.value();
         }
-        s->write("HTTP/1.1 " + QByteArray::number(a.first) + " X\r\nContent-Type: "
-                 "application/json\r\nContent-Length: " + QByteArray::number(a.second.size()) +
-                 "\r\nConnection: close\r\n\r\n" + a.second);
+        s->write("HTTP/1.1 " + QByteArray::number(a.first) +
+                 " X\r\nContent-Type: "
+                 "application/json\r\nContent-Length: " +
+                 QByteArray::number(a.second.size()) + "\r\nConnection: close\r\n\r\n" + a.second);
         s->disconnectFromHost();
     }
 

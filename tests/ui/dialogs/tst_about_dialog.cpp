@@ -62,7 +62,8 @@ void TestAboutDialog::reportLinesMatchTheMachine() {
              QStringLiteral("处理器：") + QSysInfo::currentCpuArchitecture() + " " + model);
 
     // Memory: total exact, available within what moves between two reads.
-    const QRegularExpression mem(QStringLiteral(R"(^内存：可用 (\d+\.\d\d) GB / 共 (\d+\.\d\d) GB$)"));
+    const QRegularExpression mem(
+        QStringLiteral(R"(^内存：可用 (\d+\.\d\d) GB / 共 (\d+\.\d\d) GB$)"));
     const auto m = mem.match(lines[3]);
     QVERIFY2(m.hasMatch(), qPrintable(lines[3]));
     QCOMPARE(m.captured(2), QString::asprintf("%.2f", meminfoGiB("MemTotal")));
@@ -117,8 +118,10 @@ void TestAboutDialog::storedOptionsAreMapped_data() {
     QTest::addColumn<int>("render");
     QTest::addColumn<QString>("tabletLine");
     QTest::addColumn<QString>("renderLine");
-    QTest::newRow("ink d3d") << 0 << 0 << "数位板：ink" << "渲染：d3d";
-    QTest::newRow("wintab opengl") << 1 << 1 << "数位板：wintab" << "渲染：opengl";
+    QTest::newRow("ink d3d") << 0 << 0 << "数位板：ink"
+                             << "渲染：d3d";
+    QTest::newRow("wintab opengl") << 1 << 1 << "数位板：wintab"
+                                   << "渲染：opengl";
 }
 
 void TestAboutDialog::storedOptionsAreMapped() {

@@ -182,11 +182,12 @@ void TstCacheMoveCrash::killedMoveLosesNoDraft() {
             const QByteArray sum = line.mid(line.lastIndexOf(' ') + 1);
             draftIds.insert(rel.section('/', 0, 0));
             const QString path = cacheDir + "/drafts/" + rel;
-            QVERIFY2(md5(path) == sum, qPrintable(QStringLiteral("round %1 (kill after %2 of %3 ms): %4")
-                                                      .arg(round)
-                                                      .arg(clock.elapsed())
-                                                      .arg(fullMs)
-                                                      .arg(path)));
+            QVERIFY2(md5(path) == sum,
+                     qPrintable(QStringLiteral("round %1 (kill after %2 of %3 ms): %4")
+                                    .arg(round)
+                                    .arg(clock.elapsed())
+                                    .arg(fullMs)
+                                    .arg(path)));
         }
         QCOMPARE(draftIds.size(), kDrafts);
         for (const QString& id : qAsConst(draftIds)) {

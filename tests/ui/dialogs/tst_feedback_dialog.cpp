@@ -123,7 +123,8 @@ void TestFeedbackDialog::pictureUploadedAndFeedbackSent() {
     QCOMPARE(storage_->requests().size(), 1);
     const HttpFake::Request put = storage_->requests().first();
     QCOMPARE(put.method, QByteArray("PUT"));
-    const QRegularExpression keyShape(QStringLiteral(R"(^/pc/\d{4}/\d{2}/\d{2}/[0-9a-f]{32}\.jpg$)"));
+    const QRegularExpression keyShape(
+        QStringLiteral(R"(^/pc/\d{4}/\d{2}/\d{2}/[0-9a-f]{32}\.jpg$)"));
     QVERIFY2(keyShape.match(QString::fromUtf8(put.target)).hasMatch(), put.target.constData());
     QVERIFY(put.target.contains(QDate::currentDate().toString("yyyy/MM/dd/").toUtf8()));
     QCOMPARE(put.body, pngBytes);
@@ -163,13 +164,13 @@ void TestFeedbackDialog::failures_data() {
     QTest::newRow("missing token")
         << QByteArray(R"({"AccessKeyId":"A","AccessKeySecret":"S","SecurityToken":""})") << 200
         << 200 << QByteArray(R"({"status":1})") << "上传失败！" << 1;
-    QTest::newRow("upload refused") << kCredentials << 403 << 200
-                                    << QByteArray(R"({"status":1})") << "上传失败！" << 1;
-    QTest::newRow("service reports an error") << kCredentials << 200 << 200
-                                              << QByteArray(R"({"status":0,"message":"no"})")
-                                              << "提交失败！" << 2;
-    QTest::newRow("server error") << kCredentials << 200 << 500 << QByteArray()
-                                  << "提交失败！" << 2;
+    QTest::newRow("upload refused")
+        << kCredentials << 403 << 200 << QByteArray(R"({"status":1})") << "上传失败！" << 1;
+    QTest::newRow("service reports an error")
+        << kCredentials << 200 << 200 << QByteArray(R"({"status":0,"message":"no"})")
+        << "提交失败！" << 2;
+    QTest::newRow("server error") << kCredentials << 200 << 500 << QByteArray() << "提交失败！"
+                                  << 2;
 }
 
 void TestFeedbackDialog::failures() {

@@ -28,10 +28,12 @@ private Q_SLOTS:
             topic ? static_cast<UIPickRow*>(new UIOneTopic(7, QStringLiteral("风景"), &picker))
                   : new UIOneActivity(7, QStringLiteral("风景"), &picker));
         QList<QString> order;
-        connect(&picker, &PickRowOwner::oneChecked, &picker,
-                [&](int, QString, bool) { order << QStringLiteral("signal:%1").arg(picker.calls.size()); });
+        connect(&picker, &PickRowOwner::oneChecked, &picker, [&](int, QString, bool) {
+            order << QStringLiteral("signal:%1").arg(picker.calls.size());
+        });
         QSignalSpy spy(&picker, &PickRowOwner::oneChecked);
-        row->nameLabel()->setText(QStringLiteral("风景写生"));  // the label's text at the click counts
+        row->nameLabel()->setText(
+            QStringLiteral("风景写生"));  // the label's text at the click counts
         row->plusButton()->click();
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy[0][0].toInt(), 7);

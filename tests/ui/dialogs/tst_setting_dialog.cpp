@@ -119,10 +119,14 @@ void TestSettingDialog::folderKeys_data() {
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("equal");
-    QTest::newRow("trailing slash") << "/home/p/cache/" << "/home/p/cache" << true;
-    QTest::newRow("backslashes") << "\\home\\p\\cache" << "/home/p/cache" << true;
-    QTest::newRow("letter case counts") << "/home/p/Cache" << "/home/p/cache" << false;
-    QTest::newRow("only one trailing slash") << "/home/p/cache//" << "/home/p/cache" << false;
+    QTest::newRow("trailing slash") << "/home/p/cache/"
+                                    << "/home/p/cache" << true;
+    QTest::newRow("backslashes") << "\\home\\p\\cache"
+                                 << "/home/p/cache" << true;
+    QTest::newRow("letter case counts") << "/home/p/Cache"
+                                        << "/home/p/cache" << false;
+    QTest::newRow("only one trailing slash") << "/home/p/cache//"
+                                             << "/home/p/cache" << false;
 }
 
 void TestSettingDialog::folderKeys() {
@@ -133,13 +137,19 @@ void TestSettingDialog::folderKeys() {
 }
 
 void TestSettingDialog::browseChecks_data() {
-    QTest::addColumn<QString>("folder");  // relative to the test home; absolute when it starts with "/"
+    QTest::addColumn<QString>(
+        "folder");  // relative to the test home; absolute when it starts with "/"
     QTest::addColumn<QString>("message");
-    QTest::newRow("file system root") << "/" << "缓存文件夹不允许设置在磁盘根目录！";
-    QTest::newRow("drive root") << "D:/" << "缓存文件夹不允许设置在磁盘根目录！";
-    QTest::newRow("not empty") << "full" << "请选择空文件夹！";
-    QTest::newRow("hidden only counts as empty") << "hidden" << "";
-    QTest::newRow("empty") << "empty" << "";
+    QTest::newRow("file system root") << "/"
+                                      << "缓存文件夹不允许设置在磁盘根目录！";
+    QTest::newRow("drive root") << "D:/"
+                                << "缓存文件夹不允许设置在磁盘根目录！";
+    QTest::newRow("not empty") << "full"
+                               << "请选择空文件夹！";
+    QTest::newRow("hidden only counts as empty") << "hidden"
+                                                 << "";
+    QTest::newRow("empty") << "empty"
+                           << "";
 }
 
 void TestSettingDialog::browseChecks() {
@@ -156,8 +166,7 @@ void TestSettingDialog::browseChecks() {
     const QString shown = answeringBox([&] { dialog.findChild<QPushButton*>("browse")->click(); });
     QCOMPARE(shown, message);
     QCOMPARE(dialog.pendingCacheDir(), message.isEmpty() ? path : QString());
-    QCOMPARE(dialog.findChild<QLineEdit*>("cache-dir")->text(),
-             message.isEmpty() ? path : oldDir_);
+    QCOMPARE(dialog.findChild<QLineEdit*>("cache-dir")->text(), message.isEmpty() ? path : oldDir_);
 }
 
 void TestSettingDialog::copyFailureRollsBackAndRetryWorks() {
@@ -184,7 +193,8 @@ void TestSettingDialog::copyFailureRollsBackAndRetryWorks() {
     QCOMPARE(rt.cacheDir, oldDir_);
     QCOMPARE(rt.tabletInterfaceTypeV2, 0);
     QVERIFY(cache_folder::isEmptyFolder(newDir));
-    QVERIFY(QDir(newDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    QVERIFY(
+        QDir(newDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 
     // The painter repairs the brush folder and confirms again: the same
     // folder takes the copy now.
