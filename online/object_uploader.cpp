@@ -102,6 +102,13 @@ void AliossHelper::runUploads() {
         QObject::connect(&timeout, &QTimer::timeout, reply, &QNetworkReply::abort);
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         timeout.start(kPutTimeoutMs);
+        // The owner is going away: end the running request rather than wait it out.
+        QTimer stopWatch;
+        QObject::connect(&stopWatch, &QTimer::timeout, reply, [this, reply] {
+            if (stop_)
+                reply->abort();
+        });
+        stopWatch.start(50);
         loop.exec();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)

@@ -22,6 +22,16 @@ QString UIAboutDialog::siteBase() {
     return QStringLiteral("https://www.inkorbita.example");
 }
 
+void UIAboutDialog::execAbout(QWidget* parent) {
+    UIAboutDialog dialog(parent);
+    dialog.execAsAbout();
+}
+
+void UIAboutDialog::execSystemInfo(QWidget* parent) {
+    UIAboutDialog dialog(parent);
+    dialog.execAsSystemInfo();
+}
+
 int UIAboutDialog::execAsAbout() {
     buildAbout();
     return exec();

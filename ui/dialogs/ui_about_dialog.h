@@ -13,6 +13,10 @@ class UIAboutDialog : public FramelessDialog {
 public:
     explicit UIAboutDialog(QWidget* parent = nullptr);
 
+    // A fresh dialog over `parent` for each call, destroyed when it returns.
+    static void execAbout(QWidget* parent);
+    static void execSystemInfo(QWidget* parent);
+
     int execAsAbout();
     int execAsSystemInfo();
 

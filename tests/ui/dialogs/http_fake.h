@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -34,6 +35,17 @@ public:
         answers_.insert(path, qMakePair(status, body));
     }
     const QList<Request>& requests() const { return requests_; }
+    // Requests keep waiting for their answer until release().
+    void hold(bool on) { hold_ = on; }
+    int held() const { return held_.size(); }
+    void release() {
+        hold_ = false;
+        for (const auto& h : qAsConst(held_)) {
+            if (h.first)
+                respond(h.first, h.second);
+        }
+        held_.clear();
+    }
 
 private:
     void serve(QTcpSocket* s) {
@@ -60,6 +72,14 @@ private:
         pending_.remove(s);
         requests_ << r;
         const QByteArray path = r.target.split('?').value(0);
+        if (hold_) {
+            held_.append({QPointer<QTcpSocket>(s), path});
+            return;
+        }
+        respond(s, path);
+    }
+
+    void respond(QTcpSocket* s, const QByteArray& path) {
         QPair<int, QByteArray> a(404, QByteArray());
         for (auto it = answers_.cbegin(); it != answers_.cend(); ++it) {
             const QByteArray& key = it.key();
@@ -69,11 +89,14 @@ private:
         s->write("HTTP/1.1 " + QByteArray::number(a.first) +
                  " X\r\nContent-Type: "
                  "application/json\r\nContent-Length: " +
-                 QByteArray::number(a.second.size()) + "\r\nConnection: close\r\n\r\n" + a.second);
+                 QByteArray::number(a.second.size()) + "\r\nConnection: close\r\n\r\n" +
+                 a.second);
         s->disconnectFromHost();
     }
 
     QMap<QByteArray, QPair<int, QByteArray>> answers_;
     QMap<QTcpSocket*, QByteArray> pending_;
     QList<Request> requests_;
+    bool hold_ = false;
+    QList<QPair<QPointer<QTcpSocket>, QByteArray>> held_;
 };

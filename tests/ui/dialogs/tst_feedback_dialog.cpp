@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QImage>
+#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -50,6 +52,7 @@ private Q_SLOTS:
     void offlineSaysSo();
     void pictureUploadedAndFeedbackSent();
     void withoutPicture();
+    void escapeDuringUploadKeepsUploading();
     void failures_data();
     void failures();
 
@@ -152,6 +155,36 @@ void TestFeedbackDialog::withoutPicture() {
     const QUrlQuery sent = form(service_->requests()[1]);
     QCOMPARE(sent.queryItemValue("img"), QString());
     QCOMPARE(sent.queryItemValue("type"), QStringLiteral("1"));
+}
+
+void TestFeedbackDialog::escapeDuringUploadKeepsUploading() {
+    const QString png = dir_.filePath("esc.png");
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QVERIFY(image.save(png));
+    storage_->hold(true);
+    UIFeedbackDialog dialog;
+    dialog.show();
+    dialog.findChild<QTextEdit*>("desc")->setPlainText(QStringLiteral("图层错位"));
+    {
+        AnsweringFileChooser chooser({png});
+        dialog.imageSelectors().first()->click();
+    }
+    // While the upload waits on the storage, Escape reaches the busy box;
+    // it must neither close it nor take the uploader down. Then the storage
+    // answers and the submission completes.
+    QTimer::singleShot(0, this, [this] {
+        QTRY_COMPARE_WITH_TIMEOUT(storage_->held(), 1, 5000);
+        QWidget* busy = QApplication::activeModalWidget();
+        QVERIFY(busy);
+        QTest::keyClick(busy, Qt::Key_Escape);
+        QTest::qWait(100);
+        QCOMPARE(QApplication::activeModalWidget(), busy);
+        storage_->release();
+    });
+    QCOMPARE(submitAndRead(dialog), QStringLiteral("反馈内容已经提交，感谢您的支持！"));
+    QCOMPARE(storage_->requests().size(), 1);
+    QCOMPARE(service_->requests().size(), 2);
 }
 
 void TestFeedbackDialog::failures_data() {

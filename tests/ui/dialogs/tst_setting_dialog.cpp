@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "engine/api/engine_runtime.h"
+#include "engine/history/engine_draft.h"
 #include "foundation/setting.h"
 #include "support/answering_file_chooser.h"
 #include "support/fresh_data_home.h"
@@ -54,6 +56,7 @@ private Q_SLOTS:
     void browseChecks_data();
     void browseChecks();
     void copyFailureRollsBackAndRetryWorks();
+    void draftsAreCopiedAfterWarning();
 
 private:
     QTemporaryDir home_;
@@ -207,6 +210,49 @@ void TestSettingDialog::copyFailureRollsBackAndRetryWorks() {
     QVERIFY(QFile::exists(newDir + "/brushes/brushes"));
     QVERIFY(QFile::exists(newDir + "/en_setting"));
     QVERIFY(QFile::exists(oldDir_ + "/brushes/brushes"));  // the old folder stays
+}
+
+void TestSettingDialog::draftsAreCopiedAfterWarning() {
+    setting::RunTime& rt = Setting::instance()->runTime;
+    EngineRuntime::instance()->setCacheDir(oldDir_);
+    auto* draft = new EngineDraft();
+    QVERIFY(draft->create(QStringLiteral("未保存的画")));
+    writeFile(draft->dataPath() + "/strokes", "unsaved work");
+    draft->markChanged();
+    const QString newDir = home_.filePath("cache-with-drafts");
+    QDir().mkpath(newDir);
+    AnsweringFileChooser chooser({newDir});
+    UISettingDialog dialog;
+    dialog.show();
+    dialog.findChild<QPushButton*>("browse")->click();
+
+    // Declined: nothing moves, the dialog stays.
+    {
+        ModalAnswerer box;
+        box.arm(QStringLiteral("cancel"));
+        dialog.onSave();
+        QVERIFY(box.answered());
+    }
+    QVERIFY(dialog.result() != QDialog::Accepted);
+    QCOMPARE(rt.cacheDir, oldDir_);
+    QVERIFY(!draft->isDamaged());
+    QVERIFY(cache_folder::isEmptyFolder(newDir));
+
+    // Accepted: the draft travels along before the old one is left for clean-up.
+    {
+        ModalAnswerer box;
+        box.arm(QStringLiteral("ok"));
+        dialog.onSave();
+        QVERIFY(box.answered());
+    }
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(rt.cacheDir, newDir);
+    QCOMPARE(EngineRuntime::instance()->cacheDir(), newDir);
+    QVERIFY(draft->isDamaged());
+    QFile copied(newDir + "/drafts/" + draft->id() + "/data/strokes");
+    QVERIFY(copied.open(QIODevice::ReadOnly));
+    QCOMPARE(copied.readAll(), QByteArray("unsaved work"));
+    QVERIFY(!QFile::exists(newDir + "/drafts/" + draft->id() + "/damage"));
 }
 
 QTEST_MAIN(TestSettingDialog)
