@@ -89,8 +89,7 @@ private:
         s->write("HTTP/1.1 " + QByteArray::number(a.first) +
                  " X\r\nContent-Type: "
                  "application/json\r\nContent-Length: " +
-                 QByteArray::number(a.second.size()) + "\r\nConnection: close\r\n\r\n" +
-                 a.second);
+                 QByteArray::number(a.second.size()) + "\r\nConnection: close\r\n\r\n" + a.second);
         s->disconnectFromHost();
     }
 

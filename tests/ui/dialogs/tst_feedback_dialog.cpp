@@ -1,11 +1,11 @@
 #include <QApplication>
 #include <QImage>
-#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QtTest>
 
