@@ -1,16 +1,122 @@
 #include "app/zov_main_win.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/main_win_targets.h"
+#include "app/shortcuts.h"
+#include "app/zov_application.h"
+#include "app/zov_tab.h"
 #include "app/zov_work_area.h"
+#include "app/zov_work_book.h"
+#include "engine/api/work/engine_work.h"
+#include "foundation/setting.h"
+#include "ui/kit/custom_widget.h"
+#include "ui/kit/dragable_widget.h"
+#include "ui/kit/image_widget.h"
+#include "ui/kit/ui.h"
+#include "ui/toolbars/tools.h"
+
+namespace {
+
+QPushButton* windowButton(const char* name, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setFixedSize(35, 20);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QKeySequence keysFor(ShortcutIds::ShortcutsId id) {
+    return QKeySequence(Shortcuts::keyText(Shortcuts::instance()->keysOf(id)),
+                        QKeySequence::PortableText);
+}
+
+}  // namespace
 
 ZovMainWin::ZovMainWin(QWidget* parent) : FramelessWidget(parent) {
     instance(this);
-    setWindowTitle(QStringLiteral("zov"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(ZovWorkArea::instance());
-    resize(1280, 800);
+    UI::instance();
+    Shortcuts* shortcuts = Shortcuts::instance();
+    shortcuts->load(Setting::instance()->runTime.shortcutsFilePath());
+    shortcutTarget_ = std::make_unique<MainWinShortcutTarget>(this);
+    toolTarget_ = std::make_unique<MainWinToolTarget>();
+    shortcuts->setTarget(shortcutTarget_.get());
+    shortcuts->install();
+    Tools::instance()->setWorkTarget(toolTarget_.get());
+    Tools::instance()->setKeyTextProvider([](int id) {
+        return Shortcuts::keyText(
+            Shortcuts::instance()->keysOf(static_cast<ShortcutIds::ShortcutsId>(id)));
+    });
+
+    setMinimumSize(800, 600);
+    setWindowTitle(QStringLiteral("墨图岛"));
+    setAcceptDrops(true);
+
+    CustomWidget* central = CustomWidget::createNamed(QStringLiteral("zov-central-widget"));
+    central->setAcceptDrops(true);
+    setContentWidget(central);
+    QVBoxLayout* layout = UI::createVLayoutUniform(0, 1, central);
+    layout->addWidget(buildTitleBar());
+    panelRow_ = UI::createHLayoutUniform(0, 1, nullptr);
+    layout->addLayout(panelRow_, 1);
+    buildToolColumn();
+
+    colourColumn_ = CustomWidget::createNamed(QStringLiteral("panel-container"));
+    colourColumn_->setFixedWidth(220);
+    navigatorColumn_ = CustomWidget::createNamed(QStringLiteral("panel-container"));
+    navigatorColumn_->setFixedWidth(220);
+    centreContainer_ = CustomWidget::createNamed(QStringLiteral("panel-container"));
+    QVBoxLayout* centre = UI::createVLayoutUniform(0, 0, centreContainer_);
+    centre->addWidget(ZovWorkArea::instance(), 1);
+    onLayoutChanged();
+
+    setting::Menu* menu = &Setting::instance()->menu;
+    setting::Team* team = &Setting::instance()->team;
+    setting::RunTime* runTime = &Setting::instance()->runTime;
+    connect(menu, &setting::Menu::panelLayoutChanged, this, &ZovMainWin::onLayoutChanged);
+    connect(menu, &setting::Menu::animationChanged, this, &ZovMainWin::onLayoutChanged);
+    connect(team, &setting::Team::enterPersonalMode, this, &ZovMainWin::onLayoutChanged);
+    connect(ZovWorkArea::instance(), &ZovWorkArea::currentWorkChanged, this,
+            &ZovMainWin::onLayoutChanged);
+    connect(runTime, &setting::RunTime::netError, this, &ZovMainWin::onGlobalNetError);
+    connect(runTime, &setting::RunTime::exitApp, this, &ZovMainWin::onExitApp);
+    connect(team, &setting::Team::enterTeamMode, this, [this] { replayButton_->hide(); });
+    connect(team, &setting::Team::enterPersonalMode, this, [this] { replayButton_->show(); });
+    connect(shortcuts, &Shortcuts::shortcutsChanged, this, [this](ShortcutIds::ShortcutsId id) {
+        if (id == ShortcutIds::Undo || id == ShortcutIds::Redo) {
+            refreshHistoryKeys();
+        }
+    });
+
+    // Documents handed over by a later start.
+    if (auto* app = qobject_cast<ZovApplication*>(QCoreApplication::instance())) {
+        connect(app, &ZovApplication::openPathRequested, this, &ZovMainWin::openPath);
+    }
+
+    setWindowState(windowState() | Qt::WindowMaximized);
+    onWinStateChanged();
+}
+
+ZovMainWin::~ZovMainWin() {
+    Shortcuts::instance()->setTarget(nullptr);
+    Tools::instance()->setWorkTarget(nullptr);
+    // The work area outlives the window (it is process-wide); its book and
+    // work go before the window's widgets do.
+    ZovWorkArea* area = ZovWorkArea::instance();
+    if (ZovTab* tab = area->currentTab()) {
+        tab->closeTab();
+    }
+    area->setParent(nullptr);
 }
 
 FramelessWidget* ZovMainWin::instance(FramelessWidget* window) {
@@ -19,4 +125,209 @@ FramelessWidget* ZovMainWin::instance(FramelessWidget* window) {
         s_window = window;
     }
     return s_window;
+}
+
+QWidget* ZovMainWin::buildTitleBar() {
+    auto* head = new DragableWidget(nullptr);
+    head->setObjectName(QStringLiteral("zov-head"));
+    head->setFixedHeight(70);
+    head->setWindow(this, true, 4);
+    connect(head, &DragableWidget::stateChanged, this, &ZovMainWin::onWinStateChanged);
+    QVBoxLayout* rows = UI::createVLayoutUniform(0, 0, head);
+
+    CustomWidget* upper = CustomWidget::create();
+    upper->setFixedHeight(32);
+    QHBoxLayout* top = UI::createHLayoutUniform(0, 0, upper);
+    top->addSpacing(10);
+    auto* logo = new ImageWidget(QStringLiteral(":/rc/svgs/logo.svg"), upper, false);
+    logo->setFixedSize(25, 25);
+    logo->setFocusPolicy(Qt::NoFocus);
+    top->addWidget(logo);
+    top->addSpacing(3);
+    top->addWidget(buildMenuStandIn());
+    top->addSpacing(15);
+    // Shown when the online service reports a newer version; it never does
+    // offline.
+    auto* upgrade = new QPushButton(QStringLiteral("发现新版本"), upper);
+    upgrade->setObjectName(QStringLiteral("upgrade-button"));
+    upgrade->setIconSize(QSize(30, 13));
+    upgrade->hide();
+    top->addWidget(upgrade);
+    top->addStretch(1);
+    QPushButton* minButton = windowButton("zov-win-min", upper);
+    maxButton_ = windowButton("zov-win-max", upper);
+    restoreButton_ = windowButton("zov-win-reduct", upper);
+    restoreButton_->hide();
+    QPushButton* closeButton = windowButton("zov-win-close", upper);
+    for (QPushButton* b : {minButton, maxButton_, restoreButton_, closeButton}) {
+        top->addWidget(b, 0, Qt::AlignTop);
+    }
+    connect(minButton, &QPushButton::clicked, this, &QWidget::showMinimized);
+    connect(maxButton_, &QPushButton::clicked, this, [this] {
+        showMaximized();
+        onWinStateChanged();
+    });
+    connect(restoreButton_, &QPushButton::clicked, this, [this] {
+        showNormal();
+        onWinStateChanged();
+    });
+    connect(closeButton, &QPushButton::clicked, this,
+            [] { Q_EMIT Setting::instance()->runTime.exitApp(); });
+    rows->addWidget(upper);
+
+    CustomWidget* lower = CustomWidget::create();
+    QHBoxLayout* bottom = UI::createHLayout(10, 0, 10, 0, 8, lower);
+    undoButton_ = new QPushButton(lower);
+    undoButton_->setObjectName(QStringLiteral("btn-go-back"));
+    undoButton_->setIcon(QIcon(QStringLiteral(":/rc/svgs/houtui.svg")));
+    redoButton_ = new QPushButton(lower);
+    redoButton_->setObjectName(QStringLiteral("btn-go-next"));
+    redoButton_->setIcon(QIcon(QStringLiteral(":/rc/svgs/qianjin.svg")));
+    for (QPushButton* b : {undoButton_, redoButton_}) {
+        b->setFixedSize(25, 25);
+        b->setIconSize(QSize(18, 18));
+        b->setFocusPolicy(Qt::NoFocus);
+        bottom->addWidget(b);
+    }
+    undoButton_->setToolTip(QStringLiteral("后退一步"));
+    redoButton_->setToolTip(QStringLiteral("前进一步"));
+    connect(undoButton_, &QPushButton::clicked, this, &ZovMainWin::goback);
+    connect(redoButton_, &QPushButton::clicked, this, &ZovMainWin::goahead);
+    undoKey_ = new QShortcut(this);
+    redoKey_ = new QShortcut(this);
+    connect(undoKey_, &QShortcut::activated, this, &ZovMainWin::goback);
+    connect(redoKey_, &QShortcut::activated, this, &ZovMainWin::goahead);
+    refreshHistoryKeys();
+    auto* line = new QWidget(lower);
+    line->setObjectName(QStringLiteral("line"));
+    line->setFixedSize(1, 20);
+    line->setStyleSheet(QStringLiteral("background:#C0C1C2;"));
+    bottom->addWidget(line);
+    bottom->addWidget(Tools::instance()->toolbarStack(), 1);
+    replayButton_ = new QPushButton(QIcon(QStringLiteral(":/rc/svgs/huifang.svg")),
+                                    QStringLiteral("过程回放"), lower);
+    replayButton_->setFixedSize(90, 25);
+    auto* publish =
+        new QPushButton(QIcon(QStringLiteral(":/rc/svgs/fabu.svg")), QStringLiteral("发布"), lower);
+    publish->setFixedSize(65, 25);
+    for (QPushButton* b : {replayButton_, publish}) {
+        b->setObjectName(QStringLiteral("btn-normal-white"));
+        b->setIconSize(QSize(22, 22));
+        b->setFocusPolicy(Qt::NoFocus);
+        bottom->addWidget(b);
+    }
+    connect(replayButton_, &QPushButton::clicked, this, &ZovMainWin::onPlayback);
+    connect(publish, &QPushButton::clicked, this, &ZovMainWin::onPublish);
+    rows->addWidget(lower);
+    return head;
+}
+
+QWidget* ZovMainWin::buildMenuStandIn() {
+    // The main menu comes with its own issue; until then the file commands
+    // the work area offers, bound to the shortcut table's keys.
+    auto* button = new QPushButton(QStringLiteral("文件"));
+    button->setObjectName(QStringLiteral("menu-file"));
+    button->setFixedSize(48, 25);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton#menu-file{border:none;background:transparent;color:#222222;font-size:13px;}"
+        "QPushButton#menu-file:hover{background:#D9DADC;}"));
+    auto* menu = new QMenu(button);
+    ZovWorkArea* area = ZovWorkArea::instance();
+    struct Entry {
+        const char* text;
+        ShortcutIds::ShortcutsId id;
+        std::function<void()> run;
+    };
+    const Entry entries[] = {
+        {"新建", ShortcutIds::FileNew, [area] { area->requestNewWork(); }},
+        {"打开", ShortcutIds::FileOpen, [area] { area->open(); }},
+        {"关闭", ShortcutIds::FileClose, [area] { area->closeCurrent(); }},
+        {"保存", ShortcutIds::FileSave, [area] { area->saveCurrent(); }},
+        {"另存为", ShortcutIds::FileSaveAs, [area] { area->saveCurrentAs(); }},
+    };
+    for (const Entry& e : entries) {
+        QAction* action = menu->addAction(QString::fromUtf8(e.text));
+        action->setShortcut(keysFor(e.id));
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        const std::function<void()> run = e.run;
+        connect(action, &QAction::triggered, this, [run] { run(); });
+        const ShortcutIds::ShortcutsId id = e.id;
+        connect(Shortcuts::instance(), &Shortcuts::shortcutsChanged, action,
+                [action, id](ShortcutIds::ShortcutsId changed) {
+                    if (changed == id) {
+                        action->setShortcut(keysFor(id));
+                    }
+                });
+    }
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("导入图片"), area, &ZovWorkArea::import);
+    menu->addAction(QStringLiteral("导出为PNG"), area,
+                    [area] { area->exportAs(QStringLiteral("png")); });
+    menu->addAction(QStringLiteral("导出为JPG"), area,
+                    [area] { area->exportAs(QStringLiteral("jpg")); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("退出"), this,
+                    [] { Q_EMIT Setting::instance()->runTime.exitApp(); });
+    button->setMenu(menu);
+    return button;
+}
+
+void ZovMainWin::buildToolColumn() {
+    toolColumn_ = CustomWidget::createNamed(QStringLiteral("tool"));
+    toolColumn_->setFixedWidth(42);
+    QVBoxLayout* column = UI::createVLayout(0, 8, 0, 8, 4, toolColumn_);
+    for (QPushButton* button : Tools::instance()->buttons()) {
+        if (button->property("toolid").toInt() == Tool::RotateCanvas) {
+            auto* line = new QWidget(toolColumn_);
+            line->setObjectName(QStringLiteral("line"));
+            line->setFixedSize(25, 1);
+            column->addWidget(line, 0, Qt::AlignHCenter);
+        }
+        column->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    column->addStretch(1);
+    panelRow_->addWidget(toolColumn_);
+}
+
+void ZovMainWin::refreshHistoryKeys() {
+    undoKey_->setKey(keysFor(ShortcutIds::Undo));
+    redoKey_->setKey(keysFor(ShortcutIds::Redo));
+}
+
+void ZovMainWin::onLayoutChanged() {
+    // The side panels come with their own issues; their columns stand here
+    // empty while a work is open, placed by the layout switches.
+    const setting::Menu& menu = Setting::instance()->menu;
+    const bool hasWork = ZovWorkArea::instance()->currentWork() != nullptr;
+    for (QWidget* w :
+         {static_cast<QWidget*>(colourColumn_), static_cast<QWidget*>(navigatorColumn_),
+          static_cast<QWidget*>(centreContainer_)}) {
+        panelRow_->removeWidget(w);
+    }
+    QList<QWidget*> order;
+    if (!menu.colorAndBrushOnRightSide) {
+        order << colourColumn_;
+    }
+    if (!menu.navigatorAndLayerOnRightSide) {
+        order << navigatorColumn_;
+    }
+    order << centreContainer_;
+    if (menu.navigatorAndLayerOnRightSide) {
+        order << navigatorColumn_;
+    }
+    if (menu.colorAndBrushOnRightSide) {
+        order << colourColumn_;
+    }
+    for (QWidget* w : order) {
+        panelRow_->addWidget(w, w == centreContainer_ ? 1 : 0);
+        w->setVisible(w == centreContainer_ || hasWork);
+    }
+}
+
+void ZovMainWin::onWinStateChanged() {
+    const bool maximised = isMaximized();
+    maxButton_->setVisible(!maximised);
+    restoreButton_->setVisible(maximised);
 }

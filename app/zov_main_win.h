@@ -1,14 +1,88 @@
 #pragma once
 
+#include <memory>
+
+#include "ui/kit/custom_widget.h"
 #include "ui/kit/frameless_widget.h"
 
-// The main window.
+class CustomWidget;
+class MainWinShortcutTarget;
+class MainWinToolTarget;
+class QHBoxLayout;
+class QPushButton;
+class QShortcut;
+
+// The main window: a two-row title bar (window controls and the main menu;
+// undo and redo, the tool options, replay and publish), the tool column at
+// the left and the panel columns around the work area. It also takes
+// documents forwarded by a later start and files dropped on it, and asks the
+// save question before the program ends. Sources: zov_main_win.cpp
+// (building, layout), zov_main_win_actions.cpp (paths, drops, close, the
+// title bar's actions).
 class ZovMainWin : public FramelessWidget {
     Q_OBJECT
 public:
     explicit ZovMainWin(QWidget* parent = nullptr);
+    ~ZovMainWin() override;
 
     // The registered main window. The first non-null argument registers it;
     // later arguments never replace it. Null before registration.
     static FramelessWidget* instance(FramelessWidget* window = nullptr);
+
+    // A path from the command line, a later start or a drop: ".zov" opens,
+    // ".bru" is imported as brushes, a picture goes into the open work or
+    // becomes a new one; anything else is ignored.
+    void openPath(const QString& path);
+
+    QPushButton* undoButton() const { return undoButton_; }
+    QPushButton* redoButton() const { return redoButton_; }
+    QWidget* toolColumn() const { return toolColumn_; }
+
+    // Where a replay opens: the replay window comes with its own issue; the
+    // default shows the replay work's canvas in a plain window.
+    using ReplayWindowFactory = void (*)(class EngineWork* work);
+    static void setReplayWindowFactory(ReplayWindowFactory factory);
+
+public Q_SLOTS:
+    void onWinStateChanged();
+    void onExitApp();
+    void goback();
+    void goahead();
+    void onPlayback();
+    void onPublish();
+    void onLayoutChanged();
+    void doSthAfterShow();
+    void onGlobalNetError();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildTitleBar();
+    QWidget* buildMenuStandIn();
+    void buildToolColumn();
+    void refreshHistoryKeys();
+
+    QPushButton* maxButton_ = nullptr;
+    QPushButton* restoreButton_ = nullptr;
+    QPushButton* undoButton_ = nullptr;
+    QPushButton* redoButton_ = nullptr;
+    QPushButton* replayButton_ = nullptr;
+    QHBoxLayout* panelRow_ = nullptr;
+    CustomWidget* toolColumn_ = nullptr;
+    CustomWidget* colourColumn_ = nullptr;
+    CustomWidget* navigatorColumn_ = nullptr;
+    CustomWidget* centreContainer_ = nullptr;
+    QShortcut* undoKey_ = nullptr;
+    QShortcut* redoKey_ = nullptr;
+    std::unique_ptr<MainWinShortcutTarget> shortcutTarget_;
+    std::unique_ptr<MainWinToolTarget> toolTarget_;
+    bool firstShowDone_ = false;
+    bool netErrorShown_ = false;
+    // Set once the save question was answered for the program's end, so the
+    // close that follows does not ask again.
+    bool exiting_ = false;
 };

@@ -1,22 +1,61 @@
 #include "app/zov_work_area.h"
 
 #include <QStackedWidget>
-#include <QTabBar>
 #include <QVBoxLayout>
 
+#include "app/start_page_stand_in.h"
+#include "app/zov_main_win.h"
+#include "app/zov_tab.h"
+#include "app/zov_tabbar.h"
+#include "app/zov_work_book.h"
+#include "engine/api/engine_runtime.h"
+#include "engine/api/work/engine_work.h"
+#include "engine/history/engine_draft.h"
+#include "foundation/setting.h"
+#include "ui/kit/file_chooser.h"
+#include "ui/kit/frameless_widget.h"
 #include "ui/kit/ui.h"
+#include "ui/kit/waiting_dialog.h"
+#include "ui/kit/zov_message_box.h"
+#include "ui/toolbars/tools.h"
 
-ZovWorkArea::ZovWorkArea(QWidget* parent)
-    : QWidget(parent), tabs_(new QTabBar(this)), books_(new QStackedWidget(this)) {
+namespace {
+
+ZovWorkArea::StartPageFactory& startPageFactory() {
+    static ZovWorkArea::StartPageFactory s_factory;
+    return s_factory;
+}
+
+ZovWorkArea::NewWorkDialog& newWorkDialog() {
+    static ZovWorkArea::NewWorkDialog s_dialog;
+    return s_dialog;
+}
+
+void notice(const QString& text, const QString& title) {
+    ZovMessageBox box(text, title, false);
+    box.exec();
+}
+
+}  // namespace
+
+ZovWorkArea::ZovWorkArea(QWidget* parent) : CustomWidget(parent) {
     UI::instance();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(tabs_);
-    layout->addWidget(books_, 1);
-    tabs_->setTabsClosable(true);
-    connect(tabs_, &QTabBar::currentChanged, this, &ZovWorkArea::onTabActivated);
-    connect(tabs_, &QTabBar::tabCloseRequested, this, &ZovWorkArea::onTabCloseRequested);
+    QVBoxLayout* layout = UI::createVLayoutUniform(0, 1, this);
+    tabBar_ = new ZovTabbar(this);
+    tabBar_->hide();
+    pageStack_ = new QStackedWidget(this);
+    layout->addWidget(tabBar_, 0);
+    layout->addWidget(pageStack_, 1);
+    setAttribute(Qt::WA_MouseTracking, true);
+    pageStack_->setAttribute(Qt::WA_MouseTracking, true);
+    startPage_ = startPageFactory() ? startPageFactory()() : new StartPageStandIn(this);
+    pageStack_->addWidget(startPage_);
+
+    connect(tabBar_, &ZovTabbar::tabActived, this, &ZovWorkArea::onTabActived);
+    connect(tabBar_, &ZovTabbar::tabClosed, this, &ZovWorkArea::onTabClosed);
+    setting::Team* team = &Setting::instance()->team;
+    connect(team, &setting::Team::enterTeamMode, this, &ZovWorkArea::onEnterTeamMode);
+    connect(team, &setting::Team::prepareExitRoom, this, &ZovWorkArea::onPrepareExitRoom);
 }
 
 ZovWorkArea* ZovWorkArea::instance() {
@@ -27,18 +66,233 @@ ZovWorkArea* ZovWorkArea::instance() {
     return s_instance;
 }
 
-void ZovWorkArea::onTabActivated(int index) {
-    if (index >= 0 && index < books_->count()) {
-        books_->setCurrentIndex(index);
+void ZovWorkArea::setStartPageFactory(StartPageFactory factory) {
+    startPageFactory() = std::move(factory);
+}
+
+void ZovWorkArea::setNewWorkDialog(NewWorkDialog dialog) {
+    newWorkDialog() = std::move(dialog);
+}
+
+ZovTab* ZovWorkArea::currentTab() const {
+    return tabBar_->currentTab();
+}
+
+ZovWorkBook* ZovWorkArea::currentWorkBook() const {
+    ZovTab* tab = currentTab();
+    return tab ? tab->workBook() : nullptr;
+}
+
+EngineWork* ZovWorkArea::currentWork() const {
+    ZovWorkBook* book = currentWorkBook();
+    return book ? book->work() : nullptr;
+}
+
+bool ZovWorkArea::isCurrentWorkNew() const {
+    EngineWork* work = currentWork();
+    return work && work->isFilePathEmpty();
+}
+
+void ZovWorkArea::requestNewWork() {
+    closeCurrent();
+    if (currentTab()) {
+        return;
+    }
+    if (newWorkDialog()) {
+        newWorkDialog()(this);
+        return;
+    }
+    const setting::Menu& menu = Setting::instance()->menu;
+    const int width = menu.lastBuildCanvasWidth > 0 ? menu.lastBuildCanvasWidth : 1200;
+    const int height = menu.lastBuildCanvasHeight > 0 ? menu.lastBuildCanvasHeight : 800;
+    newWork(QStringLiteral("未命名"), width, height, 300);
+}
+
+void ZovWorkArea::adopt(ZovWorkBook* book, const QString& path, bool isDraft) {
+    pendingBook_ = book;
+    pageStack_->addWidget(book);
+    // The tab knows its document from the start, so opening the same
+    // document again finds it.
+    ZovTab* added = tabBar_->addTab(book);
+    if (!path.isEmpty()) {
+        added->setInfo(path, isDraft);
     }
 }
 
-void ZovWorkArea::onTabCloseRequested(int index) {
-    if (index < 0 || index >= books_->count()) {
+void ZovWorkArea::newWork(const QString& name, int width, int height, int resolution) {
+    auto* book = new ZovWorkBook(nullptr);
+    if (!book->newWork(name, width, height, resolution)) {
+        book->deleteLater();
         return;
     }
-    QWidget* book = books_->widget(index);
-    books_->removeWidget(book);
-    tabs_->removeTab(index);
-    book->deleteLater();
+    adopt(book, QString(), false);
+}
+
+void ZovWorkArea::newDraftFromImage(const QString& path) {
+    auto* book = new ZovWorkBook(nullptr);
+    QString error;
+    if (!book->newWorkFromImage(path, &error)) {
+        book->deleteLater();
+        if (!error.isEmpty()) {
+            notice(error, QStringLiteral("提示"));
+        }
+        return;
+    }
+    adopt(book, QString(), false);
+}
+
+void ZovWorkArea::open() {
+    closeCurrent();
+    if (currentTab()) {
+        return;
+    }
+    const QString path = FileChooser::instance()->openFileName(
+        this, QStringLiteral("打开文件"), QString(),
+        QStringLiteral("作品文件(*.zov);;从图片创建草稿(*.jpg;*.jpeg;*.png)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (path.toLower().endsWith(QLatin1String(".zov"))) {
+        openFile(path);
+    } else {
+        newDraftFromImage(path);
+    }
+}
+
+void ZovWorkArea::openFile(const QString& givenPath) {
+    // Recent entries and tabs keep the path as given; the tab lookup ignores
+    // letter case. (Lower-casing the path itself would lose the file on a
+    // case-sensitive file system.)
+    const QString path = givenPath;
+    if (ZovTab* tab = tabBar_->findTab(path)) {
+        tab->setActive(true);
+        return;
+    }
+    closeCurrent();
+    if (currentTab()) {
+        return;
+    }
+    setting::Menu& menu = Setting::instance()->menu;
+    WaitingDialog box(QStringLiteral("正在打开文件..."), this, true, true);
+    bool opened = false;
+    connect(&box, &WaitingDialog::go, this, [&] {
+        auto* book = new ZovWorkBook(nullptr);
+        if (book->openFile(path)) {
+            if (EngineDraft* draft = book->work()->draft()) {
+                draft->setRecoverAlert(false);
+            }
+            adopt(book, path, false);
+            menu.addRecentOpen(path, false);
+            opened = true;
+        } else {
+            delete book;
+        }
+    });
+    box.exec();
+    if (!opened) {
+        notice(QStringLiteral("打开文件失败，请检查文件是否有效！\n%1").arg(path),
+               QStringLiteral("提示"));
+        menu.removeRecentOpen(path);
+    }
+    Q_EMIT menu.refreshRecentOpens();
+}
+
+void ZovWorkArea::recoverDraft(EngineDraft* draft) {
+    if (!draft) {
+        notice(QStringLiteral("草稿已损坏，打开草稿失败！"), QStringLiteral("提示"));
+        return;
+    }
+    closeCurrent();
+    if (currentTab()) {
+        return;
+    }
+    setting::Menu& menu = Setting::instance()->menu;
+    const QString id = draft->id();
+    WaitingDialog box(QStringLiteral("正在恢复草稿..."), this, false, true);
+    bool opened = false;
+    connect(&box, &WaitingDialog::go, this, [&] {
+        auto* book = new ZovWorkBook(nullptr);
+        if (book->openDraft(draft)) {
+            draft->setRecoverAlert(false);
+            adopt(book, id, true);
+            menu.addRecentOpen(id, true);
+            opened = true;
+        } else {
+            delete book;
+        }
+    });
+    box.exec();
+    if (!opened) {
+        draft->markDamaged();
+        notice(QStringLiteral("打开草稿失败！"), QStringLiteral("提示"));
+        menu.removeRecentOpen(id);
+    }
+    Q_EMIT menu.refreshRecentOpens();
+}
+
+void ZovWorkArea::onEnterTeamMode() {
+    closeCurrent();
+    if (currentTab()) {
+        return;
+    }
+    auto* window = qobject_cast<FramelessWidget*>(ZovMainWin::instance());
+    if (window) {
+        window->showWaiting(QStringLiteral("进入房间中..."));
+    }
+    auto* book = new ZovWorkBook(nullptr);
+    if (!book->connectTeam(Setting::instance()->team.roomId)) {
+        if (window) {
+            window->hideMask();
+        }
+        delete book;
+        notice(QStringLiteral("进入房间失败！"), QStringLiteral("合画"));
+        Setting::instance()->team.requestExitRoom(true);
+        return;
+    }
+    if (window) {
+        connect(book->work(), &EngineWork::teamLoadOver, window, &FramelessWidget::hideMask);
+    }
+    adopt(book, QString(), false);
+}
+
+void ZovWorkArea::onPrepareExitRoom(bool masterClose) {
+    Q_UNUSED(masterClose);
+    setting::Team& team = Setting::instance()->team;
+    if (team.roomId <= 0) {
+        return;
+    }
+    // The room server's answer comes with the online service; this program
+    // runs offline, so leaving is local: the room's tab closes and team mode
+    // ends, as after a network failure.
+    ZovWorkBook* book = currentWorkBook();
+    if (book && book->isTeam()) {
+        currentTab()->closeTab();
+    }
+    team.endTeamMode();
+}
+
+void ZovWorkArea::onTabActived(ZovTab* tab) {
+    ZovWorkBook* book = tab->workBook();
+    const bool isNew = book == pendingBook_;
+    if (isNew) {
+        Tools::instance()->switchTool(Tool::Brush);
+    }
+    pageStack_->setCurrentWidget(book);
+    EngineRuntime::instance()->setCurrentWork(book->work());
+    Q_EMIT currentWorkChanged(isNew);
+    Q_EMIT currentWorkInfoChanged(book->zoomValue(), book->rotateAngle());
+    pendingBook_ = nullptr;
+}
+
+void ZovWorkArea::onTabClosed(ZovTab* tab) {
+    ZovWorkBook* book = tab->workBook();
+    Q_EMIT prepareCloseWork(book);
+    pageStack_->removeWidget(book);
+    if (pendingBook_ == book) {
+        pendingBook_ = nullptr;
+    }
+    EngineRuntime::instance()->setCurrentWork(nullptr);
+    delete book;
+    pageStack_->setCurrentWidget(startPage_);
+    Q_EMIT currentWorkChanged(false);
 }

@@ -2,11 +2,20 @@
 // region phase (the stacks into the canvas layer, the tile cache) and the
 // screen phase (the picture into a 1600 x 1000 framebuffer):
 //   BM_FullRecompose/N   the whole canvas with N of 100 layers visible
-//                        (1, 10, 50, 100): ms per frame;
-//   BM_DirtyRecompose/N  a 256 x 256 rectangle while the member strokes (the
-//                        screen scissored to it), what one stroke step
-//                        costs, with N visible (100, and 1 for the fixed
-//                        part of a frame).
+//                        (1, 10, 50, 100), the top layer current and
+//                        nothing kept below it: ms per frame;
+//   BM_StrokeStep/N/L    one step of a stroke in progress on layer L (the
+//                        current layer) with N visible: the 256 x 256
+//                        rectangle of the step recomposed with the stroke
+//                        buffer over layer L, the screen scissored to it.
+//                        Cases: 1 layer, and 100 layers with the stroke on
+//                        the middle (50) and the top (99) layer. The canvas
+//                        was composed whole once since the layer became
+//                        current, as after opening the work or any change
+//                        of the whole picture.
+// below_kept: the share of timed frames that started from the picture the
+// compositor keeps below the current layer (drawing only the current layer
+// and those above it).
 // Every layer covers the whole canvas with a half-transparent colour, so no
 // layer can be skipped. Beside each figure: floor_ms, a memcpy of the bytes
 // the frame reads (N layer areas of the composed rectangle) measured in the
@@ -20,15 +29,21 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "bench/bench_brush.h"
 #include "engine/canvas/compose/layer_compositor.h"
 #include "engine/canvas/compose/tiled_texture.h"
 #include "engine/canvas/members/canvas_member_table.h"
 #include "engine/canvas/members/member_paint_state.h"
 #include "engine/canvas/view/canvas_view.h"
+#include "engine/render/brush_registry.h"
+#include "engine/render/framebuffer_binding.h"
 #include "engine/render/layer.h"
 #include "engine/render/paint_surface.h"
+#include "engine/render/render_texture.h"
+#include "engine/render/stroke_sampler.h"
 #include "engine/render/vertex_array_pool.h"
 #include "tests/engine/render/gl_fixture.h"
 
@@ -45,6 +60,10 @@ struct Scene {
     std::unique_ptr<CanvasView> view;
     std::unique_ptr<LayerCompositor> compositor;
     std::unique_ptr<PaintSurface> merge;
+    std::unique_ptr<PaintSurface> stroke;
+    std::unique_ptr<PaintSurface> coverage;
+    BrushRegistry brushes;
+    Brush brush = benchBrush(24);
     CanvasMemberTable table;
     Layer* canvas = nullptr;
 
@@ -65,10 +84,25 @@ struct Scene {
         }
         merge = std::make_unique<PaintSurface>(view.get(), nullptr, nullptr, pool);
         merge->setSize(kSide, kSide);
+        // The stroke in progress: a diagonal through the middle of the canvas,
+        // in the stroke buffer as the canvas paints it.
+        stroke = std::make_unique<PaintSurface>(view.get(), nullptr, nullptr, pool);
+        stroke->setSize(kSide, kSide);
+        coverage = std::make_unique<PaintSurface>(view.get(), nullptr, nullptr, pool);
+        coverage->setSize(kSide, kSide);
+        brushes.setMemberBrush(0, &brush);
+        compositor->setBrushRegistry(&brushes);
+        StrokeSampler sampler;
+        sampler.moveTo(kSide / 2 - 100, kSide / 2 - 100, 1.0f, 1);
+        sampler.lineTo(kSide / 2 + 100, kSide / 2 + 100, 1.0f);
+        stroke->drawStroke(&sampler, &brush, QString(), 1.0f, nullptr);
+        FramebufferBinding::bindDefault(gl->gl());
         canvas = Layer::create(view.get(), nullptr, pool);
         canvas->setSize(kSide, kSide);
         auto* state = new MemberPaintState();
         state->displayLayer = canvas;
+        state->strokeBuffer = stroke.get();
+        state->secondBuffer = coverage.get();
         table.states.insert(0, state);
         table.canvasLayer = canvas;
         table.sharedSurface = merge.get();
@@ -121,18 +155,39 @@ void recompose(benchmark::State& st, int side, bool stroking) {
     scene->showLayers(visible);
     const int left = (kSide - side) / 2;
     const IntRect rect(left, left, left + side, left + side);
+    MemberPaintState* state = scene->table.state(0);
+    // The current layer: the stroke's, or the top one for the full
+    // recompose (a work always has one). Before every full frame the bottom
+    // layer counts as changed, so the picture kept below the current layer
+    // is out of date: each frame draws every layer and keeps the picture
+    // anew.
+    const int strokeLayer = stroking ? int(st.range(1)) : -1;
+    scene->compositor->setCurrentLayer(
+        0, scene->compositor->layerAt(0, strokeLayer >= 0 ? strokeLayer : kLayers - 1));
+    state->operationState = 0;
+    if (stroking) {
+        // The picture as it stands when the stroke begins: composed whole.
+        state->pendingRect = IntRect(0, 0, kSide, kSide);
+        scene->compositor->compose(&scene->table);
+        gl->gl()->glFinish();
+    }
     // A stroke step: the member is stroking, so the screen is scissored to
     // the changed area.
-    scene->table.state(0)->operationState = stroking ? 1 : 0;
+    state->operationState = stroking ? 1 : 0;
     // One untimed frame first: the software rasterizer compiles a shader
     // variant on first use of each program and sampler state, a one-off that
     // the canvas pays once per session, not per frame.
-    scene->table.state(0)->pendingRect = rect;
+    state->pendingRect = rect;
     scene->compositor->compose(&scene->table);
     gl->gl()->glFinish();
+    const int hitsBefore = scene->compositor->belowCacheHits();
     double frameMs = 0;
     double floor = 0;
     for (auto _ : st) {
+        if (!stroking) {
+            // What a change of the bottom layer's pixels does.
+            scene->compositor->layerAt(0, 0)->surface()->renderTexture()->touch();
+        }
         scene->table.state(0)->pendingRect = rect;
         const auto start = std::chrono::steady_clock::now();
         scene->compositor->compose(&scene->table);
@@ -148,14 +203,18 @@ void recompose(benchmark::State& st, int side, bool stroking) {
     st.counters["frame_ms"] = frameMs / n;
     st.counters["floor_ms"] = floor / n;
     st.counters["ratio"] = floor > 0 ? frameMs / floor : 0;
-    st.SetLabel("time = ms per frame");
+    // The frames that started from the kept picture below the current layer.
+    st.counters["below_kept"] = double(scene->compositor->belowCacheHits() - hitsBefore) / n;
+    st.SetLabel(stroking ? "time = ms per stroke step on layer " + std::to_string(strokeLayer)
+                         : "time = ms per frame");
+    state->operationState = 0;
 }
 
 void BM_FullRecompose(benchmark::State& st) {
     recompose(st, kSide, false);
 }
 
-void BM_DirtyRecompose(benchmark::State& st) {
+void BM_StrokeStep(benchmark::State& st) {
     recompose(st, 256, true);
 }
 
@@ -169,9 +228,10 @@ BENCHMARK(BM_FullRecompose)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(BM_DirtyRecompose)
-    ->Arg(1)
-    ->Arg(100)
+BENCHMARK(BM_StrokeStep)
+    ->Args({1, 0})
+    ->Args({100, 50})
+    ->Args({100, 99})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);

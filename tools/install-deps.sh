@@ -19,7 +19,11 @@ PACKAGES=(
   # outside checkers of GIF and video exports (gifsicle --info, ffprobe); ffmpeg is also the
   # peer of bench_export's video encode
   gifsicle ffmpeg
+  # the end-to-end session: a window manager, synthetic input, window properties
+  openbox xdotool x11-utils
   libgtest-dev libbenchmark-dev
+  # real pointer drags of the widget tests, window manager for screenshots
+  xdotool openbox
   # benchmark peer of bench_dabs
   libmypaint-dev
 )

@@ -94,6 +94,10 @@ void EngineLayer::setLock(bool on) {
     }
 }
 
+QString EngineLayer::id() const {
+    return layer_ ? QString::fromStdString(layer_->id()) : QString();
+}
+
 float EngineLayer::opacity() const {
     return layer_ ? layer_->opacity() : 0.0f;
 }

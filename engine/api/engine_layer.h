@@ -25,6 +25,9 @@ public:
     Layer* layer() const { return layer_; }
     void setMemberKey(int key) { memberKey_ = key; }
     int memberKey() const { return memberKey_; }
+    // The canvas layer's id: stable while the layer exists, unique in its
+    // work (drags carry it, never the object).
+    QString id() const;
 
     // Its own name, or "图层" followed by its number.
     QString name() const;

@@ -40,6 +40,7 @@ bool PaintSurface::bindOwnTarget() {
     if (!texture_) {
         return false;
     }
+    texture_->touch();
     return FramebufferBinding::bind(this, texture_->framebuffer(), texture_->texture());
 }
 

@@ -409,6 +409,7 @@ void PaintSurface::composeLayer(int workMode, PaintSurface* aaSource, PaintSurfa
     }
 
     // Copy the result back into this surface.
+    texture_->touch();
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textureId(), 0);
     glViewport(0, 0, pass.targetWidth, pass.targetHeight);
     BlitProgram* blit = ProgramCache::instance()->blitProgram();
@@ -514,6 +515,7 @@ void PaintSurface::composeDeformedLayer(PaintSurface* source, PaintSurface* scra
         view_->setTextureFilter(textureId(), GL_LINEAR);
     }
 
+    texture_->touch();
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textureId(), 0);
     const bool thisIsCanvas = width() == pass.canvasWidth && height() == pass.canvasHeight;
     if (thisIsCanvas) {

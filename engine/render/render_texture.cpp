@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QOpenGLContext>
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -47,6 +48,11 @@ RenderTexture::~RenderTexture() {
     release();
 }
 
+void RenderTexture::touch() {
+    static std::atomic<quint64> counter{0};
+    generation_ = ++counter;
+}
+
 void RenderTexture::applyDefaultParameters(QOpenGLFunctions* gl) {
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -55,6 +61,7 @@ void RenderTexture::applyDefaultParameters(QOpenGLFunctions* gl) {
 }
 
 void RenderTexture::allocateCleared() {
+    touch();
     glGenTextures(1, &texture_);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_ ? framebuffer_ : defaultFramebuffer());
     glActiveTexture(GL_TEXTURE0);
@@ -77,6 +84,7 @@ void RenderTexture::buildQuad() {
 }
 
 void RenderTexture::resize(int width, int height) {
+    touch();
     if (width == width_ && height == height_) {
         return;
     }
@@ -91,6 +99,7 @@ void RenderTexture::resize(int width, int height) {
 }
 
 void RenderTexture::clear(bool resetDirty, bool bindFramebuffer) {
+    touch();
     if (bindFramebuffer) {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_ ? framebuffer_ : defaultFramebuffer());
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
@@ -108,6 +117,7 @@ void RenderTexture::clear(bool resetDirty, bool bindFramebuffer) {
 }
 
 void RenderTexture::release() {
+    touch();
     // Without a current context the names cannot be deleted; the share group
     // takes them with it when it goes.
     if (!QOpenGLContext::currentContext()) {
@@ -139,24 +149,28 @@ void RenderTexture::clampDirty() {
 }
 
 void RenderTexture::unionDirty(int left, int top, int right, int bottom, bool markModified) {
+    touch();
     dirtyRect_.unite(IntRect(left, top, right, bottom));
     clampDirty();
     modified_ = modified_ || markModified;
 }
 
 void RenderTexture::unionDirtyRect(const IntRect* rect, bool markModified) {
+    touch();
     if (rect) {
         unionDirty(rect->left, rect->top, rect->right, rect->bottom, markModified);
     }
 }
 
 void RenderTexture::setDirtyBounds(int left, int top, int right, int bottom, bool markModified) {
+    touch();
     dirtyRect_ = IntRect(left, top, right, bottom);
     clampDirty();
     modified_ = modified_ || markModified;
 }
 
 void RenderTexture::setDirtyRect(const IntRect* rect, bool markModified) {
+    touch();
     if (rect) {
         setDirtyBounds(rect->left, rect->top, rect->right, rect->bottom, markModified);
     }

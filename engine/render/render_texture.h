@@ -39,6 +39,12 @@ public:
     void setDirtyRect(const IntRect* rect, bool markModified);
     // Narrows `rect` to the dirty rectangle; false when they do not overlap.
     bool clipToDirtyRect(IntRect* rect) const;
+    // A count that grows whenever the pixels may have changed: every
+    // allocation, clear and dirty-rectangle update counts, and code that
+    // draws into the texture without touching the dirty rectangle calls
+    // touch(). Caches of composed pixels compare it to know they are stale.
+    quint64 generation() const { return generation_; }
+    void touch();
     bool isModified() const { return modified_; }
     void setModified(bool modified) { modified_ = modified; }
 
@@ -69,4 +75,5 @@ private:
     float quad_[18] = {};
     IntRect dirtyRect_;
     bool modified_ = false;
+    quint64 generation_ = 0;  // unique among all textures of the process
 };

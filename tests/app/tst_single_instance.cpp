@@ -91,6 +91,9 @@ private Q_SLOTS:
         env_.insert("HOME", dir_.filePath("home"));
         env_.insert("ZOV_LOG_STDERR", "1");
         env_.insert("ZOV_SKIP_GL_PROBE", "1");
+        // The program's window (maximised, with the boxes it shows for the
+        // paths it is handed) stays off the display other tests share.
+        env_.insert("QT_QPA_PLATFORM", "offscreen");
     }
 
     void secondStartHandsOverItsDocument() {

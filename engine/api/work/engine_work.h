@@ -98,7 +98,9 @@ public:
 
     // ---- Document ----
     // Saves into the ".zov" document at `path` (see engine_work_save.cpp).
-    void saveTo(const QString& path);
+    // False when a document to be written was not written (the canvas has
+    // shown its message); the work then keeps its path and stays modified.
+    bool saveTo(const QString& path);
     void saveAsNewDraft(const QString& target, const QString& name);
     // "png", "jpg" or "psd"; false otherwise.
     bool exportAs(const QString& format, const QString& path);
@@ -249,7 +251,7 @@ private:
     void linkDraft(EngineDraft* draft);
     // Builds the member's list from the canvas's layers (last layer first).
     QList<EngineLayer*> buildLayerList(int key, QMap<Layer*, EngineLayer*>* byLayer);
-    void saveWithKey(const QString& path, const QString& key);
+    bool saveWithKey(const QString& path, const QString& key);
     // Hands a new filter record to the canvas and keeps whichever record the
     // canvas now holds.
     void startFilter(int type, std::unique_ptr<google::protobuf::Message> params);

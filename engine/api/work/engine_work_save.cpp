@@ -10,9 +10,9 @@
 #include "engine/history/draft_folder.h"
 #include "engine/history/engine_draft.h"
 
-void EngineWork::saveWithKey(const QString& path, const QString& key) {
+bool EngineWork::saveWithKey(const QString& path, const QString& key) {
     if (!canvas_) {
-        return;
+        return false;
     }
     // A save that failed has shown its message; the draft stays unsaved, so
     // the work still counts as modified and its draft is still offered for
@@ -21,33 +21,36 @@ void EngineWork::saveWithKey(const QString& path, const QString& key) {
     if (saved && draft_) {
         draft_->markSaved(key, path);
     }
+    return saved;
 }
 
-void EngineWork::saveTo(const QString& path) {
+bool EngineWork::saveTo(const QString& path) {
     if (!canvas_) {
-        return;
+        return false;
     }
     if (workrules::isSameDocument(path, documentPath_)) {
         if (isModified()) {
-            saveWithKey(documentPath_, newDraftId());
+            return saveWithKey(documentPath_, newDraftId());
         }
-        return;
+        return true;
     }
     const QString key = newDraftId();
     if (documentPath_.isEmpty()) {
         // The work adopts the path only once a document stands there.
-        if (canvas_->saveDraft(path, key)) {
-            documentPath_ = path;
-            if (draft_) {
-                draft_->markSaved(key, path);
-            }
+        if (!canvas_->saveDraft(path, key)) {
+            return false;
         }
-        return;
+        documentPath_ = path;
+        if (draft_) {
+            draft_->markSaved(key, path);
+        }
+        return true;
     }
     // Saved to another path: both documents carry one key, and the work
     // stays with its own document.
-    saveWithKey(documentPath_, key);
-    saveWithKey(path, key);
+    const bool own = saveWithKey(documentPath_, key);
+    const bool other = saveWithKey(path, key);
+    return own && other;
 }
 
 void EngineWork::saveAsNewDraft(const QString& target, const QString& name) {

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QOpenGLContext>
 
+#include "engine/canvas/compose/compose_call.h"
 #include "engine/canvas/rules/clip_group_rules.h"
 #include "engine/canvas/view/canvas_view.h"
 #include "engine/protobuf/DrawModel.pb.h"
@@ -10,6 +11,7 @@
 #include "engine/render/paint_surface.h"
 #include "engine/render/programs/blit_program.h"
 #include "engine/render/programs/program_cache.h"
+#include "engine/render/render_texture.h"
 #include "foundation/color_utils.h"
 
 LayerCompositor::LayerCompositor(CanvasView* view, int backgroundArgb,
@@ -27,6 +29,7 @@ LayerCompositor::LayerCompositor(CanvasView* view, int backgroundArgb,
 }
 
 LayerCompositor::~LayerCompositor() {
+    dropBelowCache();
     deleteAllLayers();
     qDeleteAll(layerStacks_);
 }
@@ -34,6 +37,7 @@ LayerCompositor::~LayerCompositor() {
 void LayerCompositor::setCanvasSize(int width, int height) {
     canvasWidth_ = width;
     canvasHeight_ = height;
+    dropBelowCache();
     for (QList<Layer*>* stack : layerStacks_) {
         for (Layer* layer : *stack) {
             layer->setSize(width, height);
@@ -230,6 +234,7 @@ void LayerCompositor::copyLayerPixels(Layer* source, Layer* target) {
         return;
     }
     initializeOpenGLFunctions();
+    target->surface()->renderTexture()->touch();
     glBindFramebuffer(GL_FRAMEBUFFER, view_->framebuffer());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->textureId(),
                            0);
@@ -284,6 +289,7 @@ void LayerCompositor::deleteAllLayers() {
 }
 
 void LayerCompositor::clear() {
+    dropBelowCache();
     deleteAllLayers();
     qDeleteAll(layerStacks_);
     layerStacks_.clear();

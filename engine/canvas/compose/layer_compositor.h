@@ -115,6 +115,13 @@ public:
     // one bounds the scissor box.
     const IntRect& lastFirstRect() const { return firstComposedRect_; }
     const PassGeometry& passGeometry() const { return passGeometry_; }
+    // The picture below the local member's current layer is kept between
+    // frames (see layer_compositor_cache.cpp); this frees it. It is rebuilt
+    // by the next pass that goes through the current layer.
+    void dropBelowCache();
+    // How many passes started from the kept picture: for tests and
+    // benchmarks.
+    int belowCacheHits() const { return belowCacheHits_; }
 
     // --- Stroke passes ----------------------------------------------------------
     // The layer and the stroke in progress in one pass, into the bound
@@ -136,6 +143,17 @@ public:
 private:
     struct ComposeCall;
     struct GroupState;
+    struct BelowCache;
+    // Where the layer loop of a pass starts (0, or the current layer's index
+    // when the kept picture below it was copied in) and before which layer
+    // the picture is to be kept (-1: none).
+    struct BelowCachePlan {
+        int firstLayer = 0;
+        int teeAt = -1;
+    };
+    BelowCachePlan planBelowCache(ComposeCall& call, const QList<Layer*>& stack);
+    void teeBelowCache(ComposeCall& call);
+    void copyBelowCache(ComposeCall& call, bool intoCache);
     void ensureGl();
     void composeTransformPreview(CanvasMemberTable* ctx);
     void composeMember(ComposeCall& call, int key, MemberPaintState* state);
@@ -175,4 +193,6 @@ private:
     IntRect firstComposedRect_;
     IntRect teamUnionRect_;
     GLuint attached_ = 0;
+    std::unique_ptr<BelowCache> belowCache_;
+    int belowCacheHits_ = 0;
 };

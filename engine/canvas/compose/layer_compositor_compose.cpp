@@ -11,6 +11,7 @@
 
 #include <QOpenGLContext>
 
+#include "engine/canvas/compose/compose_call.h"
 #include "engine/canvas/compose/layer_compositor.h"
 #include "engine/canvas/compose/tiled_texture.h"
 #include "engine/canvas/deform/deformation_controller.h"
@@ -57,43 +58,6 @@ void layerLook(const GifFrameData* frame, const Layer* layer, bool* visible, flo
 }
 
 }  // namespace
-
-// The values of one compose call.
-struct LayerCompositor::ComposeCall {
-    CanvasMemberTable* ctx = nullptr;
-    Layer* target = nullptr;
-    float scal = 1.0f;
-    QMatrix4x4 targetMatrix;
-    bool nearest = true;
-    bool needAA = false;
-    int blitType = 0;
-    bool lastStroking = false;
-
-    // The pass in progress.
-    float positions[18] = {};
-    float texCoords[12] = {};
-    float canvasPositions[18] = {};
-    IntRect rect;
-    PaintSurface* composite = nullptr;
-    MemberPaintState* state = nullptr;
-    int key = 0;
-    bool selection = false;
-    int mode = 0;
-    const Brush* brush = nullptr;
-    Layer* current = nullptr;
-    bool stroking = false;
-    bool transformPreview = false;
-    bool filterPreview = false;
-    float strokeAlpha = 1.0f;
-};
-
-// The clip group open in the layer loop.
-struct LayerCompositor::GroupState {
-    Layer* base = nullptr;
-    bool baseVisible = false;
-    float baseOpacity = 1.0f;
-    bool scratchUsed = false;
-};
 
 BrushRegistry* LayerCompositor::brushRegistry() const {
     return brushes_ ? brushes_ : BrushRegistry::instance();
@@ -299,21 +263,30 @@ void LayerCompositor::composePass(ComposeCall& call, int key, MemberPaintState* 
     attach(call.composite);
     glDisable(GL_BLEND);
 
-    // The background replaces the rectangle.
-    const quint32 bg = (!ctx->inTeamRoom && ctx->bgVisible) ? ctx->bgColor : 0u;
-    ColorProgram* color = ProgramCache::instance()->colorProgram();
-    color->bind(vao_);
-    color->setMvpMatrix(call.targetMatrix)
-        ->setVColor(toGlColor(bg))
-        ->setInPosition(call.positions, 18);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-    color->release();
+    // Where the layer loop starts: at the current layer when the picture
+    // kept below it holds the rectangle (copied in already), else with the
+    // background, which replaces the rectangle.
+    const QList<Layer*>* stack = findLayers(key);
+    const BelowCachePlan plan = stack ? planBelowCache(call, *stack) : BelowCachePlan();
+    if (plan.firstLayer == 0) {
+        const quint32 bg = (!ctx->inTeamRoom && ctx->bgVisible) ? ctx->bgColor : 0u;
+        ColorProgram* color = ProgramCache::instance()->colorProgram();
+        color->bind(vao_);
+        color->setMvpMatrix(call.targetMatrix)
+            ->setVColor(toGlColor(bg))
+            ->setInPosition(call.positions, 18);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        color->release();
+    }
 
     // The layer loop.
     GroupState group;
-    const QList<Layer*>* stack = findLayers(key);
     if (stack) {
-        for (Layer* layer : *stack) {
+        for (int i = plan.firstLayer; i < stack->size(); ++i) {
+            Layer* layer = stack->at(i);
+            if (i == plan.teeAt && !group.base) {
+                teeBelowCache(call);
+            }
             bool visible = false;
             float opacity = 1.0f;
             layerLook(ctx->renderFrame, layer, &visible, &opacity);

@@ -18,6 +18,7 @@
 #include "engine/render/programs/blit_with_eraser_canvas_program.h"
 #include "engine/render/programs/merge_eraser_canvas_program.h"
 #include "engine/render/programs/program_cache.h"
+#include "engine/render/render_texture.h"
 #include "foundation/color_utils.h"
 
 namespace {
@@ -119,6 +120,8 @@ void LayerCompositor::mergeStroke(const Brush* brush, Layer* layer, PaintSurface
     const GLuint layerTex = layer->textureId();
     const GLuint strokeTex = strokeBuffer->textureId();
     const GLuint aaTex = aaBuffer->textureId();
+    mergeTarget->renderTexture()->touch();
+    layer->surface()->renderTexture()->touch();
     glBindFramebuffer(GL_FRAMEBUFFER, view_->framebuffer());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                            mergeTarget->textureId(), 0);

@@ -42,6 +42,7 @@ bool FilterRenderer::attachTarget(PaintSurface* target) {
     // The target's own framebuffer object (which holds no attachment between
     // passes) serves as well as a shared one: the pass attaches, draws and
     // detaches the same way.
+    target->renderTexture()->touch();
     glBindFramebuffer(GL_FRAMEBUFFER, target->renderTexture()->framebuffer());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->textureId(),
                            0);

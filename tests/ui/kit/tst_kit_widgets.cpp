@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -66,6 +67,40 @@ class TestKitWidgets : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The one style sheet gathers rules from every window and panel. Qt skips
+    // what it cannot parse without a word, so a rule left open or a merge's
+    // leftovers silently take the looks of the rules after them.
+    void appStyleSheetIsWhole() {
+        UI::applyAppStyle();
+        QString sheet = qApp->styleSheet();
+        QVERIFY(!sheet.isEmpty());
+        sheet.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"),
+                                        QRegularExpression::DotMatchesEverythingOption));
+        int depth = 0;
+        const QStringList lines = sheet.split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString& line = lines[i];
+            QVERIFY2(!line.startsWith(QLatin1String("<<<<<<<")) &&
+                         !line.startsWith(QLatin1String("=======")) &&
+                         !line.startsWith(QLatin1String(">>>>>>>")),
+                     qPrintable(QStringLiteral("merge leftover at line %1").arg(i + 1)));
+            depth += line.count(QLatin1Char('{')) - line.count(QLatin1Char('}'));
+            QVERIFY2(depth >= 0 && depth <= 1,
+                     qPrintable(QStringLiteral("unbalanced braces at line %1").arg(i + 1)));
+        }
+        QCOMPARE(depth, 0);
+
+        // And a rule near the end still reaches its widget: the title bar.
+        CustomWidget head;
+        head.setObjectName(QStringLiteral("zov-head"));
+        head.resize(40, 20);
+        QImage image(head.size(), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        head.render(&image);
+        qApp->setStyleSheet(QString());
+        QCOMPARE(QColor(image.pixel(20, 10)), QColor(0xF0, 0xF0, 0xF1));
+    }
+
     void clicksBecomeSignals_data() {
         QTest::addColumn<int>("button");
         QTest::addColumn<QStringList>("expected");

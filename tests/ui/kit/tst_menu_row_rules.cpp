@@ -2,7 +2,7 @@
 // each kind lays out.
 #include <QtTest>
 
-#include "app/menu_row_rules.h"
+#include "ui/kit/menu_row_rules.h"
 
 class TestMenuRowRules : public QObject {
     Q_OBJECT

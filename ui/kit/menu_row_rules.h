@@ -5,7 +5,8 @@
 
 // The flags of a menu row: kind (low byte) | action mode (second byte) |
 // width class (third byte), for example 0x201 (kind 1, key sequence bound) or
-// 0x30303. Every menu of the program passes them to ZovMenuBar::addItem.
+// 0x30303. Every menu of the program passes them to UIMenuItem::addItem (the
+// menu bar's ZovMenuBar::addItem is the same call).
 namespace menu_row {
 
 enum Kind {

@@ -1,4 +1,4 @@
-#include "app/menu_row_rules.h"
+#include "ui/kit/menu_row_rules.h"
 
 namespace menu_row {
 

@@ -1,0 +1,202 @@
+// The main window's reactions: paths from the command line, a later start
+// and drops; the first show; closing and exiting; undo and redo; replay,
+// publish and the network-error box.
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/zov_main_win.h"
+#include "app/zov_work_area.h"
+#include "engine/api/engine_runtime.h"
+#include "engine/api/work/engine_work.h"
+#include "foundation/setting.h"
+#include "ui/kit/zov_message_box.h"
+
+namespace {
+
+// A plain window that shows a replay work's canvas and plays it; the work
+// goes with the window.
+class ReplayStandIn : public QWidget {
+public:
+    explicit ReplayStandIn(EngineWork* work) : work_(work) {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWindowTitle(QStringLiteral("过程回放"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        if (QWidget* canvas = work->canvas()) {
+            layout->addWidget(canvas);
+        }
+        resize(960, 640);
+    }
+    ~ReplayStandIn() override { EngineRuntime::instance()->deleteWork(work_); }
+
+private:
+    EngineWork* work_;
+};
+
+void defaultReplayWindow(EngineWork* work) {
+    auto* window = new ReplayStandIn(work);
+    window->show();
+    work->playReplay();
+}
+
+ZovMainWin::ReplayWindowFactory s_replayFactory = &defaultReplayWindow;
+
+void notice(const QString& text, const QString& title) {
+    ZovMessageBox box(text, title, false);
+    box.exec();
+}
+
+}  // namespace
+
+void ZovMainWin::setReplayWindowFactory(ReplayWindowFactory factory) {
+    s_replayFactory = factory ? factory : &defaultReplayWindow;
+}
+
+void ZovMainWin::openPath(const QString& path) {
+    const QString lower = path.toLower();
+    ZovWorkArea* area = ZovWorkArea::instance();
+    if (lower.endsWith(QLatin1String(".bru"))) {
+        Q_EMIT Setting::instance()->runTime.openBruFile(path);
+    } else if (lower.endsWith(QLatin1String(".zov"))) {
+        area->openFile(path);
+    } else if (lower.endsWith(QLatin1String(".png")) || lower.endsWith(QLatin1String(".jpg")) ||
+               lower.endsWith(QLatin1String(".jpeg"))) {
+        if (area->currentWork()) {
+            area->importImage(path);
+        } else {
+            area->newDraftFromImage(path);
+        }
+    }
+}
+
+void ZovMainWin::showEvent(QShowEvent* event) {
+    FramelessWidget::showEvent(event);
+    if (firstShowDone_) {
+        return;
+    }
+    firstShowDone_ = true;
+    // Nothing here waits for a sign-in: the program works offline, so the
+    // recovery offer and the command-line document come right after the
+    // first show.
+    QTimer::singleShot(50, this, &ZovMainWin::doSthAfterShow);
+}
+
+void ZovMainWin::doSthAfterShow() {
+    setting::RunTime& runTime = Setting::instance()->runTime;
+    const bool recovered = ZovWorkArea::instance()->checkRecover(this);
+    const QString path = runTime.openPath;
+    runTime.openPath.clear();
+    if (path.isEmpty()) {
+        return;
+    }
+    if (path.toLower().endsWith(QLatin1String(".bru"))) {
+        Q_EMIT runTime.openBruFile(path);
+    } else if (!recovered) {
+        openPath(path);
+    }
+}
+
+void ZovMainWin::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void ZovMainWin::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    const QString path = urls.first().toLocalFile();
+    if (path.isEmpty() || path.toLower().endsWith(QLatin1String(".bru"))) {
+        return;
+    }
+    // The drop's own event loop is left before any dialog opens.
+    QTimer::singleShot(0, this, [this, path] { openPath(path); });
+}
+
+void ZovMainWin::onExitApp() {
+    ZovWorkArea* area = ZovWorkArea::instance();
+    area->closeCurrent();
+    if (area->currentTab()) {
+        return;
+    }
+    exiting_ = true;
+    QApplication::closeAllWindows();
+}
+
+void ZovMainWin::closeEvent(QCloseEvent* event) {
+    if (!exiting_) {
+        // A close from the window manager asks the same save question as the
+        // close button and is dropped when the user cancels.
+        ZovWorkArea* area = ZovWorkArea::instance();
+        area->closeCurrent();
+        if (area->currentTab()) {
+            event->ignore();
+            return;
+        }
+        exiting_ = true;
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w != this && w->isVisible() && w->windowTitle() == QStringLiteral("过程回放")) {
+            w->close();
+        }
+    }
+    event->accept();
+}
+
+void ZovMainWin::goback() {
+    if (EngineWork* work = ZovWorkArea::instance()->currentWork()) {
+        work->undo();
+    }
+}
+
+void ZovMainWin::goahead() {
+    if (EngineWork* work = ZovWorkArea::instance()->currentWork()) {
+        work->redo();
+    }
+}
+
+void ZovMainWin::onPlayback() {
+    EngineWork* work = ZovWorkArea::instance()->currentWork();
+    if (!work) {
+        return;
+    }
+    if (work->filePath().isEmpty()) {
+        notice(QStringLiteral("请先保存草稿后再观看回放"), QStringLiteral("提示"));
+        return;
+    }
+    QString error;
+    EngineWork* replay = EngineRuntime::instance()->openWorkFile(work->filePath(), &error, true);
+    if (!replay) {
+        notice(QStringLiteral("打开回放失败！"), QStringLiteral("提示"));
+        return;
+    }
+    s_replayFactory(replay);
+}
+
+void ZovMainWin::onPublish() {
+    if (!ZovWorkArea::instance()->currentWork()) {
+        return;
+    }
+    // Publishing needs the online service, which this program does not
+    // contact.
+    notice(QStringLiteral("发布作品需要连接网络，当前为离线模式。"), QStringLiteral("发布"));
+}
+
+void ZovMainWin::onGlobalNetError() {
+    if (netErrorShown_) {
+        return;
+    }
+    netErrorShown_ = true;
+    notice(QStringLiteral("网络请求错误！请检查网络是否链接！"), QStringLiteral("提示"));
+    netErrorShown_ = false;
+}

@@ -1,0 +1,174 @@
+#include "app/zov_work_book.h"
+
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "app/zov_work_area.h"
+#include "engine/api/engine_runtime.h"
+#include "engine/api/work/engine_work.h"
+#include "foundation/setting.h"
+#include "ui/kit/ui.h"
+#include "ui/toolbars/tools.h"
+
+namespace {
+const char* kBookStyle =
+    "ZovWorkBook{   background:#E6E6E6;}QScrollBar:vertical{   background:#E6E6E6;   "
+    "padding-top:4px;}QScrollBar::add-page, QScrollBar::sub-page{   "
+    "background:none;}QScrollBar::add-line, QScrollBar::sub-line{   "
+    "background:none;}QScrollBar::handle:vertical{   margin:0px 2px;   background:#CACACC;   "
+    "border-radius:4px;   min-height:20px;}QScrollBar:horizontal{   background:#E6E6E6;   "
+    "margin-left:4px;}QScrollBar::handle:horizontal{   margin:2px 0px;   background:#CACACC;   "
+    "border-radius:4px;   min-width:20px;}QLabel{   font-family:SimSun;   font-size:12px;   "
+    "font-weight:400;   color:#222222;   border-right:1px solid #CACACC;}";
+}  // namespace
+
+ZovWorkBook::ZovWorkBook(QWidget* parent) : CustomWidget(parent) {
+    setAttribute(Qt::WA_MouseTracking, true);
+}
+
+ZovWorkBook::~ZovWorkBook() {
+    if (engineWork_) {
+        EngineWork* work = engineWork_;
+        engineWork_ = nullptr;
+        EngineRuntime::instance()->deleteWork(work);
+    }
+}
+
+bool ZovWorkBook::openDraft(EngineDraft* draft) {
+    engineWork_ = EngineRuntime::instance()->openDraft(draft, nullptr);
+    if (!engineWork_) {
+        return false;
+    }
+    connect(engineWork_, &EngineWork::gifShouldOpen, this, &ZovWorkBook::onShouldOpenGif);
+    buildView();
+    return true;
+}
+
+bool ZovWorkBook::newWork(const QString& name, int width, int height, int resolution) {
+    engineWork_ = EngineRuntime::instance()->newWork(name, width, height, resolution);
+    if (!engineWork_) {
+        return false;
+    }
+    buildView();
+    onShouldOpenGif(false);
+    return true;
+}
+
+bool ZovWorkBook::openFile(const QString& documentPath) {
+    engineWork_ = EngineRuntime::instance()->openWorkFile(documentPath, nullptr, false);
+    if (!engineWork_) {
+        return false;
+    }
+    connect(engineWork_, &EngineWork::gifShouldOpen, this, &ZovWorkBook::onShouldOpenGif);
+    buildView();
+    return true;
+}
+
+bool ZovWorkBook::newWorkFromImage(const QString& imagePath, QString* error) {
+    engineWork_ = EngineRuntime::instance()->newWorkFromImage(imagePath, error);
+    if (!engineWork_) {
+        return false;
+    }
+    EngineWork* work = engineWork_;
+    connect(engineWork_, &EngineWork::importImage, this, [work](QImage* image) {
+        Tools::instance()->switchTool(Tool::ImportImage);
+        work->placeImage(image);
+    });
+    buildView();
+    onShouldOpenGif(false);
+    return true;
+}
+
+void ZovWorkBook::buildView() {
+    if (!engineWork_) {
+        return;
+    }
+    setStyleSheet(QLatin1String(kBookStyle));
+    QVBoxLayout* layout = UI::createVLayoutUniform(0, 0, this);
+    QHBoxLayout* upper = UI::createHLayoutUniform(0, 0, nullptr);
+    QHBoxLayout* lower = UI::createHLayoutUniform(0, 0, nullptr);
+    layout->addLayout(upper, 1);
+    layout->addLayout(lower, 0);
+
+    if (QWidget* canvas = engineWork_->canvas()) {
+        upper->addWidget(canvas, 1);
+    }
+    vScrollBar_ = new QScrollBar(Qt::Vertical, this);
+    vScrollBar_->setFixedWidth(15);
+    upper->addWidget(vScrollBar_);
+
+    zoomLabel_ = new QLabel(QStringLiteral("100%"), this);
+    rotateLabel_ = new QLabel(QStringLiteral("0°"), this);
+    for (QLabel* label : {zoomLabel_, rotateLabel_}) {
+        label->setFixedWidth(50);
+        label->setAlignment(Qt::AlignCenter);
+        lower->addWidget(label);
+    }
+    hScrollBar_ = new QScrollBar(Qt::Horizontal, this);
+    hScrollBar_->setFixedHeight(15);
+    lower->addWidget(hScrollBar_, 1);
+    CustomWidget* corner = CustomWidget::create();
+    corner->setFixedSize(15, 15);
+    lower->addWidget(corner);
+
+    connect(engineWork_, &EngineWork::canvasMoved, this, &ZovWorkBook::onCanvasMoved);
+    connect(engineWork_, &EngineWork::canvasZoomed, this, &ZovWorkBook::onCanvasZoomed);
+    connect(engineWork_, &EngineWork::canvasRotated, this, &ZovWorkBook::onCanvasRotated);
+    connect(hScrollBar_, &QScrollBar::valueChanged, this, &ZovWorkBook::onHScrollBarValueChanged);
+    connect(vScrollBar_, &QScrollBar::valueChanged, this, &ZovWorkBook::onVScrollBarValueChanged);
+}
+
+void ZovWorkBook::onCanvasMoved(int rangeh, int valueh, int steph, int rangev, int valuev,
+                                int stepv) {
+    // The bars follow the view without sending the change back.
+    syncScroll_ = false;
+    hScrollBar_->setRange(0, rangeh);
+    hScrollBar_->setValue(valueh);
+    hScrollBar_->setPageStep(steph);
+    vScrollBar_->setRange(0, rangev);
+    vScrollBar_->setValue(valuev);
+    vScrollBar_->setPageStep(stepv);
+    syncScroll_ = true;
+}
+
+void ZovWorkBook::onCanvasZoomed(int zoom) {
+    zoomPercent_ = zoom;
+    zoomLabel_->setText(QString::number(zoom) + QLatin1Char('%'));
+    Q_EMIT ZovWorkArea::instance()->currentWorkInfoChanged(zoomPercent_, rotationDegrees_);
+}
+
+void ZovWorkBook::onCanvasRotated(int angle) {
+    rotationDegrees_ = angle;
+    rotateLabel_->setText(QString::number(angle) + QStringLiteral("°"));
+    Q_EMIT ZovWorkArea::instance()->currentWorkInfoChanged(zoomPercent_, rotationDegrees_);
+}
+
+void ZovWorkBook::onHScrollBarValueChanged(int value) {
+    if (syncScroll_ && engineWork_) {
+        engineWork_->scrollHorizontal(value);
+    }
+}
+
+void ZovWorkBook::onVScrollBarValueChanged(int value) {
+    if (syncScroll_ && engineWork_) {
+        engineWork_->scrollVertical(value);
+    }
+}
+
+void ZovWorkBook::onShouldOpenGif(bool open) {
+    // The animation panel comes with its own issue; until then the timeline
+    // switch only records what the work asked for.
+    Setting::instance()->menu.animationShown = open;
+    Q_EMIT Setting::instance()->menu.animationChanged();
+}
+
+void ZovWorkBook::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        Q_EMIT ZovWorkArea::instance()->prepareToDraw();
+    }
+    event->ignore();
+}

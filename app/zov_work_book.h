@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QString>
+
+#include "ui/kit/custom_widget.h"
+
+class EngineDraft;
+class EngineWork;
+class QLabel;
+class QScrollBar;
+class QWebSocket;
+
+// The page of one open work in the work area: it owns the work, frames the
+// work's canvas with two scroll bars, a zoom label and a rotation label, and
+// keeps them in step with the canvas view. A room's book also holds the
+// WebSocket to the room server (zov_work_book_room.cpp).
+class ZovWorkBook : public CustomWidget {
+    Q_OBJECT
+public:
+    explicit ZovWorkBook(QWidget* parent = nullptr);
+    // Deletes the work first, so a socket closing afterwards finds no work.
+    ~ZovWorkBook() override;
+
+    // Each gives the book its work; false when the engine made none (the
+    // book then shows nothing and the caller discards it).
+    bool openDraft(EngineDraft* draft);
+    bool newWork(const QString& name, int width, int height, int resolution);
+    bool openFile(const QString& documentPath);
+    bool newWorkFromImage(const QString& imagePath, QString* error);
+    bool connectTeam(int roomId);
+
+    EngineWork* work() const { return engineWork_; }
+    bool isTeam() const { return roomSocket_ != nullptr; }
+    bool sendBinary(const QByteArray& frame);
+    QWebSocket* roomSocket() const { return roomSocket_; }
+    int zoomValue() const { return zoomPercent_; }
+    int rotateAngle() const { return rotationDegrees_; }
+    QScrollBar* hScrollBar() const { return hScrollBar_; }
+    QScrollBar* vScrollBar() const { return vScrollBar_; }
+    QLabel* zoomLabel() const { return zoomLabel_; }
+    QLabel* rotateLabel() const { return rotateLabel_; }
+
+    // The room server's address (set when the room was joined).
+    static QString roomUrl();
+    // Reached when the room connection drops while still in the room: the
+    // disconnection prompt of the room dialogs. It returns 1 (reconnect), 2
+    // (save a private draft and leave) or 0 (leave). Until the room dialogs
+    // exist, a box with those three answers.
+    using DisconnectPrompt = int (*)();
+    static void setDisconnectPrompt(DisconnectPrompt prompt);
+
+public Q_SLOTS:
+    void onCanvasMoved(int rangeh, int valueh, int steph, int rangev, int valuev, int stepv);
+    void onCanvasZoomed(int zoom);
+    void onCanvasRotated(int angle);
+    void onHScrollBarValueChanged(int value);
+    void onVScrollBarValueChanged(int value);
+    void onWSConnected();
+    void onWSDisconnected();
+    void onWSReceiveText(const QString& text);
+    void onWSReceiveBin(const QByteArray& bytes);
+    void onWSError(QAbstractSocket::SocketError error);
+    void onShouldOpenGif(bool open);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void buildView();
+    void openRoomSocket();
+
+    EngineWork* engineWork_ = nullptr;
+    QScrollBar* hScrollBar_ = nullptr;
+    QScrollBar* vScrollBar_ = nullptr;
+    QLabel* zoomLabel_ = nullptr;
+    QLabel* rotateLabel_ = nullptr;
+    int zoomPercent_ = 0;
+    int rotationDegrees_ = 0;
+    bool syncScroll_ = true;
+    QWebSocket* roomSocket_ = nullptr;
+    bool disconnectPromptOpen_ = false;
+};

@@ -1,0 +1,492 @@
+// The program as a person uses it: zov is started on a display of its own
+// (Xvfb with openbox) and driven with xdotool: a new work, a stroke with the
+// mouse, undo, redo, save through the save dialog, quit, start again, open
+// the document from the recent list, and the canvas on the screen must show
+// the pixels saved in the document's layer. Every wait polls with a
+// generous bound instead of sleeping a fixed time.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "engine/history/document_draft_matcher.h"
+#include "engine/history/draft_data.h"
+#include "engine/history/draft_package.h"
+#include "engine/history/layer_data_file.h"
+
+namespace {
+
+constexpr int kDocWidth = 1200;
+constexpr int kDocHeight = 800;
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs, int stepMs = 250) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (done()) {
+            return true;
+        }
+        QTest::qWait(stepMs);
+    }
+    return done();
+}
+
+class FolderMatcher : public DocumentDraftMatcher {
+public:
+    explicit FolderMatcher(QString folder) : folder_(std::move(folder)) {}
+    QString matchDraftForFile(const QString&, const QString&) override { return folder_; }
+
+private:
+    QString folder_;
+};
+
+}  // namespace
+
+class TestE2ePaintSession : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home_;
+    QProcessEnvironment env_;
+    QProcess xvfb_;
+    QProcess wm_;
+    std::unique_ptr<QProcess> zov_;
+    QString zovLog_;
+
+    static QString zovProgram() { return QCoreApplication::applicationDirPath() + "/zov"; }
+
+    // Runs a tool on the test's display; its standard output.
+    QString run(const QString& program, const QStringList& args, int timeoutMs = 30000) {
+        QProcess p;
+        p.setProcessEnvironment(env_);
+        p.start(program, args);
+        if (!p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished();
+        }
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    void xdo(const QStringList& args) { run("xdotool", args); }
+
+    QImage screenshot() {
+        const QString path = home_.filePath("shot.png");
+        QFile::remove(path);
+        run("import", {"-window", "root", path});
+        return QImage(path).convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The document's rectangle on the screen at 100 %: a white area whose
+    // centre row and column run the document's size; the canvas blends its
+    // outermost pixel row and column with the surround, so the white runs
+    // may be up to two pixels shorter.
+    static QRect documentRect(const QImage& shot) {
+        if (shot.isNull()) {
+            return {};
+        }
+        const QRgb white = qRgb(255, 255, 255);
+        auto fits = [](int run, int size) { return run >= size - 2 && run <= size; };
+        for (int y = 80; y < shot.height(); y += 7) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+            int x = 0;
+            while (x < shot.width()) {
+                if (line[x] != white) {
+                    ++x;
+                    continue;
+                }
+                const int left = x;
+                while (x < shot.width() && line[x] == white)
+                    ++x;
+                if (!fits(x - left, kDocWidth)) {
+                    continue;
+                }
+                // A column near the left edge: the stroke does not reach it.
+                const int cx = left + 2;
+                int top = y;
+                while (top > 0 && shot.pixel(cx, top - 1) == white)
+                    --top;
+                int bottom = y;
+                while (bottom + 1 < shot.height() && shot.pixel(cx, bottom + 1) == white)
+                    ++bottom;
+                if (fits(bottom - top + 1, kDocHeight)) {
+                    const int dx = (kDocWidth - (x - left)) / 2;
+                    const int dy = (kDocHeight - (bottom - top + 1)) / 2;
+                    return QRect(left - dx, top - dy, kDocWidth, kDocHeight);
+                }
+            }
+        }
+        return {};
+    }
+
+    static int differingPixels(const QImage& a, const QImage& b, int tolerance) {
+        if (a.size() != b.size()) {
+            return -1;
+        }
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                if (qAbs(qRed(p) - qRed(q)) > tolerance ||
+                    qAbs(qGreen(p) - qGreen(q)) > tolerance ||
+                    qAbs(qBlue(p) - qBlue(q)) > tolerance) {
+                    ++n;
+                }
+            }
+        }
+        return n;
+    }
+
+    static int inkPixels(const QImage& shot, const QRect& doc) {
+        int n = 0;
+        for (int y = doc.top(); y <= doc.bottom(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+            for (int x = doc.left(); x <= doc.right(); ++x) {
+                if (qGray(line[x]) < 200)
+                    ++n;
+            }
+        }
+        return n;
+    }
+
+    // The first white 400 x 24 row of the start page's recent list.
+    static QPoint recentEntry(const QImage& shot) {
+        const QRgb white = qRgb(255, 255, 255);
+        for (int y = 80; y + 24 < shot.height(); ++y) {
+            int run = 0;
+            for (int x = 0; x < shot.width() / 2; ++x) {
+                run = shot.pixel(x, y) == white ? run + 1 : 0;
+                if (run == 380) {
+                    return QPoint(x - 200, y + 11);
+                }
+            }
+        }
+        return {};
+    }
+
+    bool startZov() {
+        zov_ = std::make_unique<QProcess>();
+        zov_->setProcessEnvironment(env_);
+        zov_->setProcessChannelMode(QProcess::MergedChannels);
+        zov_->start(zovProgram(), QStringList());
+        if (!zov_->waitForStarted(20000)) {
+            return false;
+        }
+        const bool framed = waitFor(
+            [this] {
+                zovLog_ += QString::fromUtf8(zov_->readAll());
+                return zovLog_.contains("startup: first frame");
+            },
+            90000);
+        if (!framed) {
+            return false;
+        }
+        // The window manager has mapped and focused the main window.
+        QString id;
+        if (!waitFor(
+                [&] {
+                    id = run("xdotool", {"search", "--onlyvisible", "--name", "墨图岛"})
+                             .split('\n')
+                             .value(0);
+                    return !id.isEmpty();
+                },
+                30000)) {
+            return false;
+        }
+        xdo({"windowactivate", "--sync", id});
+        return true;
+    }
+
+    // The program shows the document; its rectangle on the screen.
+    QRect waitForDocument(QImage* shot) {
+        QRect doc;
+        waitFor(
+            [&] {
+                *shot = screenshot();
+                doc = documentRect(*shot);
+                return doc.isValid();
+            },
+            90000, 500);
+        if (!doc.isValid()) {
+            shot->save(QDir::current().filePath("e2e_paint_session_last.png"));
+        }
+        return doc;
+    }
+
+    // The saved document's layers composed over white, as the canvas shows
+    // them at 100 % (the layer files hold premultiplied RGBA rows, bottom
+    // row first).
+    QImage savedPixels(const QString& document) {
+        const QString folder = home_.filePath("imported");
+        FolderMatcher matcher(folder);
+        DocumentDraftMatcher::install(&matcher);
+        QString error;
+        auto drafts = importPackageSimple(document, home_.filePath("extract"), error);
+        DocumentDraftMatcher::install(nullptr);
+        if (drafts.size() != 1) {
+            qWarning() << "document not read:" << error;
+            return {};
+        }
+        QImage out(kDocWidth, kDocHeight, QImage::Format_RGB32);
+        out.fill(Qt::white);
+        QDirIterator it(folder + "/layers", QDir::Files);
+        while (it.hasNext()) {
+            LayerDataFile file;
+            auto header = file.open(it.next());
+            if (!header || header->width != kDocWidth || header->height != kDocHeight) {
+                continue;
+            }
+            while (auto block = file.readBlock()) {
+                for (int row = 0; row < block->height; ++row) {
+                    const int y = kDocHeight - 1 - (block->y + row);
+                    QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+                    const auto* px = reinterpret_cast<const uchar*>(block->pixels.get()) +
+                                     row * block->width * 4;
+                    for (int col = 0; col < block->width; ++col) {
+                        const uchar* p = px + col * 4;
+                        const int a = p[3];
+                        if (a == 0)
+                            continue;
+                        QRgb& d = line[block->x + col];
+                        auto over = [a](int s, int dst) { return s + dst * (255 - a) / 255; };
+                        d = qRgb(over(p[0], qRed(d)), over(p[1], qGreen(d)), over(p[2], qBlue(d)));
+                    }
+                }
+                file.recycle(std::move(block));
+            }
+        }
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        for (const char* tool : {"Xvfb", "openbox", "xdotool", "import"}) {
+            if (QStandardPaths::findExecutable(tool).isEmpty()) {
+                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(tool)));
+            }
+        }
+        // A display of our own: other tests share the suite's display, and
+        // this one moves the pointer and reads the whole screen.
+        xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-dpi", "96",
+                             "-nolisten", "tcp", "-noreset"});
+        QVERIFY(xvfb_.waitForStarted(10000));
+        QString display;
+        QVERIFY(waitFor(
+            [&] {
+                display += QString::fromLatin1(xvfb_.readAllStandardOutput());
+                return display.contains('\n');
+            },
+            30000, 50));
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.insert("DISPLAY", ":" + display.trimmed());
+        for (const char* dir : {"data", "config", "cache", "run"}) {
+            QDir().mkpath(home_.filePath(dir));
+        }
+        QFile::setPermissions(home_.filePath("run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env_.insert("HOME", home_.path());
+        env_.insert("XDG_DATA_HOME", home_.filePath("data"));
+        env_.insert("XDG_CONFIG_HOME", home_.filePath("config"));
+        env_.insert("XDG_CACHE_HOME", home_.filePath("cache"));
+        env_.insert("XDG_RUNTIME_DIR", home_.filePath("run"));
+        env_.insert("LANG", "C.UTF-8");
+        env_.insert("ZOV_LOG_STDERR", "1");
+        env_.insert("ZOV_SKIP_GL_PROBE", "1");
+        env_.remove("QT_QPA_PLATFORM");
+        env_.remove("QT_QPA_PLATFORMTHEME");
+        wm_.setProcessEnvironment(env_);
+        wm_.start("openbox", QStringList());
+        QVERIFY(wm_.waitForStarted(10000));
+        QVERIFY(waitFor(
+            [this] {
+                return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+            },
+            30000));
+    }
+
+    void cleanupTestCase() {
+        if (zov_ && zov_->state() != QProcess::NotRunning) {
+            zov_->kill();
+            zov_->waitForFinished(10000);
+        }
+        for (QProcess* p : {&wm_, &xvfb_}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(10000)) {
+                    p->kill();
+                    p->waitForFinished();
+                }
+            }
+        }
+    }
+
+    void paintSaveReopen() {
+        QVERIFY2(startZov(), qPrintable(zovLog_));
+
+        // A new work.
+        xdo({"key", "ctrl+n"});
+        QImage shot;
+        const QRect doc = waitForDocument(&shot);
+        QVERIFY2(doc.isValid(), "no 1200 x 800 document on the screen");
+        QCOMPARE(inkPixels(shot, doc), 0);
+
+        // A stroke with the mouse.
+        const QPoint from = doc.topLeft() + QPoint(400, 300);
+        xdo({"mousemove", QString::number(from.x()), QString::number(from.y())});
+        xdo({"mousedown", "1"});
+        for (int i = 1; i <= 30; ++i) {
+            xdo({"mousemove", QString::number(from.x() + i * 12),
+                 QString::number(from.y() + i * 5)});
+        }
+        xdo({"mouseup", "1"});
+        xdo({"mousemove", "5", "600"});  // the brush cursor off the canvas
+        QImage painted;
+        QVERIFY(waitFor(
+            [&] {
+                painted = screenshot();
+                return inkPixels(painted, doc) > 200;
+            },
+            60000, 500));
+        // Settled: two screenshots alike.
+        QVERIFY(waitFor(
+            [&] {
+                const QImage again = screenshot();
+                const bool same = again.copy(doc) == painted.copy(doc);
+                painted = again;
+                return same;
+            },
+            30000, 500));
+        const QImage strokeOnScreen = painted.copy(doc);
+
+        xdo({"key", "ctrl+z"});
+        QVERIFY2(waitFor([&] { return inkPixels(screenshot(), doc) == 0; }, 60000, 500),
+                 "undo left the stroke");
+        xdo({"key", "ctrl+shift+z"});
+        // Redo draws the stroke again from its record. Under load a few edge
+        // pixels have come out a step apart from the live drawing (the live
+        // stroke is drawn as its events arrive), so the stroke must be back
+        // with most of its ink where it was; the saved layer is compared
+        // pixel for pixel below.
+        QImage redone;
+        const int ink = inkPixels(painted, doc);
+        QVERIFY2(waitFor(
+                     [&] {
+                         redone = screenshot().copy(doc);
+                         return inkPixels(redone, redone.rect()) > 0 &&
+                                differingPixels(redone, strokeOnScreen, 3) * 4 <= ink;
+                     },
+                     60000, 500),
+                 qPrintable(QStringLiteral("redo did not bring the stroke back: %1 pixels differ, "
+                                           "%2 ink pixels")
+                                .arg(differingPixels(redone, strokeOnScreen, 3))
+                                .arg(ink)));
+        if (differingPixels(redone, strokeOnScreen, 3) > 0) {
+            strokeOnScreen.save(QDir::current().filePath("e2e_paint_session_live.png"));
+            redone.save(QDir::current().filePath("e2e_paint_session_redone.png"));
+        }
+
+        // Save through the save dialog.
+        const QString document = home_.filePath("painting.zov");
+        xdo({"key", "ctrl+s"});
+        QString dialog;
+        QVERIFY2(waitFor(
+                     [&] {
+                         dialog = run("xdotool", {"search", "--onlyvisible", "--name", "保存草稿"})
+                                      .split('\n')
+                                      .value(0);
+                         return !dialog.isEmpty();
+                     },
+                     30000),
+                 "no save dialog");
+        xdo({"windowactivate", "--sync", dialog});
+        xdo({"key", "ctrl+a"});
+        xdo({"type", "--delay", "20", document});
+        xdo({"key", "Return"});
+        QVERIFY2(waitFor([&] { return QFileInfo(document).size() > 0; }, 60000),
+                 "the document was not written");
+        QVERIFY(waitFor(
+            [&] {
+                return run("xdotool", {"search", "--onlyvisible", "--name", "保存草稿"}).isEmpty();
+            },
+            30000));
+
+        // Quit with the close button of the title bar (top right).
+        QVERIFY(waitFor(
+            [&] {
+                xdo({"mousemove", "1902", "10", "click", "1"});
+                return zov_->waitForFinished(3000);
+            },
+            60000, 1000));
+        QCOMPARE(zov_->exitStatus(), QProcess::NormalExit);
+
+        const QImage saved = savedPixels(document);
+        QVERIFY(!saved.isNull());
+
+        // Start again and open the document from the recent list.
+        zovLog_.clear();
+        QVERIFY2(startZov(), qPrintable(zovLog_));
+        QPoint entry;
+        QVERIFY2(waitFor(
+                     [&] {
+                         entry = recentEntry(screenshot());
+                         return !entry.isNull();
+                     },
+                     30000, 500),
+                 "no recent entry on the start page");
+        xdo({"mousemove", QString::number(entry.x()), QString::number(entry.y()), "click", "1"});
+        xdo({"mousemove", "5", "600"});
+        QImage reopened;
+        const QRect doc2 = waitForDocument(&reopened);
+        QVERIFY2(doc2.isValid(), "the reopened document is not on the screen");
+        QVERIFY(waitFor(
+            [&] {
+                reopened = screenshot();
+                return inkPixels(reopened, doc2) > 200;
+            },
+            60000, 500));
+
+        // The screen shows what the layer holds, pixel for pixel (the
+        // outermost row and column are blended with the surround).
+        const QImage onScreen = reopened.copy(doc2);
+        int compared = 0;
+        int off = 0;
+        int worst = 0;
+        for (int y = 1; y + 1 < kDocHeight; ++y) {
+            for (int x = 1; x + 1 < kDocWidth; ++x) {
+                const QRgb a = onScreen.pixel(x, y);
+                const QRgb b = saved.pixel(x, y);
+                const int d = qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))),
+                                   qAbs(qBlue(a) - qBlue(b)));
+                if (qGray(b) < 250 || qGray(a) < 250) {
+                    ++compared;
+                }
+                worst = qMax(worst, d);
+                if (d > 3) {
+                    ++off;
+                }
+            }
+        }
+        if (off > 0) {
+            onScreen.save(QDir::current().filePath("e2e_paint_session_screen.png"));
+            saved.save(QDir::current().filePath("e2e_paint_session_layer.png"));
+        }
+        QVERIFY2(compared > 200, "no stroke in the saved layer");
+        QVERIFY2(off == 0, qPrintable(QStringLiteral("%1 of %2 stroke pixels differ (worst %3)")
+                                          .arg(off)
+                                          .arg(compared)
+                                          .arg(worst)));
+
+        zov_->kill();
+        zov_->waitForFinished(10000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestE2ePaintSession)
+#include "tst_e2e_paint_session.moc"

@@ -1,0 +1,141 @@
+// A room's work book against a loopback WebSocket server: frames both ways,
+// the disconnection prompt and its answers, and no prompt once the user was
+// put out of the room or the book is going away.
+
+#include <QSignalSpy>
+#include <QWebSocket>
+#include <QWebSocketServer>
+#include <QtTest>
+
+#include "app/room_frames.h"
+#include "app/zov_work_book.h"
+#include "work_area_fixture.h"
+
+using namespace workarea_fixture;
+
+namespace {
+int g_prompts = 0;
+int g_answer = 0;
+int countingPrompt() {
+    ++g_prompts;
+    return g_answer;
+}
+}  // namespace
+
+class TestRoomSocket : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home_;
+    Brush pen_ = roundBrush(10);
+    QWebSocketServer server_{QStringLiteral("room"), QWebSocketServer::NonSecureMode};
+    QList<QWebSocket*> peers_;
+    QList<QByteArray> received_;
+    QList<QByteArray> toSink_;
+
+    QWebSocket* waitForPeer(int count) {
+        if (!QTest::qWaitFor([&] { return peers_.size() >= count; }, 10000)) {
+            return nullptr;
+        }
+        return peers_.at(count - 1);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        startEngine(home_, &pen_);
+        QVERIFY(server_.listen(QHostAddress::LocalHost));
+        connect(&server_, &QWebSocketServer::newConnection, this, [this] {
+            QWebSocket* peer = server_.nextPendingConnection();
+            peers_ << peer;
+            connect(peer, &QWebSocket::binaryMessageReceived, this,
+                    [this](const QByteArray& frame) { received_ << frame; });
+        });
+        setting::Team& team = Setting::instance()->team;
+        team.roomId = 42;
+        team.wsUrl = QStringLiteral("ws://127.0.0.1:%1/room/1/42/7").arg(server_.serverPort());
+        team.inTeamMode = true;
+        RoomFrames::install([this](EngineWork*, const QByteArray& frame) { toSink_ << frame; });
+        ZovWorkBook::setDisconnectPrompt(&countingPrompt);
+    }
+
+    void framesBothWays() {
+        ZovWorkBook book;
+        QVERIFY(!book.isTeam());
+        QVERIFY(!book.sendBinary("x"));
+        QVERIFY(book.connectTeam(42));
+        QVERIFY(book.isTeam());
+        QWebSocket* peer = waitForPeer(1);
+        QVERIFY(peer);
+        QCOMPARE(peer->requestUrl().path(), QStringLiteral("/room/1/42/7"));
+        QTRY_COMPARE(book.roomSocket()->state(), QAbstractSocket::ConnectedState);
+
+        peer->sendBinaryMessage(QByteArray("\x01\x02\x00\x03", 4));
+        peer->sendTextMessage(QStringLiteral("合画"));
+        QTRY_COMPARE(toSink_.size(), 2);
+        QCOMPARE(toSink_[0], QByteArray("\x01\x02\x00\x03", 4));
+        QCOMPARE(toSink_[1], QStringLiteral("合画").toUtf8());
+
+        QVERIFY(book.sendBinary(QByteArray(5000, 'z')));
+        QTRY_COMPARE(received_.size(), 1);
+        QCOMPARE(received_[0].size(), 5000);
+    }
+
+    void dropAnswers_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("reconnects");
+        QTest::newRow("重连: the same address again") << 1 << true;
+        QTest::newRow("放弃: leaving is requested") << 0 << false;
+    }
+    void dropAnswers() {
+        QFETCH(int, answer);
+        QFETCH(bool, reconnects);
+        peers_.clear();
+        g_prompts = 0;
+        g_answer = answer;
+        QSignalSpy leave(&Setting::instance()->team, &setting::Team::prepareExitRoom);
+        ZovWorkBook book;
+        QVERIFY(book.connectTeam(42));
+        QWebSocket* peer = waitForPeer(1);
+        QVERIFY(peer);
+        QTRY_COMPARE(book.roomSocket()->state(), QAbstractSocket::ConnectedState);
+        peer->close();
+        QTRY_COMPARE(g_prompts, 1);
+        if (reconnects) {
+            QVERIFY(waitForPeer(2));
+            QCOMPARE(leave.count(), 0);
+        } else {
+            QCOMPARE(leave.count(), 1);
+            QCOMPARE(leave.at(0).at(0).toBool(), false);
+        }
+    }
+
+    void noPromptWhenPutOutOrClosing() {
+        peers_.clear();
+        g_prompts = 0;
+        g_answer = 0;
+        setting::Team& team = Setting::instance()->team;
+        {
+            ZovWorkBook book;
+            QVERIFY(book.connectTeam(42));
+            QWebSocket* peer = waitForPeer(1);
+            QVERIFY(peer);
+            QTRY_COMPARE(book.roomSocket()->state(), QAbstractSocket::ConnectedState);
+            team.kicked = true;
+            peer->close();
+            QTRY_COMPARE(book.roomSocket()->state(), QAbstractSocket::UnconnectedState);
+            team.kicked = false;
+        }
+        {
+            auto* book = new ZovWorkBook;
+            QVERIFY(book->connectTeam(42));
+            QVERIFY(waitForPeer(2));
+            QTRY_COMPARE(book->roomSocket()->state(), QAbstractSocket::ConnectedState);
+            delete book;
+            QTest::qWait(100);
+        }
+        QCOMPARE(g_prompts, 0);
+    }
+};
+
+QTEST_MAIN(TestRoomSocket)
+#include "tst_room_socket.moc"

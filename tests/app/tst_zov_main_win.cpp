@@ -1,0 +1,173 @@
+// The main window around the work area: a picture dropped on it, a close
+// from the window manager that the user cancels, the exit request, and a
+// replay of a document that cannot be read.
+
+#include <QDropEvent>
+#include <QImage>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QShortcut>
+#include <QtTest>
+
+#include "app/shortcuts.h"
+#include "app/zov_main_win.h"
+#include "app/zov_tab.h"
+#include "app/zov_work_area.h"
+#include "ui/kit/modal_answerer.h"
+#include "ui/toolbars/tools.h"
+#include "work_area_fixture.h"
+
+using namespace workarea_fixture;
+
+class TestZovMainWin : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home_;
+    Brush pen_ = roundBrush(10);
+    ZovMainWin* window_ = nullptr;
+
+    ZovWorkArea* area() { return ZovWorkArea::instance(); }
+
+    void drop(const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        const QPoint at = window_->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window_, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window_, &dropped);
+    }
+
+    QString picture(const QString& name, QSize size) {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(QColor(200, 40, 40));
+        const QString path = home_.filePath(name);
+        image.save(path);
+        return path;
+    }
+
+    static QString textOf(QWidget* box) {
+        QStringList texts;
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        return texts.join('|');
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        startEngine(home_, &pen_);
+        window_ = new ZovMainWin;
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
+        QCOMPARE(window_->windowTitle(), QStringLiteral("墨图岛"));
+        QCOMPARE(window_->minimumSize(), QSize(800, 600));
+        QVERIFY(window_->acceptDrops());
+        // The tool column holds the registry's buttons.
+        QCOMPARE(window_->toolColumn()->findChildren<QPushButton*>().size(),
+                 Tools::instance()->buttons().size());
+    }
+
+    void cleanup() {
+        while (ZovTab* tab = area()->currentTab()) {
+            if (EngineWork* work = area()->currentWork()) {
+                work->closeWork();
+            }
+            tab->closeTab();
+        }
+    }
+
+    void historyKeysFollowTheShortcutTable() {
+        auto hasKey = [this](const QKeySequence& key) {
+            for (QShortcut* s : window_->findChildren<QShortcut*>()) {
+                if (s->key() == key) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        QVERIFY(hasKey(QKeySequence(QStringLiteral("Ctrl+Z"))));
+        Shortcuts::instance()->setKeys(ShortcutIds::Undo, Qt::Key_Control, Qt::Key_U, 0, 0);
+        QVERIFY(hasKey(QKeySequence(QStringLiteral("Ctrl+U"))));
+        QVERIFY(!hasKey(QKeySequence(QStringLiteral("Ctrl+Z"))));
+        Shortcuts::instance()->setKeys(ShortcutIds::Undo, Qt::Key_Control, Qt::Key_Z, 0, 0);
+        QVERIFY(hasKey(QKeySequence(QStringLiteral("Ctrl+Z"))));
+    }
+
+    void droppedPictureMakesAWorkThenGoesIntoIt() {
+        QVERIFY(!area()->currentWork());
+        drop(picture(QStringLiteral("dropped.PNG"), QSize(64, 48)));
+        QTRY_VERIFY(area()->currentWork());
+        // A work of the picture's proportions (small pictures are scaled up).
+        const QSize size = area()->currentWork()->canvasSize();
+        QVERIFY(size.width() >= 64);
+        QVERIFY(qAbs(size.width() * 48 - size.height() * 64) <= 64);
+        QVERIFY(canvasReady());
+
+        // With a work open the picture is placed into it; an account of
+        // level 0 may place none, so the rules are shown first.
+        ModalAnswerer answerer;
+        answerer.arm(QStringLiteral("ok"));
+        EngineWork* work = area()->currentWork();
+        drop(picture(QStringLiteral("second.png"), QSize(20, 20)));
+        QTRY_VERIFY(answerer.answered());
+        QCOMPARE(area()->currentWork(), work);
+        QTRY_COMPARE(Tools::instance()->currentTool(), Tool::ImportImage);
+        work->cancelTransform(false);
+    }
+
+    void otherDropsAreIgnored() {
+        drop(home_.filePath(QStringLiteral("notes.txt")));
+        QTest::qWait(50);
+        QVERIFY(!area()->currentWork());
+    }
+
+    void windowManagerCloseAsksAndCanBeCancelled() {
+        area()->newWork(QStringLiteral("t"), 256, 256, 300);
+        QVERIFY(paintStroke(60));
+        ModalAnswerer cancel;
+        cancel.arm(QStringLiteral("cancel"));
+        QVERIFY(!window_->close());
+        QVERIFY(cancel.answered());
+        QVERIFY(window_->isVisible());
+        QVERIFY(area()->currentTab());
+    }
+
+    void replayOfAnUnreadableDocument() {
+        area()->newWork(QStringLiteral("t"), 256, 256, 300);
+        QVERIFY(paintStroke(60));
+        const QString path = home_.filePath(QStringLiteral("replay.zov"));
+        QVERIFY(area()->saveTo(area(), area()->currentWork(), path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("damaged");
+        file.close();
+        const int windows = QApplication::topLevelWidgets().size();
+        ModalAnswerer answerer;
+        QString text;
+        answerer.arm(QStringLiteral("ok"), 5000, [&text](QWidget* box) { text = textOf(box); });
+        window_->onPlayback();
+        QVERIFY(answerer.answered());
+        QVERIFY2(text.contains(QStringLiteral("打开回放失败！")), qPrintable(text));
+        QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+    }
+
+    void exitClosesTheWindowAfterTheQuestion() {
+        area()->newWork(QStringLiteral("t"), 256, 256, 300);
+        QVERIFY(paintStroke(60));
+        EngineDraft* draft = area()->currentWork()->draft();
+        ModalAnswerer no;
+        no.arm(QStringLiteral("no"));
+        Q_EMIT Setting::instance()->runTime.exitApp();
+        QVERIFY(no.answered());
+        QVERIFY(!area()->currentTab());
+        QVERIFY(draft);
+        QTRY_VERIFY(!window_->isVisible());
+    }
+};
+
+QTEST_MAIN(TestZovMainWin)
+#include "tst_zov_main_win.moc"

@@ -1,0 +1,306 @@
+// The work area on real canvases: closing with the save question (every
+// answer, with and without a document path, and a save that fails), opening
+// a document that is already open, the start-up recovery offer with two
+// unsaved drafts, and export read back by Qt and ImageMagick.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include "app/zov_tab.h"
+#include "app/zov_tabbar.h"
+#include "app/zov_work_area.h"
+#include "app/zov_work_book.h"
+#include "engine/history/engine_draft.h"
+#include "support/answering_file_chooser.h"
+#include "ui/kit/modal_answerer.h"
+#include "work_area_fixture.h"
+
+using namespace workarea_fixture;
+
+class TestZovWorkArea : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home_;
+    Brush pen_ = roundBrush(10);
+    int docs_ = 0;
+
+    ZovWorkArea* area() { return ZovWorkArea::instance(); }
+
+    QString docPath(const QString& stem) {
+        return home_.filePath(QStringLiteral("docs/%1-%2.zov").arg(stem).arg(++docs_));
+    }
+
+    QString recentTop() const {
+        const auto& list = Setting::instance()->menu.recentOpens;
+        return list.isEmpty() ? QString() : list.first().path;
+    }
+
+    // A new painted work; with `path`, first saved there and painted again.
+    bool newModifiedWork(const QString& path) {
+        area()->newWork(QStringLiteral("t"), 256, 256, 300);
+        if (!area()->currentWork() || !paintStroke(60)) {
+            return false;
+        }
+        if (!path.isEmpty()) {
+            if (!area()->saveTo(area(), area()->currentWork(), path)) {
+                return false;
+            }
+            return paintStroke(120);
+        }
+        return true;
+    }
+
+    void closeAll() {
+        while (ZovTab* tab = area()->currentTab()) {
+            if (EngineWork* work = area()->currentWork()) {
+                work->closeWork();
+            }
+            tab->closeTab();
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        startEngine(home_, &pen_);
+        QDir().mkpath(home_.filePath(QStringLiteral("docs")));
+        area()->resize(800, 600);
+        area()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(area()));
+    }
+
+    void cleanup() { closeAll(); }
+
+    void closeCurrent_data() {
+        QTest::addColumn<bool>("withPath");
+        QTest::addColumn<QString>("answer");   // button of the save question
+        QTest::addColumn<QString>("chooser");  // "doc", "" (cancelled), "folder"
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("draftAfter");  // "damaged", "saved", "unsaved"
+        QTest::newRow("new work, yes, saved to the chosen path") << false << "yes"
+                                                                 << "doc" << true << "saved";
+        QTest::newRow("new work, yes, save dialog cancelled") << false << "yes"
+                                                              << "" << false << "unsaved";
+        QTest::newRow("document, yes: saved where it was") << true << "yes"
+                                                           << "none" << true << "saved";
+        QTest::newRow("new work, no: draft discarded") << false << "no"
+                                                       << "none" << true << "damaged";
+        QTest::newRow("document, no: back to the saved state") << true << "no"
+                                                               << "none" << true << "saved";
+        QTest::newRow("new work, cancel") << false << "cancel"
+                                          << "none" << false << "unsaved";
+        QTest::newRow("document, cancel") << true << "cancel"
+                                          << "none" << false << "unsaved";
+        QTest::newRow("new work, yes, the save fails: the tab stays")
+            << false << "yes"
+            << "folder" << false << "unsaved";
+    }
+    void closeCurrent() {
+        QFETCH(bool, withPath);
+        QFETCH(QString, answer);
+        QFETCH(QString, chooser);
+        QFETCH(bool, closed);
+        QFETCH(QString, draftAfter);
+        const QString existing = withPath ? docPath(QStringLiteral("existing")) : QString();
+        QVERIFY(newModifiedWork(existing));
+        EngineDraft* draft = area()->currentWork()->draft();
+        ZovWorkBook* book = area()->currentWorkBook();
+
+        QString chosen;
+        if (chooser == QLatin1String("doc")) {
+            chosen = docPath(QStringLiteral("chosen"));
+        } else if (chooser == QLatin1String("folder")) {
+            // A folder stands where the document would go.
+            chosen = docPath(QStringLiteral("blocked"));
+            QVERIFY(QDir().mkpath(chosen));
+        }
+        AnsweringFileChooser files(chooser == QLatin1String("none") ? QStringList()
+                                                                    : QStringList({chosen}));
+        const QString recentBefore = recentTop();
+        BusyTexts busy;
+        ModalAnswerer answerer;
+        QString question;
+        answerer.arm(answer, 5000, [&question](QWidget* box) {
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("lb-14-4-2"))) {
+                question = label->text();
+            }
+        });
+        area()->closeCurrent();
+        QVERIFY(answerer.answered());
+        QCOMPARE(question, QStringLiteral("是否保存当前草稿？"));
+        QCOMPARE(area()->currentTab() == nullptr, closed);
+        if (!closed) {
+            QCOMPARE(area()->currentWorkBook(), book);
+            QVERIFY(area()->currentWork()->isModified());
+        }
+        // Only a work without a path asks where to save.
+        QCOMPARE(files.asked, withPath || answer != QLatin1String("yes") ? 0 : 1);
+        if (chooser == QLatin1String("doc")) {
+            QVERIFY(QFileInfo(chosen).isFile());
+            QCOMPARE(recentTop(), chosen);
+        }
+        if (chooser == QLatin1String("folder")) {
+            QVERIFY(busy.texts.contains(QStringLiteral("保存失败！")));
+            QVERIFY(!busy.texts.contains(QStringLiteral("完成！")));
+            QCOMPARE(recentTop(), recentBefore);
+        }
+        if (draftAfter == QLatin1String("damaged")) {
+            QVERIFY(draft->isDamaged());
+        } else if (draftAfter == QLatin1String("saved")) {
+            QVERIFY(!draft->isDamaged());
+            QVERIFY(draft->isSaved());
+        } else {
+            QVERIFY(!draft->isSaved());
+        }
+    }
+
+    void closingAnUnchangedDocumentAsksNothing() {
+        const QString path = docPath(QStringLiteral("unchanged"));
+        QVERIFY(newModifiedWork(QString()));
+        QVERIFY(area()->saveTo(area(), area()->currentWork(), path));
+        Setting::instance()->menu.addRecentOpen(docPath(QStringLiteral("other")), false);
+        ModalAnswerer answerer;
+        answerer.arm(QStringLiteral("cancel"), 500);
+        area()->closeCurrent();
+        QVERIFY(!answerer.answered());
+        QVERIFY(!area()->currentTab());
+        QCOMPARE(recentTop(), path);
+    }
+
+    void openingAnOpenDocumentActivatesItsTab() {
+        const QString path = docPath(QStringLiteral("open-twice"));
+        QVERIFY(newModifiedWork(QString()));
+        QVERIFY(area()->saveTo(area(), area()->currentWork(), path));
+        closeAll();
+        area()->openFile(path);
+        QVERIFY(canvasReady());
+        ZovWorkBook* book = area()->currentWorkBook();
+        QVERIFY(paintStroke(150));
+        // No save question, no new book: the tab of the document is found
+        // whatever the letter case of the path.
+        ModalAnswerer answerer;
+        answerer.arm(QStringLiteral("cancel"), 500);
+        area()->openFile(path.toUpper());
+        QVERIFY(!answerer.answered());
+        QCOMPARE(area()->currentWorkBook(), book);
+        QCOMPARE(area()->tabBar()->tabs().size(), 1);
+        QCOMPARE(area()->currentTab()->path(), path);
+    }
+
+    void openingADamagedDocumentReportsIt() {
+        const QString path = docPath(QStringLiteral("damaged"));
+        QFile bad(path);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not a document");
+        bad.close();
+        Setting::instance()->menu.addRecentOpen(path, false);
+        ModalAnswerer answerer;
+        QString text;
+        answerer.arm(QStringLiteral("ok"), 5000, [&text](QWidget* box) {
+            for (QLabel* label : box->findChildren<QLabel*>()) {
+                if (label->text().startsWith(QStringLiteral("打开文件失败"))) {
+                    text = label->text();
+                }
+            }
+        });
+        area()->openFile(path);
+        QVERIFY(answerer.answered());
+        QCOMPARE(text, QStringLiteral("打开文件失败，请检查文件是否有效！\n%1").arg(path));
+        QVERIFY(!area()->currentTab());
+        QVERIFY(recentTop() != path);
+    }
+
+    void checkRecoverOffersTheLatestOfTwoDrafts() {
+        // Two works left unsaved, as after a crash: their works are gone, the
+        // drafts stay with changes after their last save.
+        QList<EngineDraft*> drafts;
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(newModifiedWork(QString()));
+            drafts << area()->currentWork()->draft();
+            ZovTab* tab = area()->currentTab();
+            tab->closeTab();
+            // A second apart: the last-open time counts seconds.
+            QTest::qWait(1100);
+        }
+        for (EngineDraft* d : drafts) {
+            QVERIFY(!d->isSaved());
+            d->setRecoverAlert(false);
+        }
+        // The later draft opened last.
+        QVERIFY(drafts[1]->lastOpenTime() >= drafts[0]->lastOpenTime());
+        Setting::instance()->menu.recentOpens.clear();
+
+        ModalAnswerer answerer;
+        answerer.arm(QStringLiteral("yes"));
+        QVERIFY(area()->checkRecover(area()));
+        QVERIFY(answerer.answered());
+        QVERIFY(canvasReady());
+        QCOMPARE(area()->currentWork()->draft(), drafts[1]);
+        QVERIFY(drafts[0]->hasRecoverAlert());
+        QVERIFY(!drafts[1]->hasRecoverAlert());
+        // Both unsaved drafts are in the recent list, as drafts.
+        QStringList listed;
+        for (const setting::RecentOpen& r : Setting::instance()->menu.recentOpens) {
+            if (r.isDraft) {
+                listed << r.path;
+            }
+        }
+        QVERIFY(listed.contains(drafts[0]->id()));
+        QVERIFY(listed.contains(drafts[1]->id()));
+
+        // The older one lost to the newer one and is not offered later.
+        closeAll();
+        ModalAnswerer again;
+        again.arm(QStringLiteral("yes"), 500);
+        QVERIFY(!area()->checkRecover(area()));
+        QVERIFY(!again.answered());
+    }
+
+    void exportReadBack_data() {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("png") << "png";
+        QTest::newRow("jpg") << "jpg";
+    }
+    void exportReadBack() {
+        QFETCH(QString, format);
+        QVERIFY(newModifiedWork(QString()));
+        const QString path = home_.filePath(QStringLiteral("docs/export.") + format);
+        AnsweringFileChooser files({path});
+        BusyTexts busy;
+        area()->exportAs(format);
+        QCOMPARE(files.lastCaption, QStringLiteral("导出为") + format);
+        QCOMPARE(files.lastFilter, QStringLiteral("*.") + format);
+        QVERIFY(busy.texts.contains(QStringLiteral("完成！")));
+        QImage image(path);
+        QCOMPARE(image.size(), QSize(256, 256));
+        // The stroke is there, in the work's colour.
+        const QColor c = image.pixelColor(120, 60);
+        QVERIFY2(c.blue() > 150 && c.red() < 100, qPrintable(c.name()));
+        if (QStandardPaths::findExecutable(QStringLiteral("identify")).isEmpty()) {
+            QSKIP("ImageMagick is not installed");
+        }
+        QProcess identify;
+        identify.start(QStringLiteral("identify"),
+                       {QStringLiteral("-format"), QStringLiteral("%m %w %h"), path});
+        QVERIFY(identify.waitForFinished(30000));
+        QCOMPARE(identify.exitCode(), 0);
+        QCOMPARE(QString::fromLatin1(identify.readAllStandardOutput()).trimmed(),
+                 QStringLiteral("%1 256 256")
+                     .arg(format == QLatin1String("png") ? QStringLiteral("PNG")
+                                                         : QStringLiteral("JPEG")));
+    }
+
+    void exportWithoutAWorkAsksNothing() {
+        AnsweringFileChooser files({home_.filePath(QStringLiteral("docs/none.png"))});
+        area()->exportAs(QStringLiteral("png"));
+        QCOMPARE(files.asked, 0);
+    }
+};
+
+QTEST_MAIN(TestZovWorkArea)
+#include "tst_zov_work_area.moc"

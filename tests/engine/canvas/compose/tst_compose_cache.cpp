@@ -1,0 +1,229 @@
+// The picture kept below the current layer: a stroke step that starts from it
+// gives the bytes of a full recompose (a stack with blend modes and a clip
+// group, the stroke on a layer in the middle), and every change of what lies
+// below the current layer - pixels, visibility, opacity, blend mode, order,
+// clip groups, the onion skin, another current layer - is honoured even when
+// the whole canvas is recomposed during the stroke. Driven through the
+// canvas: mouse strokes, the canvas's own compose.
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "engine/canvas/canvas_fixture.h"
+#include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/members/canvas_member_table.h"
+#include "engine/canvas/view/canvas_view.h"
+#include "engine/canvas/widget/core_function_widget.h"
+#include "engine/canvas/widget/gl_context_guard.h"
+#include "engine/protobuf/BrushModel.pb.h"
+#include "engine/render/brush_registry.h"
+#include "engine/render/layer.h"
+#include "support/fresh_data_home.h"
+
+namespace {
+
+constexpr int kSide = 96;
+constexpr int kMiddle = 4;  // the stroke's layer, with four layers below and two above
+
+using Change = std::function<void(CoreFunctionWidget*, QList<Layer*>*)>;
+
+// A layer's pixels: a diagonal ramp of a colour with alpha growing to the
+// right, so blends and rounding differ from pixel to pixel.
+void paintRamp(Layer* layer, quint32 rgb, int seed) {
+    auto* buffer = new uchar[kSide * kSide * 4];
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const int a = (x * 255 / (kSide - 1) + seed * 37) % 256;
+            const int k = (x + y + seed) % 64 + 192;
+            uchar* p = buffer + 4 * (y * kSide + x);
+            p[0] = uchar(((rgb >> 16) & 0xFF) * k / 255 * a / 255);
+            p[1] = uchar(((rgb >> 8) & 0xFF) * k / 255 * a / 255);
+            p[2] = uchar((rgb & 0xFF) * k / 255 * a / 255);
+            p[3] = uchar(a);
+        }
+    }
+    layer->setPixelsIn(buffer, 0, 0, kSide, kSide);
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class TestComposeCache : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir home_;
+    int folder_ = 0;
+    Brush pen_ = testRoundBrush(9, 0xFF2080E0u);
+
+    static QPointF at(CoreFunctionWidget* c, double x, double y) {
+        return c->view()->mapToScreen(float(x), float(y));
+    }
+
+    static void mouse(CoreFunctionWidget* c, QEvent::Type type, QPointF p) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease
+                                          ? Qt::MouseButtons()
+                                          : Qt::MouseButtons(Qt::LeftButton);
+        QMouseEvent e(type, p, c->mapToGlobal(p.toPoint()),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                      Qt::NoModifier);
+        QApplication::sendEvent(c, &e);
+    }
+
+    // Composes what is pending as a frame does and returns the canvas's
+    // picture.
+    static QByteArray composeAndRead(CoreFunctionWidget* c) {
+        GlContextGuard guard(c);
+        c->composeFrame(c->width(), c->height(), nullptr);
+        uchar* pixels = c->memberTable()->canvasLayer->readRectInto(0, 0, kSide, kSide);
+        const QByteArray bytes(reinterpret_cast<const char*>(pixels), kSide * kSide * 4);
+        delete[] pixels;
+        return bytes;
+    }
+
+    // Seven layers: normal, multiply, a screen clip group base with a
+    // clipped normal layer that closes it, the current layer (normal), then
+    // linear dodge and normal above it.
+    std::unique_ptr<CoreFunctionWidget> makeStack() {
+        auto canvas = makeTestCanvas(home_, kSide, &folder_);
+        if (!canvas) {
+            return nullptr;
+        }
+        const int modes[] = {0, 1, 2, 0, 0, 3, 0};
+        const int clips[] = {0, 0, 3, 1, 0, 0, 0};
+        const quint32 colours[] = {0x3070A0, 0xC08040, 0x40C070, 0xE03060,
+                                   0x806020, 0x2040C0, 0x90A0B0};
+        for (int i = 0; i < 7; ++i) {
+            Layer* layer = appendCurrentTestLayer(canvas.get());
+            GlContextGuard guard(canvas.get());
+            paintRamp(layer, colours[i], i);
+            layer->setBlendMode(modes[i]);
+            layer->setClipMaskType(clips[i]);
+        }
+        QList<Layer*>* stack = canvas->compositor()->layers(0);
+        canvas->compositor()->setCurrentLayer(0, stack->at(kMiddle));
+        return canvas;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        freshDataHome(home_);
+        BrushRegistry::instance()->setMemberBrush(0, &pen_);
+        BrushRegistry::instance()->setCurrentBrushColor(int(pen_.color()));
+    }
+
+    void strokeStepMatchesFullRecompose_data() {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<bool>("keeps");  // whether the kept picture stays valid
+        QTest::newRow("nothing") << Change([](CoreFunctionWidget*, QList<Layer*>*) {}) << true;
+        QTest::newRow("a layer above changes") << Change([](CoreFunctionWidget*, QList<Layer*>* s) {
+            paintRamp(s->at(kMiddle + 1), 0x10F010, 9);
+        }) << true;
+        QTest::newRow("pixels below") << Change([](CoreFunctionWidget*, QList<Layer*>* s) {
+            paintRamp(s->at(1), 0xF0F020, 5);
+        }) << false;
+        QTest::newRow("a few pixels below") << Change([](CoreFunctionWidget*, QList<Layer*>* s) {
+            auto* block = new uchar[4 * 4 * 4];
+            std::fill(block, block + 64, uchar(200));
+            s->at(0)->setPixelsIn(block, 40, 40, 4, 4);
+        }) << false;
+        QTest::newRow("visibility below")
+            << Change([](CoreFunctionWidget*, QList<Layer*>* s) { s->at(1)->setVisible(false); })
+            << false;
+        QTest::newRow("opacity below")
+            << Change([](CoreFunctionWidget*, QList<Layer*>* s) { s->at(0)->setOpacity(0.4f); })
+            << false;
+        QTest::newRow("blend mode below")
+            << Change([](CoreFunctionWidget*, QList<Layer*>* s) { s->at(0)->setBlendMode(2); })
+            << false;
+        QTest::newRow("order below")
+            << Change([](CoreFunctionWidget*, QList<Layer*>* s) { s->move(0, 1); }) << false;
+        QTest::newRow("clip group below")
+            << Change([](CoreFunctionWidget*, QList<Layer*>* s) { s->at(3)->setClipMaskType(0); })
+            << false;
+        QTest::newRow("onion skin")
+            << Change([](CoreFunctionWidget* c, QList<Layer*>*) { c->setOnionSkin(true, 0.5f); })
+            << false;
+        QTest::newRow("another current layer")
+            << Change([](CoreFunctionWidget* c, QList<Layer*>* s) {
+                   c->compositor()->setCurrentLayer(0, s->at(kMiddle + 1));
+               })
+            << false;
+    }
+
+    // The stack is composed whole (which keeps the picture below the current
+    // layer), a stroke begins on the middle layer and its steps start from
+    // the kept picture: what they leave must be the bytes of a full
+    // recompose. Then the change, the whole canvas marked out of date and
+    // composed during the stroke: again the bytes of a full recompose
+    // without the kept picture.
+    void strokeStepMatchesFullRecompose() {
+        QFETCH(Change, change);
+        QFETCH(bool, keeps);
+        auto canvas = makeStack();
+        QVERIFY(canvas);
+        CoreFunctionWidget* c = canvas.get();
+        QVERIFY(c->memberTable()->blendSurface);  // blend modes take the shader path
+        LayerCompositor* compositor = c->compositor();
+        QList<Layer*>* stack = compositor->layers(0);
+
+        c->refreshAll();
+        composeAndRead(c);
+        const int before = compositor->belowCacheHits();
+
+        mouse(c, QEvent::MouseButtonPress, at(c, 30, 30));
+        QByteArray stepped;
+        for (int i = 1; i <= 6; ++i) {
+            mouse(c, QEvent::MouseMove, at(c, 30 + 6 * i, 30 + 5 * i));
+            stepped = composeAndRead(c);
+        }
+        QVERIFY2(compositor->belowCacheHits() > before, "the stroke steps drew every layer");
+        // The steps composed only the stroke's rectangles: the picture they
+        // left is that of a full recompose, which keeps the picture anew.
+        {
+            GlContextGuard guard(c);
+            compositor->dropBelowCache();
+        }
+        c->refreshAll();
+        const int steps = compositor->belowCacheHits();
+        QVERIFY(composeAndRead(c) == stepped);
+        QCOMPARE(compositor->belowCacheHits(), steps);
+
+        {
+            GlContextGuard guard(c);
+            change(c, stack);
+        }
+        mouse(c, QEvent::MouseMove, at(c, 70, 64));
+        c->refreshAll();
+        const int hits = compositor->belowCacheHits();
+        const QByteArray kept = composeAndRead(c);
+        QCOMPARE(compositor->belowCacheHits() > hits, keeps);
+
+        {
+            GlContextGuard guard(c);
+            compositor->dropBelowCache();
+        }
+        c->refreshAll();
+        const QByteArray full = composeAndRead(c);
+        QCOMPARE(compositor->belowCacheHits(), hits + (keeps ? 1 : 0));
+        QVERIFY(kept == full);
+
+        mouse(c, QEvent::MouseButtonRelease, at(c, 70, 64));
+    }
+};
+
+int main(int argc, char** argv) {
+    // As the program does: every GL context shares one group, so the
+    // process-wide programs and views serve each canvas.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestComposeCache test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_compose_cache.moc"
