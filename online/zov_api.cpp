@@ -33,17 +33,56 @@ void ZovApi::getDictionary(const ZovNetCallBack& callback) {
         {{QStringLiteral("userId"), QString::number(Setting::instance()->user.id)}}, callback);
 }
 
+void ZovApi::getStsAccess(const ZovNetCallBack& callback) {
+    get(QStringLiteral("/api/sts/getAccessId"),
+        {{QStringLiteral("userId"), QString::number(Setting::instance()->user.id)},
+         {QStringLiteral("useCache"), QStringLiteral("0")}},
+        callback);
+}
+
+void ZovApi::feedback(int type, const QString& desc, const QStringList& imageKeys,
+                      const QString& contact, const ZovNetCallBack& callback) {
+    post(QStringLiteral("/api/faq/feedback"),
+         {{QStringLiteral("userId"), QString::number(Setting::instance()->user.id)},
+          {QStringLiteral("type"), QString::number(type)},
+          {QStringLiteral("img"), imageKeys.isEmpty() ? QString() : imageKeys.first()},
+          {QStringLiteral("desc"), desc},
+          {QStringLiteral("phone"), contact}},
+         callback);
+}
+
+bool ZovApi::answerOffline(const ZovNetCallBack& callback) {
+    if (!apiBase_.isEmpty())
+        return false;
+    // Offline: answer as a failed request, never synchronously.
+    QTimer::singleShot(0, this, [callback] {
+        if (callback.reply) {
+            callback.reply(false, QJsonObject());
+        }
+    });
+    return true;
+}
+
+void ZovApi::post(const QString& path, const QList<QPair<QString, QString>>& form,
+                  const ZovNetCallBack& callback) {
+    if (answerOffline(callback))
+        return;
+    QUrlQuery body;
+    for (const auto& item : form) {
+        body.addQueryItem(item.first, QString::fromLatin1(QUrl::toPercentEncoding(item.second)));
+    }
+    QNetworkRequest request{QUrl(apiBase_ + path)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply* reply = network_->post(request, body.toString(QUrl::FullyEncoded).toUtf8());
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, callback] { finish(reply, callback); });
+}
+
 void ZovApi::get(const QString& path, const QList<QPair<QString, QString>>& query,
                  const ZovNetCallBack& callback) {
-    if (apiBase_.isEmpty()) {
-        // Offline: answer as a failed request, never synchronously.
-        QTimer::singleShot(0, this, [callback] {
-            if (callback.reply) {
-                callback.reply(false, QJsonObject());
-            }
-        });
+    if (answerOffline(callback))
         return;
-    }
     QUrl url(apiBase_ + path);
     QUrlQuery q;
     for (const auto& item : query) {

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QNetworkAccessManager;
@@ -39,6 +40,14 @@ public:
     // GET "/api/dictionary/all" with the signed-in user's id.
     void getDictionary(const ZovNetCallBack& callback);
 
+    // GET "/api/sts/getAccessId": temporary object-storage credentials in the
+    // reply's "AccessKeyId", "AccessKeySecret" and "SecurityToken".
+    void getStsAccess(const ZovNetCallBack& callback);
+    // POST "/api/faq/feedback" (form fields userId, type, img = first key or
+    // empty, desc, phone).
+    void feedback(int type, const QString& desc, const QStringList& imageKeys,
+                  const QString& contact, const ZovNetCallBack& callback);
+
     QNetworkAccessManager* network() const { return network_; }
     QString apiBase() const { return apiBase_; }
     QString roomBase() const { return roomBase_; }
@@ -46,6 +55,9 @@ public:
 private:
     void get(const QString& path, const QList<QPair<QString, QString>>& query,
              const ZovNetCallBack& callback);
+    void post(const QString& path, const QList<QPair<QString, QString>>& form,
+              const ZovNetCallBack& callback);
+    bool answerOffline(const ZovNetCallBack& callback);
     void finish(QNetworkReply* reply, const ZovNetCallBack& callback);
 
     QNetworkAccessManager* network_;
