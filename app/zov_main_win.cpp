@@ -12,9 +12,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/main_win_menu_actions.h"
 #include "app/main_win_targets.h"
 #include "app/shortcuts.h"
 #include "app/zov_application.h"
+#include "app/zov_menu_bar.h"
 #include "app/zov_tab.h"
 #include "app/zov_work_area.h"
 #include "app/zov_work_book.h"
@@ -144,7 +146,9 @@ QWidget* ZovMainWin::buildTitleBar() {
     logo->setFocusPolicy(Qt::NoFocus);
     top->addWidget(logo);
     top->addSpacing(3);
-    top->addWidget(buildMenuStandIn());
+    menuActions_ = std::make_unique<MainWinMenuActions>();
+    menuBar_ = new ZovMenuBar(menuActions_.get(), upper);
+    top->addWidget(menuBar_);
     top->addSpacing(15);
     // Shown when the online service reports a newer version; it never does
     // offline.
@@ -220,58 +224,6 @@ QWidget* ZovMainWin::buildTitleBar() {
     connect(publish, &QPushButton::clicked, this, &ZovMainWin::onPublish);
     rows->addWidget(lower);
     return head;
-}
-
-QWidget* ZovMainWin::buildMenuStandIn() {
-    // The main menu comes with its own issue; until then the file commands
-    // the work area offers, bound to the shortcut table's keys.
-    auto* button = new QPushButton(QStringLiteral("文件"));
-    button->setObjectName(QStringLiteral("menu-file"));
-    button->setFixedSize(48, 25);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton#menu-file{border:none;background:transparent;color:#222222;font-size:13px;}"
-        "QPushButton#menu-file:hover{background:#D9DADC;}"));
-    auto* menu = new QMenu(button);
-    ZovWorkArea* area = ZovWorkArea::instance();
-    struct Entry {
-        const char* text;
-        ShortcutIds::ShortcutsId id;
-        std::function<void()> run;
-    };
-    const Entry entries[] = {
-        {"新建", ShortcutIds::FileNew, [area] { area->requestNewWork(); }},
-        {"打开", ShortcutIds::FileOpen, [area] { area->open(); }},
-        {"关闭", ShortcutIds::FileClose, [area] { area->closeCurrent(); }},
-        {"保存", ShortcutIds::FileSave, [area] { area->saveCurrent(); }},
-        {"另存为", ShortcutIds::FileSaveAs, [area] { area->saveCurrentAs(); }},
-    };
-    for (const Entry& e : entries) {
-        QAction* action = menu->addAction(QString::fromUtf8(e.text));
-        action->setShortcut(keysFor(e.id));
-        action->setShortcutContext(Qt::WindowShortcut);
-        addAction(action);
-        const std::function<void()> run = e.run;
-        connect(action, &QAction::triggered, this, [run] { run(); });
-        const ShortcutIds::ShortcutsId id = e.id;
-        connect(Shortcuts::instance(), &Shortcuts::shortcutsChanged, action,
-                [action, id](ShortcutIds::ShortcutsId changed) {
-                    if (changed == id) {
-                        action->setShortcut(keysFor(id));
-                    }
-                });
-    }
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("导入图片"), area, &ZovWorkArea::import);
-    menu->addAction(QStringLiteral("导出为PNG"), area,
-                    [area] { area->exportAs(QStringLiteral("png")); });
-    menu->addAction(QStringLiteral("导出为JPG"), area,
-                    [area] { area->exportAs(QStringLiteral("jpg")); });
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("退出"), this,
-                    [] { Q_EMIT Setting::instance()->runTime.exitApp(); });
-    button->setMenu(menu);
-    return button;
 }
 
 void ZovMainWin::buildToolColumn() {

@@ -6,11 +6,13 @@
 #include "ui/kit/frameless_widget.h"
 
 class CustomWidget;
+class MainWinMenuActions;
 class MainWinShortcutTarget;
 class MainWinToolTarget;
 class QHBoxLayout;
 class QPushButton;
 class QShortcut;
+class ZovMenuBar;
 
 // The main window: a two-row title bar (window controls and the main menu;
 // undo and redo, the tool options, replay and publish), the tool column at
@@ -37,6 +39,7 @@ public:
     QPushButton* undoButton() const { return undoButton_; }
     QPushButton* redoButton() const { return redoButton_; }
     QWidget* toolColumn() const { return toolColumn_; }
+    ZovMenuBar* menuBar() const { return menuBar_; }
 
     // Where a replay opens: the replay window comes with its own issue; the
     // default shows the replay work's canvas in a plain window.
@@ -62,7 +65,6 @@ protected:
 
 private:
     QWidget* buildTitleBar();
-    QWidget* buildMenuStandIn();
     void buildToolColumn();
     void refreshHistoryKeys();
 
@@ -80,6 +82,8 @@ private:
     QShortcut* redoKey_ = nullptr;
     std::unique_ptr<MainWinShortcutTarget> shortcutTarget_;
     std::unique_ptr<MainWinToolTarget> toolTarget_;
+    std::unique_ptr<MainWinMenuActions> menuActions_;
+    ZovMenuBar* menuBar_ = nullptr;
     bool firstShowDone_ = false;
     bool netErrorShown_ = false;
     // Set once the save question was answered for the program's end, so the

@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
@@ -12,8 +13,10 @@
 
 #include "app/shortcuts.h"
 #include "app/zov_main_win.h"
+#include "app/zov_menu_bar.h"
 #include "app/zov_tab.h"
 #include "app/zov_work_area.h"
+#include "ui/kit/custom_menu.h"
 #include "ui/kit/modal_answerer.h"
 #include "ui/toolbars/tools.h"
 #include "work_area_fixture.h"
@@ -95,6 +98,37 @@ private Q_SLOTS:
         QVERIFY(!hasKey(QKeySequence(QStringLiteral("Ctrl+Z"))));
         Shortcuts::instance()->setKeys(ShortcutIds::Undo, Qt::Key_Control, Qt::Key_Z, 0, 0);
         QVERIFY(hasKey(QKeySequence(QStringLiteral("Ctrl+Z"))));
+    }
+
+    // The title bar holds the program's menu bar; its entries reach the
+    // work area and the dialogs of the open work.
+    void menuBarReachesTheOpenWork() {
+        ZovMenuBar* bar = window_->menuBar();
+        QVERIFY(bar);
+        QVERIFY(bar->isVisible());
+        QStringList titles;
+        for (QAction* a : bar->actions()) {
+            titles << a->text();
+        }
+        QCOMPARE(titles, QStringList({QStringLiteral("文件"), QStringLiteral("图像"),
+                                      QStringLiteral("图层"), QStringLiteral("滤镜"),
+                                      QStringLiteral("窗口"), QStringLiteral("帮助")}));
+        area()->newWork(QStringLiteral("t"), 300, 200, 300);
+        QTRY_VERIFY_WITH_TIMEOUT(canvasReady(), 30000);
+        // "图像大小" opens on the open work's size.
+        ModalAnswerer answer;
+        QString shown;
+        answer.arm(QStringLiteral("cancel"), 10000, [&shown](QWidget* dialog) {
+            QStringList texts;
+            for (QLineEdit* field : dialog->findChildren<QLineEdit*>()) {
+                texts << field->text();
+            }
+            shown = texts.join(',');
+        });
+        bar->imageSize();
+        QVERIFY(answer.answered());
+        QVERIFY2(shown.contains(QStringLiteral("300")) && shown.contains(QStringLiteral("200")),
+                 qPrintable(shown));
     }
 
     void droppedPictureMakesAWorkThenGoesIntoIt() {
