@@ -11,7 +11,11 @@ class MainWinShortcutTarget;
 class MainWinToolTarget;
 class QHBoxLayout;
 class QPushButton;
+class PanelColor;
+class PanelLayer;
+class PanelPen;
 class QShortcut;
+class QVBoxLayout;
 class ZovMenuBar;
 
 // The main window: a two-row title bar (window controls and the main menu;
@@ -40,6 +44,12 @@ public:
     QPushButton* redoButton() const { return redoButton_; }
     QWidget* toolColumn() const { return toolColumn_; }
     ZovMenuBar* menuBar() const { return menuBar_; }
+    // The side panels, made once and kept while the program runs.
+    PanelColor* colorPanel() const { return colorPanel_; }
+    PanelPen* penPanel() const { return penPanel_; }
+    PanelLayer* layerPanel() const { return layerPanel_; }
+    QWidget* colourColumn() const { return colourColumn_; }
+    QWidget* navigatorColumn() const { return navigatorColumn_; }
 
     // Where a replay opens: the replay window comes with its own issue; the
     // default shows the replay work's canvas in a plain window.
@@ -66,6 +76,8 @@ protected:
 private:
     QWidget* buildTitleBar();
     void buildToolColumn();
+    void buildPanels();
+    void onCurrentWorkChanged();
     void refreshHistoryKeys();
 
     QPushButton* maxButton_ = nullptr;
@@ -78,6 +90,12 @@ private:
     CustomWidget* colourColumn_ = nullptr;
     CustomWidget* navigatorColumn_ = nullptr;
     CustomWidget* centreContainer_ = nullptr;
+    QVBoxLayout* colourLayout_ = nullptr;
+    // The navigator panel goes at the top of this column, above the layers.
+    QVBoxLayout* navigatorLayout_ = nullptr;
+    PanelColor* colorPanel_ = nullptr;
+    PanelPen* penPanel_ = nullptr;
+    PanelLayer* layerPanel_ = nullptr;
     QShortcut* undoKey_ = nullptr;
     QShortcut* redoKey_ = nullptr;
     std::unique_ptr<MainWinShortcutTarget> shortcutTarget_;
