@@ -155,15 +155,15 @@ class TestE2ePaintSession : public QObject {
         return n;
     }
 
-    // The first white 400 x 24 row of the start page's recent list.
+    // The file picture of the start page's first recent tile: the lowest
+    // blue of the page's left half (the command buttons' blue icons lie
+    // above the tiles, and nothing is shown below them offline).
     static QPoint recentEntry(const QImage& shot) {
-        const QRgb white = qRgb(255, 255, 255);
-        for (int y = 80; y + 24 < shot.height(); ++y) {
-            int run = 0;
-            for (int x = 0; x < shot.width() / 2; ++x) {
-                run = shot.pixel(x, y) == white ? run + 1 : 0;
-                if (run == 380) {
-                    return QPoint(x - 200, y + 11);
+        for (int y = shot.height() - 1; y >= 80; --y) {
+            for (int x = 60; x < shot.width() / 2; ++x) {
+                const QRgb p = shot.pixel(x, y);
+                if (qBlue(p) > 170 && qRed(p) < 110 && qGreen(p) < 170) {
+                    return QPoint(x, y);
                 }
             }
         }
@@ -201,6 +201,20 @@ class TestE2ePaintSession : public QObject {
         }
         xdo({"windowactivate", "--sync", id});
         return true;
+    }
+
+    // The id of a shown window with this title, empty when none showed up.
+    QString waitForWindow(const QString& title) {
+        QString id;
+        waitFor(
+            [&] {
+                id = run("xdotool", {"search", "--onlyvisible", "--name", title})
+                         .split('\n')
+                         .value(0);
+                return !id.isEmpty();
+            },
+            30000);
+        return id;
     }
 
     // The program shows the document; its rectangle on the screen.
@@ -330,8 +344,18 @@ private Q_SLOTS:
     void paintSaveReopen() {
         QVERIFY2(startZov(), qPrintable(zovLog_));
 
-        // A new work.
+        // A new work through the new-draft dialog: its OK button has the
+        // focus; backwards from it come "关闭", the resolution, the height's
+        // unit, the height, the width's unit and the width.
         xdo({"key", "ctrl+n"});
+        const QString newDraft = waitForWindow("新建草稿");
+        QVERIFY2(!newDraft.isEmpty(), "no new-draft dialog");
+        xdo({"windowactivate", "--sync", newDraft});
+        xdo({"key", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "ctrl+a"});
+        xdo({"type", "--delay", "20", QString::number(kDocHeight)});
+        xdo({"key", "shift+Tab", "shift+Tab", "ctrl+a"});
+        xdo({"type", "--delay", "20", QString::number(kDocWidth)});
+        xdo({"key", "Return"});
         QImage shot;
         const QRect doc = waitForDocument(&shot);
         QVERIFY2(doc.isValid(), "no 1200 x 800 document on the screen");
@@ -433,13 +457,18 @@ private Q_SLOTS:
         zovLog_.clear();
         QVERIFY2(startZov(), qPrintable(zovLog_));
         QPoint entry;
-        QVERIFY2(waitFor(
-                     [&] {
-                         entry = recentEntry(screenshot());
-                         return !entry.isNull();
-                     },
-                     30000, 500),
-                 "no recent entry on the start page");
+        QImage startShot;
+        const bool tiled = waitFor(
+            [&] {
+                startShot = screenshot();
+                entry = recentEntry(startShot);
+                return !entry.isNull();
+            },
+            30000, 500);
+        if (!tiled) {
+            startShot.save(QDir::current().filePath("e2e_paint_session_start.png"));
+        }
+        QVERIFY2(tiled, "no recent tile on the start page");
         xdo({"mousemove", QString::number(entry.x()), QString::number(entry.y()), "click", "1"});
         xdo({"mousemove", "5", "600"});
         QImage reopened;
@@ -454,25 +483,35 @@ private Q_SLOTS:
 
         // The screen shows what the layer holds, pixel for pixel (the
         // outermost row and column are blended with the surround).
-        const QImage onScreen = reopened.copy(doc2);
+        // The opening's busy box ("完成！") may still stand over the canvas
+        // for a moment: the screen is read again until it has gone.
+        QImage onScreen;
         int compared = 0;
         int off = 0;
         int worst = 0;
-        for (int y = 1; y + 1 < kDocHeight; ++y) {
-            for (int x = 1; x + 1 < kDocWidth; ++x) {
-                const QRgb a = onScreen.pixel(x, y);
-                const QRgb b = saved.pixel(x, y);
-                const int d = qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))),
-                                   qAbs(qBlue(a) - qBlue(b)));
-                if (qGray(b) < 250 || qGray(a) < 250) {
-                    ++compared;
+        waitFor(
+            [&] {
+                onScreen = screenshot().copy(doc2);
+                compared = off = worst = 0;
+                for (int y = 1; y + 1 < kDocHeight; ++y) {
+                    for (int x = 1; x + 1 < kDocWidth; ++x) {
+                        const QRgb a = onScreen.pixel(x, y);
+                        const QRgb b = saved.pixel(x, y);
+                        const int d =
+                            qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))),
+                                 qAbs(qBlue(a) - qBlue(b)));
+                        if (qGray(b) < 250 || qGray(a) < 250) {
+                            ++compared;
+                        }
+                        worst = qMax(worst, d);
+                        if (d > 3) {
+                            ++off;
+                        }
+                    }
                 }
-                worst = qMax(worst, d);
-                if (d > 3) {
-                    ++off;
-                }
-            }
-        }
+                return off == 0;
+            },
+            20000, 500);
         if (off > 0) {
             onScreen.save(QDir::current().filePath("e2e_paint_session_screen.png"));
             saved.save(QDir::current().filePath("e2e_paint_session_layer.png"));
