@@ -1,8 +1,10 @@
 // The program as a person uses it: zov is started on a display of its own
-// (Xvfb with openbox) and driven with xdotool: a new work, a stroke with the
-// mouse, undo, redo, save through the save dialog, quit, start again, open
-// the document from the recent list, and the canvas on the screen must show
-// the pixels saved in the document's layer. Every wait polls with a
+// (Xvfb with openbox) and driven with xdotool: a new work through the
+// new-draft dialog, a stroke with the mouse, undo, redo, save through the
+// save dialog, a new layer from the layer panel and a second save, quit,
+// start again, open the document from the start page's recent tile, and the
+// canvas on the screen must show the pixels saved in the document's layers.
+// Every wait polls with a
 // generous bound instead of sleeping a fixed time.
 
 #include <QDir>
@@ -20,6 +22,7 @@
 #include "engine/history/draft_data.h"
 #include "engine/history/draft_package.h"
 #include "engine/history/layer_data_file.h"
+#include "engine/protobuf/DrawModel.pb.h"
 
 namespace {
 
@@ -236,12 +239,14 @@ class TestE2ePaintSession : public QObject {
     // The saved document's layers composed over white, as the canvas shows
     // them at 100 % (the layer files hold premultiplied RGBA rows, bottom
     // row first).
-    QImage savedPixels(const QString& document) {
-        const QString folder = home_.filePath("imported");
+    // `tag` names the folders the document is read into; `layers`, when
+    // given, receives how many layers the document's record lists.
+    QImage savedPixels(const QString& document, const QString& tag, int* layers = nullptr) {
+        const QString folder = home_.filePath("imported-" + tag);
         FolderMatcher matcher(folder);
         DocumentDraftMatcher::install(&matcher);
         QString error;
-        auto drafts = importPackageSimple(document, home_.filePath("extract"), error);
+        auto drafts = importPackageSimple(document, home_.filePath("extract-" + tag), error);
         DocumentDraftMatcher::install(nullptr);
         if (drafts.size() != 1) {
             qWarning() << "document not read:" << error;
@@ -249,6 +254,20 @@ class TestE2ePaintSession : public QObject {
         }
         QImage out(kDocWidth, kDocHeight, QImage::Format_RGB32);
         out.fill(Qt::white);
+        if (layers) {
+            // The document's record is the saved one or, for a work saved
+            // from its draft, the working one: the one that lists layers.
+            *layers = 0;
+            drafts.front()->load();
+            for (const DrawData* record :
+                 {drafts.front()->savedDrawData(), drafts.front()->workDrawData()}) {
+                int n = 0;
+                for (const auto& stack : record ? record->mplayers() : DrawData().mplayers()) {
+                    n += stack.second.layers_size();
+                }
+                *layers = qMax(*layers, n);
+            }
+        }
         QDirIterator it(folder + "/layers", QDir::Files);
         while (it.hasNext()) {
             LayerDataFile file;
@@ -441,6 +460,25 @@ private Q_SLOTS:
             },
             30000));
 
+        // A new layer with the layer panel's first button (at the bottom
+        // right of the window), then save again under the same name: the
+        // document holds one layer more.
+        int layersBefore = 0;
+        QVERIFY(!savedPixels(document, "first", &layersBefore).isNull());
+        const QDateTime firstSave = QFileInfo(document).lastModified();
+        QTest::qWait(1100);  // a later modification time for the second save
+        xdo({"mousemove", "1757", "1062", "click", "1"});
+        xdo({"mousemove", "5", "600"});
+        QTest::qWait(1000);
+        xdo({"key", "ctrl+s"});
+        QVERIFY2(waitFor([&] { return QFileInfo(document).lastModified() != firstSave; }, 60000),
+                 "the second save did not write the document");
+        QTest::qWait(1000);
+        int layersAfter = 0;
+        const QImage saved = savedPixels(document, "second", &layersAfter);
+        QVERIFY(!saved.isNull());
+        QCOMPARE(layersAfter, layersBefore + 1);
+
         // Quit with the close button of the title bar (top right).
         QVERIFY(waitFor(
             [&] {
@@ -449,9 +487,6 @@ private Q_SLOTS:
             },
             60000, 1000));
         QCOMPARE(zov_->exitStatus(), QProcess::NormalExit);
-
-        const QImage saved = savedPixels(document);
-        QVERIFY(!saved.isNull());
 
         // Start again and open the document from the recent list.
         zovLog_.clear();
