@@ -12,18 +12,27 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/main_win_menu_actions.h"
 #include "app/main_win_targets.h"
 #include "app/shortcuts.h"
 #include "app/zov_application.h"
+#include "app/zov_menu_bar.h"
 #include "app/zov_tab.h"
 #include "app/zov_work_area.h"
 #include "app/zov_work_book.h"
+#include "engine/api/engine_questions.h"
+#include "engine/api/engine_runtime.h"
+#include "engine/api/preview_brush_widget.h"
 #include "engine/api/work/engine_work.h"
 #include "foundation/setting.h"
 #include "ui/kit/custom_widget.h"
 #include "ui/kit/dragable_widget.h"
 #include "ui/kit/image_widget.h"
 #include "ui/kit/ui.h"
+#include "ui/kit/zov_message_box.h"
+#include "ui/panels/brush/panel_pen.h"
+#include "ui/panels/colour/panel_color.h"
+#include "ui/panels/layers/panel_layer.h"
 #include "ui/toolbars/tools.h"
 
 namespace {
@@ -46,6 +55,12 @@ QKeySequence keysFor(ShortcutIds::ShortcutsId id) {
 ZovMainWin::ZovMainWin(QWidget* parent) : FramelessWidget(parent) {
     instance(this);
     UI::instance();
+    // The engine's questions use the program's own message box.
+    enginequestions::setAsker(
+        [](QWidget*, const QString& text, const QString& title, bool withCancel) {
+            ZovMessageBox box(text, title, withCancel);
+            return box.exec() == QDialog::Accepted;
+        });
     Shortcuts* shortcuts = Shortcuts::instance();
     shortcuts->load(Setting::instance()->runTime.shortcutsFilePath());
     shortcutTarget_ = std::make_unique<MainWinShortcutTarget>(this);
@@ -71,13 +86,11 @@ ZovMainWin::ZovMainWin(QWidget* parent) : FramelessWidget(parent) {
     layout->addLayout(panelRow_, 1);
     buildToolColumn();
 
-    colourColumn_ = CustomWidget::createNamed(QStringLiteral("panel-container"));
-    colourColumn_->setFixedWidth(220);
-    navigatorColumn_ = CustomWidget::createNamed(QStringLiteral("panel-container"));
-    navigatorColumn_->setFixedWidth(220);
     centreContainer_ = CustomWidget::createNamed(QStringLiteral("panel-container"));
-    QVBoxLayout* centre = UI::createVLayoutUniform(0, 0, centreContainer_);
+    QVBoxLayout* centre = UI::createVLayoutUniform(0, 1, centreContainer_);
     centre->addWidget(ZovWorkArea::instance(), 1);
+    panelRow_->addWidget(centreContainer_, 1);
+    buildPanels();
     onLayoutChanged();
 
     setting::Menu* menu = &Setting::instance()->menu;
@@ -86,8 +99,13 @@ ZovMainWin::ZovMainWin(QWidget* parent) : FramelessWidget(parent) {
     connect(menu, &setting::Menu::panelLayoutChanged, this, &ZovMainWin::onLayoutChanged);
     connect(menu, &setting::Menu::animationChanged, this, &ZovMainWin::onLayoutChanged);
     connect(team, &setting::Team::enterPersonalMode, this, &ZovMainWin::onLayoutChanged);
-    connect(ZovWorkArea::instance(), &ZovWorkArea::currentWorkChanged, this,
-            &ZovMainWin::onLayoutChanged);
+    ZovWorkArea* area = ZovWorkArea::instance();
+    connect(area, &ZovWorkArea::currentWorkChanged, this, &ZovMainWin::onCurrentWorkChanged);
+    connect(area, &ZovWorkArea::prepareCloseWork, this, [this](ZovWorkBook* book) {
+        if (book && book->work()) {
+            layerPanel_->onPrepareCloseWork(book->work());
+        }
+    });
     connect(runTime, &setting::RunTime::netError, this, &ZovMainWin::onGlobalNetError);
     connect(runTime, &setting::RunTime::exitApp, this, &ZovMainWin::onExitApp);
     connect(team, &setting::Team::enterTeamMode, this, [this] { replayButton_->hide(); });
@@ -108,6 +126,7 @@ ZovMainWin::ZovMainWin(QWidget* parent) : FramelessWidget(parent) {
 }
 
 ZovMainWin::~ZovMainWin() {
+    enginequestions::setAsker(nullptr);
     Shortcuts::instance()->setTarget(nullptr);
     Tools::instance()->setWorkTarget(nullptr);
     // The work area outlives the window (it is process-wide); its book and
@@ -144,7 +163,9 @@ QWidget* ZovMainWin::buildTitleBar() {
     logo->setFocusPolicy(Qt::NoFocus);
     top->addWidget(logo);
     top->addSpacing(3);
-    top->addWidget(buildMenuStandIn());
+    menuActions_ = std::make_unique<MainWinMenuActions>();
+    menuBar_ = new ZovMenuBar(menuActions_.get(), upper);
+    top->addWidget(menuBar_);
     top->addSpacing(15);
     // Shown when the online service reports a newer version; it never does
     // offline.
@@ -222,58 +243,6 @@ QWidget* ZovMainWin::buildTitleBar() {
     return head;
 }
 
-QWidget* ZovMainWin::buildMenuStandIn() {
-    // The main menu comes with its own issue; until then the file commands
-    // the work area offers, bound to the shortcut table's keys.
-    auto* button = new QPushButton(QStringLiteral("文件"));
-    button->setObjectName(QStringLiteral("menu-file"));
-    button->setFixedSize(48, 25);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton#menu-file{border:none;background:transparent;color:#222222;font-size:13px;}"
-        "QPushButton#menu-file:hover{background:#D9DADC;}"));
-    auto* menu = new QMenu(button);
-    ZovWorkArea* area = ZovWorkArea::instance();
-    struct Entry {
-        const char* text;
-        ShortcutIds::ShortcutsId id;
-        std::function<void()> run;
-    };
-    const Entry entries[] = {
-        {"新建", ShortcutIds::FileNew, [area] { area->requestNewWork(); }},
-        {"打开", ShortcutIds::FileOpen, [area] { area->open(); }},
-        {"关闭", ShortcutIds::FileClose, [area] { area->closeCurrent(); }},
-        {"保存", ShortcutIds::FileSave, [area] { area->saveCurrent(); }},
-        {"另存为", ShortcutIds::FileSaveAs, [area] { area->saveCurrentAs(); }},
-    };
-    for (const Entry& e : entries) {
-        QAction* action = menu->addAction(QString::fromUtf8(e.text));
-        action->setShortcut(keysFor(e.id));
-        action->setShortcutContext(Qt::WindowShortcut);
-        addAction(action);
-        const std::function<void()> run = e.run;
-        connect(action, &QAction::triggered, this, [run] { run(); });
-        const ShortcutIds::ShortcutsId id = e.id;
-        connect(Shortcuts::instance(), &Shortcuts::shortcutsChanged, action,
-                [action, id](ShortcutIds::ShortcutsId changed) {
-                    if (changed == id) {
-                        action->setShortcut(keysFor(id));
-                    }
-                });
-    }
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("导入图片"), area, &ZovWorkArea::import);
-    menu->addAction(QStringLiteral("导出为PNG"), area,
-                    [area] { area->exportAs(QStringLiteral("png")); });
-    menu->addAction(QStringLiteral("导出为JPG"), area,
-                    [area] { area->exportAs(QStringLiteral("jpg")); });
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("退出"), this,
-                    [] { Q_EMIT Setting::instance()->runTime.exitApp(); });
-    button->setMenu(menu);
-    return button;
-}
-
 void ZovMainWin::buildToolColumn() {
     toolColumn_ = CustomWidget::createNamed(QStringLiteral("tool"));
     toolColumn_->setFixedWidth(42);
@@ -291,39 +260,76 @@ void ZovMainWin::buildToolColumn() {
     panelRow_->addWidget(toolColumn_);
 }
 
+void ZovMainWin::buildPanels() {
+    colourColumn_ = CustomWidget::createNamed(QStringLiteral("panel-container"));
+    colourColumn_->setFixedWidth(220);
+    colourLayout_ = UI::createVLayoutUniform(0, 1, colourColumn_);
+    colorPanel_ = new PanelColor(colourColumn_);
+    penPanel_ =
+        new PanelPen(colourColumn_, nullptr, EngineRuntime::instance()->previewBrushWidget());
+    // The size keys repaint the open work's canvas, which lies above the
+    // panels.
+    penPanel_->setCurrentCanvas([]() -> QWidget* {
+        EngineWork* work = ZovWorkArea::instance()->currentWork();
+        return work ? work->canvas() : nullptr;
+    });
+
+    navigatorColumn_ = CustomWidget::createNamed(QStringLiteral("panel-container"));
+    navigatorColumn_->setFixedWidth(220);
+    navigatorLayout_ = UI::createVLayoutUniform(0, 1, navigatorColumn_);
+    layerPanel_ = new PanelLayer(navigatorColumn_);
+    navigatorLayout_->addWidget(layerPanel_, 1);
+}
+
+void ZovMainWin::onCurrentWorkChanged() {
+    ZovWorkBook* book = ZovWorkArea::instance()->currentWorkBook();
+    EngineWork* work = book ? book->work() : nullptr;
+    layerPanel_->onCurrentWorkChanged(work, book && book->isTeam());
+    onLayoutChanged();
+}
+
 void ZovMainWin::refreshHistoryKeys() {
     undoKey_->setKey(keysFor(ShortcutIds::Undo));
     redoKey_->setKey(keysFor(ShortcutIds::Redo));
 }
 
 void ZovMainWin::onLayoutChanged() {
-    // The side panels come with their own issues; their columns stand here
-    // empty while a work is open, placed by the layout switches.
     const setting::Menu& menu = Setting::instance()->menu;
-    const bool hasWork = ZovWorkArea::instance()->currentWork() != nullptr;
+    if (!ZovWorkArea::instance()->currentTab()) {
+        colourColumn_->hide();
+        navigatorColumn_->hide();
+        return;
+    }
+    // The panels are only moved, never rebuilt, so their state survives.
+    colourLayout_->removeWidget(colorPanel_);
+    colourLayout_->removeWidget(penPanel_);
+    if (menu.colorTopOfBrush) {
+        colourLayout_->addWidget(colorPanel_, 0);
+        colourLayout_->addWidget(penPanel_, 1);
+    } else {
+        colourLayout_->addWidget(penPanel_, 1);
+        colourLayout_->addWidget(colorPanel_, 0);
+    }
     for (QWidget* w :
          {static_cast<QWidget*>(colourColumn_), static_cast<QWidget*>(navigatorColumn_),
           static_cast<QWidget*>(centreContainer_)}) {
         panelRow_->removeWidget(w);
     }
-    QList<QWidget*> order;
     if (!menu.colorAndBrushOnRightSide) {
-        order << colourColumn_;
+        panelRow_->addWidget(colourColumn_);
     }
     if (!menu.navigatorAndLayerOnRightSide) {
-        order << navigatorColumn_;
+        panelRow_->addWidget(navigatorColumn_);
     }
-    order << centreContainer_;
-    if (menu.navigatorAndLayerOnRightSide) {
-        order << navigatorColumn_;
-    }
+    panelRow_->addWidget(centreContainer_, 1);
     if (menu.colorAndBrushOnRightSide) {
-        order << colourColumn_;
+        panelRow_->addWidget(colourColumn_);
     }
-    for (QWidget* w : order) {
-        panelRow_->addWidget(w, w == centreContainer_ ? 1 : 0);
-        w->setVisible(w == centreContainer_ || hasWork);
+    if (menu.navigatorAndLayerOnRightSide) {
+        panelRow_->addWidget(navigatorColumn_);
     }
+    colourColumn_->show();
+    navigatorColumn_->show();
 }
 
 void ZovMainWin::onWinStateChanged() {

@@ -6,11 +6,17 @@
 #include "ui/kit/frameless_widget.h"
 
 class CustomWidget;
+class MainWinMenuActions;
 class MainWinShortcutTarget;
 class MainWinToolTarget;
 class QHBoxLayout;
 class QPushButton;
+class PanelColor;
+class PanelLayer;
+class PanelPen;
 class QShortcut;
+class QVBoxLayout;
+class ZovMenuBar;
 
 // The main window: a two-row title bar (window controls and the main menu;
 // undo and redo, the tool options, replay and publish), the tool column at
@@ -37,6 +43,13 @@ public:
     QPushButton* undoButton() const { return undoButton_; }
     QPushButton* redoButton() const { return redoButton_; }
     QWidget* toolColumn() const { return toolColumn_; }
+    ZovMenuBar* menuBar() const { return menuBar_; }
+    // The side panels, made once and kept while the program runs.
+    PanelColor* colorPanel() const { return colorPanel_; }
+    PanelPen* penPanel() const { return penPanel_; }
+    PanelLayer* layerPanel() const { return layerPanel_; }
+    QWidget* colourColumn() const { return colourColumn_; }
+    QWidget* navigatorColumn() const { return navigatorColumn_; }
 
     // Where a replay opens: the replay window comes with its own issue; the
     // default shows the replay work's canvas in a plain window.
@@ -62,8 +75,9 @@ protected:
 
 private:
     QWidget* buildTitleBar();
-    QWidget* buildMenuStandIn();
     void buildToolColumn();
+    void buildPanels();
+    void onCurrentWorkChanged();
     void refreshHistoryKeys();
 
     QPushButton* maxButton_ = nullptr;
@@ -76,10 +90,18 @@ private:
     CustomWidget* colourColumn_ = nullptr;
     CustomWidget* navigatorColumn_ = nullptr;
     CustomWidget* centreContainer_ = nullptr;
+    QVBoxLayout* colourLayout_ = nullptr;
+    // The navigator panel goes at the top of this column, above the layers.
+    QVBoxLayout* navigatorLayout_ = nullptr;
+    PanelColor* colorPanel_ = nullptr;
+    PanelPen* penPanel_ = nullptr;
+    PanelLayer* layerPanel_ = nullptr;
     QShortcut* undoKey_ = nullptr;
     QShortcut* redoKey_ = nullptr;
     std::unique_ptr<MainWinShortcutTarget> shortcutTarget_;
     std::unique_ptr<MainWinToolTarget> toolTarget_;
+    std::unique_ptr<MainWinMenuActions> menuActions_;
+    ZovMenuBar* menuBar_ = nullptr;
     bool firstShowDone_ = false;
     bool netErrorShown_ = false;
     // Set once the save question was answered for the program's end, so the

@@ -3,8 +3,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "app/start_page_stand_in.h"
 #include "app/zov_main_win.h"
+#include "app/zov_start_page.h"
 #include "app/zov_tab.h"
 #include "app/zov_tabbar.h"
 #include "app/zov_work_book.h"
@@ -12,6 +12,7 @@
 #include "engine/api/work/engine_work.h"
 #include "engine/history/engine_draft.h"
 #include "foundation/setting.h"
+#include "ui/dialogs/ui_image_dialog.h"
 #include "ui/kit/file_chooser.h"
 #include "ui/kit/frameless_widget.h"
 #include "ui/kit/ui.h"
@@ -20,16 +21,6 @@
 #include "ui/toolbars/tools.h"
 
 namespace {
-
-ZovWorkArea::StartPageFactory& startPageFactory() {
-    static ZovWorkArea::StartPageFactory s_factory;
-    return s_factory;
-}
-
-ZovWorkArea::NewWorkDialog& newWorkDialog() {
-    static ZovWorkArea::NewWorkDialog s_dialog;
-    return s_dialog;
-}
 
 void notice(const QString& text, const QString& title) {
     ZovMessageBox box(text, title, false);
@@ -48,8 +39,16 @@ ZovWorkArea::ZovWorkArea(QWidget* parent) : CustomWidget(parent) {
     layout->addWidget(pageStack_, 1);
     setAttribute(Qt::WA_MouseTracking, true);
     pageStack_->setAttribute(Qt::WA_MouseTracking, true);
-    startPage_ = startPageFactory() ? startPageFactory()() : new StartPageStandIn(this);
+    startPage_ = new ZovStartPage(this);
     pageStack_->addWidget(startPage_);
+    connect(startPage_, &ZovStartPage::openRequested, this, &ZovWorkArea::open);
+    connect(startPage_, &ZovStartPage::openFileRequested, this, &ZovWorkArea::openFile);
+    connect(startPage_, &ZovStartPage::recoverDraftRequested, this, &ZovWorkArea::recoverDraft);
+    connect(startPage_, &ZovStartPage::teamRequested, this,
+            [this] { needsConnection(QStringLiteral("合画")); });
+    connect(startPage_, &ZovStartPage::cloudRequested, this,
+            [this] { needsConnection(QStringLiteral("云草稿")); });
+    WorkHost::install(this);
 
     connect(tabBar_, &ZovTabbar::tabActived, this, &ZovWorkArea::onTabActived);
     connect(tabBar_, &ZovTabbar::tabClosed, this, &ZovWorkArea::onTabClosed);
@@ -66,12 +65,8 @@ ZovWorkArea* ZovWorkArea::instance() {
     return s_instance;
 }
 
-void ZovWorkArea::setStartPageFactory(StartPageFactory factory) {
-    startPageFactory() = std::move(factory);
-}
-
-void ZovWorkArea::setNewWorkDialog(NewWorkDialog dialog) {
-    newWorkDialog() = std::move(dialog);
+void ZovWorkArea::needsConnection(const QString& title) {
+    notice(QStringLiteral("%1需要联网，当前未连接网络。").arg(title), title);
 }
 
 ZovTab* ZovWorkArea::currentTab() const {
@@ -98,14 +93,12 @@ void ZovWorkArea::requestNewWork() {
     if (currentTab()) {
         return;
     }
-    if (newWorkDialog()) {
-        newWorkDialog()(this);
-        return;
-    }
-    const setting::Menu& menu = Setting::instance()->menu;
-    const int width = menu.lastBuildCanvasWidth > 0 ? menu.lastBuildCanvasWidth : 1200;
-    const int height = menu.lastBuildCanvasHeight > 0 ? menu.lastBuildCanvasHeight : 800;
-    newWork(QStringLiteral("未命名"), width, height, 300);
+    UIImageDialog dialog(qobject_cast<QWidget*>(ZovMainWin::instance()));
+    dialog.buildNewDraft();
+}
+
+EngineWork* ZovWorkArea::currentWork() {
+    return static_cast<const ZovWorkArea*>(this)->currentWork();
 }
 
 void ZovWorkArea::adopt(ZovWorkBook* book, const QString& path, bool isDraft) {
@@ -119,13 +112,18 @@ void ZovWorkArea::adopt(ZovWorkBook* book, const QString& path, bool isDraft) {
     }
 }
 
-void ZovWorkArea::newWork(const QString& name, int width, int height, int resolution) {
+EngineWork* ZovWorkArea::newWork(const QString& name, int width, int height, int ppi) {
+    closeCurrent();
+    if (currentTab()) {
+        return nullptr;
+    }
     auto* book = new ZovWorkBook(nullptr);
-    if (!book->newWork(name, width, height, resolution)) {
+    if (!book->newWork(name, width, height, ppi)) {
         book->deleteLater();
-        return;
+        return nullptr;
     }
     adopt(book, QString(), false);
+    return book->work();
 }
 
 void ZovWorkArea::newDraftFromImage(const QString& path) {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <functional>
-
+#include "ui/dialogs/work_host.h"
 #include "ui/kit/custom_widget.h"
 
 class EngineDraft;
@@ -9,6 +8,7 @@ class EngineWork;
 class QStackedWidget;
 class ZovTab;
 class ZovTabbar;
+class ZovStartPage;
 class ZovWorkBook;
 
 // The process-wide owner of the one open work: the page stack in the middle
@@ -17,7 +17,10 @@ class ZovWorkBook;
 // work onto the screen, saving, closing, exporting and placing pictures goes
 // through it. Sources: zov_work_area.cpp (construction, tabs, opening),
 // zov_work_area_save.cpp (closing, saving, export, pictures, recovery).
-class ZovWorkArea : public CustomWidget {
+// It is also the dialogs' host of the open work: a new draft made by a
+// dialog closes the current work (with the save question) and is embedded
+// here.
+class ZovWorkArea : public CustomWidget, public WorkHost {
     Q_OBJECT
 public:
     explicit ZovWorkArea(QWidget* parent = nullptr);
@@ -27,12 +30,14 @@ public:
     ZovTab* currentTab() const;
     ZovWorkBook* currentWorkBook() const;
     EngineWork* currentWork() const;
+    // WorkHost: the open work, and a new blank one in place of it.
+    EngineWork* currentWork() override;
+    EngineWork* newWork(const QString& name, int width, int height, int ppi) override;
     bool isCurrentWorkNew() const;
     ZovTabbar* tabBar() const { return tabBar_; }
     QStackedWidget* pageStack() const { return pageStack_; }
-    QWidget* startPage() const { return startPage_; }
+    ZovStartPage* startPage() const { return startPage_; }
 
-    void newWork(const QString& name, int width, int height, int resolution);
     void newDraftFromImage(const QString& path);
     void openFile(const QString& path);
     void recoverDraft(EngineDraft* draft);
@@ -42,14 +47,8 @@ public:
     bool checkRecover(QWidget* parent);
 
     // "新建": closes the current work (with the save question), then asks for
-    // the new work's name and size. The new-draft dialog plugs in here; until
-    // it does, a work of the last size entered (or 1200 x 800) is made.
+    // the new work's name and size in the new-draft dialog.
     void requestNewWork();
-    using NewWorkDialog = std::function<void(ZovWorkArea* area)>;
-    static void setNewWorkDialog(NewWorkDialog dialog);
-    // The first page of the stack; the start page plugs in here.
-    using StartPageFactory = std::function<QWidget*()>;
-    static void setStartPageFactory(StartPageFactory factory);
 
 public Q_SLOTS:
     void open();
@@ -76,7 +75,10 @@ private:
     bool placePicture(const QString& path);
     void saveRoomDraft(const QString& path);
 
-    QWidget* startPage_ = nullptr;
+    // Rooms and cloud drafts live on the online service.
+    void needsConnection(const QString& title);
+
+    ZovStartPage* startPage_ = nullptr;
     ZovWorkBook* pendingBook_ = nullptr;
     ZovTabbar* tabBar_ = nullptr;
     QStackedWidget* pageStack_ = nullptr;

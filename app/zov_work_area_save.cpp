@@ -174,6 +174,18 @@ void ZovWorkArea::exportAs(const QString& format) {
     if (path.isEmpty()) {
         return;
     }
+    // The animation writers run in the background and the canvas tells
+    // their result itself.
+    if (format == QLatin1String("gif") || format == QLatin1String("mp4")) {
+        if (EngineWork* work = currentWork()) {
+            if (format == QLatin1String("gif")) {
+                work->exportGif(path);
+            } else {
+                work->exportVideo(path);
+            }
+        }
+        return;
+    }
     WaitingDialog box(QStringLiteral("正在导出..."), this, false, false);
     connect(&box, &WaitingDialog::go, &box, [this, &box, format, path] {
         EngineWork* work = currentWork();
@@ -181,9 +193,6 @@ void ZovWorkArea::exportAs(const QString& format) {
             box.closeWithText(QStringLiteral("导出失败！"), 1000);
             return;
         }
-        // "mp4" and "gif" go to the animation writers, which the engine does
-        // not offer yet: exportAs refuses them, so the box says so instead
-        // of reporting a file that is never written.
         if (work->exportAs(format, path)) {
             box.closeWithDone(500);
         } else {

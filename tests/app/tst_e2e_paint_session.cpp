@@ -1,8 +1,10 @@
 // The program as a person uses it: zov is started on a display of its own
-// (Xvfb with openbox) and driven with xdotool: a new work, a stroke with the
-// mouse, undo, redo, save through the save dialog, quit, start again, open
-// the document from the recent list, and the canvas on the screen must show
-// the pixels saved in the document's layer. Every wait polls with a
+// (Xvfb with openbox) and driven with xdotool: a new work through the
+// new-draft dialog, a stroke with the mouse, undo, redo, save through the
+// save dialog, a new layer from the layer panel and a second save, quit,
+// start again, open the document from the start page's recent tile, and the
+// canvas on the screen must show the pixels saved in the document's layers.
+// Every wait polls with a
 // generous bound instead of sleeping a fixed time.
 
 #include <QDir>
@@ -20,6 +22,7 @@
 #include "engine/history/draft_data.h"
 #include "engine/history/draft_package.h"
 #include "engine/history/layer_data_file.h"
+#include "engine/protobuf/DrawModel.pb.h"
 
 namespace {
 
@@ -155,15 +158,15 @@ class TestE2ePaintSession : public QObject {
         return n;
     }
 
-    // The first white 400 x 24 row of the start page's recent list.
+    // The file picture of the start page's first recent tile: the lowest
+    // blue of the page's left half (the command buttons' blue icons lie
+    // above the tiles, and nothing is shown below them offline).
     static QPoint recentEntry(const QImage& shot) {
-        const QRgb white = qRgb(255, 255, 255);
-        for (int y = 80; y + 24 < shot.height(); ++y) {
-            int run = 0;
-            for (int x = 0; x < shot.width() / 2; ++x) {
-                run = shot.pixel(x, y) == white ? run + 1 : 0;
-                if (run == 380) {
-                    return QPoint(x - 200, y + 11);
+        for (int y = shot.height() - 1; y >= 80; --y) {
+            for (int x = 60; x < shot.width() / 2; ++x) {
+                const QRgb p = shot.pixel(x, y);
+                if (qBlue(p) > 170 && qRed(p) < 110 && qGreen(p) < 170) {
+                    return QPoint(x, y);
                 }
             }
         }
@@ -203,6 +206,20 @@ class TestE2ePaintSession : public QObject {
         return true;
     }
 
+    // The id of a shown window with this title, empty when none showed up.
+    QString waitForWindow(const QString& title) {
+        QString id;
+        waitFor(
+            [&] {
+                id = run("xdotool", {"search", "--onlyvisible", "--name", title})
+                         .split('\n')
+                         .value(0);
+                return !id.isEmpty();
+            },
+            30000);
+        return id;
+    }
+
     // The program shows the document; its rectangle on the screen.
     QRect waitForDocument(QImage* shot) {
         QRect doc;
@@ -222,12 +239,14 @@ class TestE2ePaintSession : public QObject {
     // The saved document's layers composed over white, as the canvas shows
     // them at 100 % (the layer files hold premultiplied RGBA rows, bottom
     // row first).
-    QImage savedPixels(const QString& document) {
-        const QString folder = home_.filePath("imported");
+    // `tag` names the folders the document is read into; `layers`, when
+    // given, receives how many layers the document's record lists.
+    QImage savedPixels(const QString& document, const QString& tag, int* layers = nullptr) {
+        const QString folder = home_.filePath("imported-" + tag);
         FolderMatcher matcher(folder);
         DocumentDraftMatcher::install(&matcher);
         QString error;
-        auto drafts = importPackageSimple(document, home_.filePath("extract"), error);
+        auto drafts = importPackageSimple(document, home_.filePath("extract-" + tag), error);
         DocumentDraftMatcher::install(nullptr);
         if (drafts.size() != 1) {
             qWarning() << "document not read:" << error;
@@ -235,6 +254,20 @@ class TestE2ePaintSession : public QObject {
         }
         QImage out(kDocWidth, kDocHeight, QImage::Format_RGB32);
         out.fill(Qt::white);
+        if (layers) {
+            // The document's record is the saved one or, for a work saved
+            // from its draft, the working one: the one that lists layers.
+            *layers = 0;
+            drafts.front()->load();
+            for (const DrawData* record :
+                 {drafts.front()->savedDrawData(), drafts.front()->workDrawData()}) {
+                int n = 0;
+                for (const auto& stack : record ? record->mplayers() : DrawData().mplayers()) {
+                    n += stack.second.layers_size();
+                }
+                *layers = qMax(*layers, n);
+            }
+        }
         QDirIterator it(folder + "/layers", QDir::Files);
         while (it.hasNext()) {
             LayerDataFile file;
@@ -330,8 +363,18 @@ private Q_SLOTS:
     void paintSaveReopen() {
         QVERIFY2(startZov(), qPrintable(zovLog_));
 
-        // A new work.
+        // A new work through the new-draft dialog: its OK button has the
+        // focus; backwards from it come "关闭", the resolution, the height's
+        // unit, the height, the width's unit and the width.
         xdo({"key", "ctrl+n"});
+        const QString newDraft = waitForWindow("新建草稿");
+        QVERIFY2(!newDraft.isEmpty(), "no new-draft dialog");
+        xdo({"windowactivate", "--sync", newDraft});
+        xdo({"key", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "ctrl+a"});
+        xdo({"type", "--delay", "20", QString::number(kDocHeight)});
+        xdo({"key", "shift+Tab", "shift+Tab", "ctrl+a"});
+        xdo({"type", "--delay", "20", QString::number(kDocWidth)});
+        xdo({"key", "Return"});
         QImage shot;
         const QRect doc = waitForDocument(&shot);
         QVERIFY2(doc.isValid(), "no 1200 x 800 document on the screen");
@@ -417,6 +460,25 @@ private Q_SLOTS:
             },
             30000));
 
+        // A new layer with the layer panel's first button (at the bottom
+        // right of the window), then save again under the same name: the
+        // document holds one layer more.
+        int layersBefore = 0;
+        QVERIFY(!savedPixels(document, "first", &layersBefore).isNull());
+        const QDateTime firstSave = QFileInfo(document).lastModified();
+        QTest::qWait(1100);  // a later modification time for the second save
+        xdo({"mousemove", "1757", "1062", "click", "1"});
+        xdo({"mousemove", "5", "600"});
+        QTest::qWait(1000);
+        xdo({"key", "ctrl+s"});
+        QVERIFY2(waitFor([&] { return QFileInfo(document).lastModified() != firstSave; }, 60000),
+                 "the second save did not write the document");
+        QTest::qWait(1000);
+        int layersAfter = 0;
+        const QImage saved = savedPixels(document, "second", &layersAfter);
+        QVERIFY(!saved.isNull());
+        QCOMPARE(layersAfter, layersBefore + 1);
+
         // Quit with the close button of the title bar (top right).
         QVERIFY(waitFor(
             [&] {
@@ -426,20 +488,22 @@ private Q_SLOTS:
             60000, 1000));
         QCOMPARE(zov_->exitStatus(), QProcess::NormalExit);
 
-        const QImage saved = savedPixels(document);
-        QVERIFY(!saved.isNull());
-
         // Start again and open the document from the recent list.
         zovLog_.clear();
         QVERIFY2(startZov(), qPrintable(zovLog_));
         QPoint entry;
-        QVERIFY2(waitFor(
-                     [&] {
-                         entry = recentEntry(screenshot());
-                         return !entry.isNull();
-                     },
-                     30000, 500),
-                 "no recent entry on the start page");
+        QImage startShot;
+        const bool tiled = waitFor(
+            [&] {
+                startShot = screenshot();
+                entry = recentEntry(startShot);
+                return !entry.isNull();
+            },
+            30000, 500);
+        if (!tiled) {
+            startShot.save(QDir::current().filePath("e2e_paint_session_start.png"));
+        }
+        QVERIFY2(tiled, "no recent tile on the start page");
         xdo({"mousemove", QString::number(entry.x()), QString::number(entry.y()), "click", "1"});
         xdo({"mousemove", "5", "600"});
         QImage reopened;
@@ -454,25 +518,35 @@ private Q_SLOTS:
 
         // The screen shows what the layer holds, pixel for pixel (the
         // outermost row and column are blended with the surround).
-        const QImage onScreen = reopened.copy(doc2);
+        // The opening's busy box ("完成！") may still stand over the canvas
+        // for a moment: the screen is read again until it has gone.
+        QImage onScreen;
         int compared = 0;
         int off = 0;
         int worst = 0;
-        for (int y = 1; y + 1 < kDocHeight; ++y) {
-            for (int x = 1; x + 1 < kDocWidth; ++x) {
-                const QRgb a = onScreen.pixel(x, y);
-                const QRgb b = saved.pixel(x, y);
-                const int d = qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))),
-                                   qAbs(qBlue(a) - qBlue(b)));
-                if (qGray(b) < 250 || qGray(a) < 250) {
-                    ++compared;
+        waitFor(
+            [&] {
+                onScreen = screenshot().copy(doc2);
+                compared = off = worst = 0;
+                for (int y = 1; y + 1 < kDocHeight; ++y) {
+                    for (int x = 1; x + 1 < kDocWidth; ++x) {
+                        const QRgb a = onScreen.pixel(x, y);
+                        const QRgb b = saved.pixel(x, y);
+                        const int d =
+                            qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))),
+                                 qAbs(qBlue(a) - qBlue(b)));
+                        if (qGray(b) < 250 || qGray(a) < 250) {
+                            ++compared;
+                        }
+                        worst = qMax(worst, d);
+                        if (d > 3) {
+                            ++off;
+                        }
+                    }
                 }
-                worst = qMax(worst, d);
-                if (d > 3) {
-                    ++off;
-                }
-            }
-        }
+                return off == 0;
+            },
+            20000, 500);
         if (off > 0) {
             onScreen.save(QDir::current().filePath("e2e_paint_session_screen.png"));
             saved.save(QDir::current().filePath("e2e_paint_session_layer.png"));

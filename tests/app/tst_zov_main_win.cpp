@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
@@ -12,9 +13,15 @@
 
 #include "app/shortcuts.h"
 #include "app/zov_main_win.h"
+#include "app/zov_menu_bar.h"
 #include "app/zov_tab.h"
 #include "app/zov_work_area.h"
+#include "engine/api/engine_questions.h"
+#include "ui/kit/custom_menu.h"
 #include "ui/kit/modal_answerer.h"
+#include "ui/panels/brush/panel_pen.h"
+#include "ui/panels/colour/panel_color.h"
+#include "ui/panels/layers/panel_layer.h"
 #include "ui/toolbars/tools.h"
 #include "work_area_fixture.h"
 
@@ -95,6 +102,86 @@ private Q_SLOTS:
         QVERIFY(!hasKey(QKeySequence(QStringLiteral("Ctrl+Z"))));
         Shortcuts::instance()->setKeys(ShortcutIds::Undo, Qt::Key_Control, Qt::Key_Z, 0, 0);
         QVERIFY(hasKey(QKeySequence(QStringLiteral("Ctrl+Z"))));
+    }
+
+    // The title bar holds the program's menu bar; its entries reach the
+    // work area and the dialogs of the open work.
+    void menuBarReachesTheOpenWork() {
+        ZovMenuBar* bar = window_->menuBar();
+        QVERIFY(bar);
+        QVERIFY(bar->isVisible());
+        QStringList titles;
+        for (QAction* a : bar->actions()) {
+            titles << a->text();
+        }
+        QCOMPARE(titles, QStringList({QStringLiteral("文件"), QStringLiteral("图像"),
+                                      QStringLiteral("图层"), QStringLiteral("滤镜"),
+                                      QStringLiteral("窗口"), QStringLiteral("帮助")}));
+        area()->newWork(QStringLiteral("t"), 300, 200, 300);
+        QTRY_VERIFY_WITH_TIMEOUT(canvasReady(), 30000);
+        // "图像大小" opens on the open work's size.
+        ModalAnswerer answer;
+        QString shown;
+        answer.arm(QStringLiteral("cancel"), 10000, [&shown](QWidget* dialog) {
+            QStringList texts;
+            for (QLineEdit* field : dialog->findChildren<QLineEdit*>()) {
+                texts << field->text();
+            }
+            shown = texts.join(',');
+        });
+        bar->imageSize();
+        QVERIFY(answer.answered());
+        QVERIFY2(shown.contains(QStringLiteral("300")) && shown.contains(QStringLiteral("200")),
+                 qPrintable(shown));
+    }
+
+    // The side panels are made once: hidden on the start page, on show in
+    // their columns while a work is open, and the layer panel follows the
+    // open work. The same panels come back after the layout changes.
+    void panelsFollowTheOpenWork() {
+        PanelColor* color = window_->colorPanel();
+        PanelPen* pen = window_->penPanel();
+        PanelLayer* layers = window_->layerPanel();
+        QVERIFY(color && pen && layers);
+        QVERIFY(!window_->colourColumn()->isVisible());
+        QVERIFY(!window_->navigatorColumn()->isVisible());
+        area()->newWork(QStringLiteral("t"), 200, 100, 300);
+        QTRY_VERIFY_WITH_TIMEOUT(canvasReady(), 30000);
+        EngineWork* work = area()->currentWork();
+        QVERIFY(window_->colourColumn()->isVisible());
+        QVERIFY(window_->navigatorColumn()->isVisible());
+        QVERIFY(color->isVisible() && pen->isVisible() && layers->isVisible());
+        QCOMPARE(layers->currentWork(), work);
+        QVERIFY(layers->panelOf(work));
+        // Colour and brush to the right: the same panels move there.
+        setting::Menu& menu = Setting::instance()->menu;
+        menu.colorAndBrushOnRightSide = true;
+        Q_EMIT menu.panelLayoutChanged();
+        QTRY_VERIFY(window_->colourColumn()->x() > area()->mapTo(window_, QPoint(0, 0)).x());
+        QCOMPARE(window_->colorPanel(), color);
+        menu.colorAndBrushOnRightSide = false;
+        Q_EMIT menu.panelLayoutChanged();
+        QTRY_VERIFY(window_->colourColumn()->x() < area()->mapTo(window_, QPoint(0, 0)).x());
+        // The layer panel's "new layer" adds a layer to the open work.
+        const int before = work->layers(work->memberKey()).size();
+        layers->onCreateNewLayer();
+        QTRY_COMPARE(work->layers(work->memberKey()).size(), before + 1);
+        // Closing the work drops its layer panel and hides the columns.
+        work->closeWork();
+        area()->currentTab()->closeTab();
+        QCOMPARE(layers->panelCount(), 0);
+        QVERIFY(!window_->colourColumn()->isVisible());
+    }
+
+    // Questions of the engine come in the program's message box.
+    void engineQuestionsUseTheMessageBox() {
+        ModalAnswerer answer;
+        answer.arm(QStringLiteral("ok"), 5000);
+        QVERIFY(enginequestions::ask(window_, QStringLiteral("放弃当前操作吗？"),
+                                     QStringLiteral("提示"), true));
+        QVERIFY(answer.answered());
+        // (the plain Qt box has no "ok" button to answer)
+        QVERIFY(answer.answeredClass() != QLatin1String("QMessageBox"));
     }
 
     void droppedPictureMakesAWorkThenGoesIntoIt() {

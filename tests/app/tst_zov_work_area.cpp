@@ -11,12 +11,20 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include "app/ui_recent_open_button.h"
+#include "app/zov_start_page.h"
 #include "app/zov_tab.h"
 #include "app/zov_tabbar.h"
 #include "app/zov_work_area.h"
 #include "app/zov_work_book.h"
 #include "engine/history/engine_draft.h"
 #include "support/answering_file_chooser.h"
+#include "ui/dialogs/work_host.h"
 #include "ui/kit/modal_answerer.h"
 #include "work_area_fixture.h"
 
@@ -293,6 +301,66 @@ private Q_SLOTS:
                  QStringLiteral("%1 256 256")
                      .arg(format == QLatin1String("png") ? QStringLiteral("PNG")
                                                          : QStringLiteral("JPEG")));
+    }
+
+    // "新建" on the start page runs the new-draft dialog; its OK makes the
+    // work in this area (the dialogs' host), which becomes the engine's
+    // current work, so other dialogs find it.
+    void startPageNewWorkComesThroughTheDialog() {
+        closeAll();
+        ZovStartPage* page = area()->startPage();
+        QCOMPARE(area()->pageStack()->currentWidget(), static_cast<QWidget*>(page));
+        QCOMPARE(WorkHost::instance(), static_cast<WorkHost*>(area()));
+        ModalAnswerer answer;
+        answer.arm(QStringLiteral("ok"), 10000, [](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("小画"));
+            dialog->findChild<QComboBox*>(QStringLiteral("preset"))->setCurrentIndex(1);
+        });
+        page->findChild<QPushButton*>(QStringLiteral("build"))->click();
+        QVERIFY(answer.answered());
+        EngineWork* work = area()->currentWork();
+        QVERIFY(work);
+        QTRY_VERIFY_WITH_TIMEOUT(canvasReady(), 30000);
+        QCOMPARE(EngineRuntime::instance()->currentWork(), work);
+        QCOMPARE(WorkHost::instance()->currentWork(), work);
+        QCOMPARE(work->canvasSize(), QSize(2480, 3508));
+        QCOMPARE(area()->pageStack()->currentWidget(),
+                 static_cast<QWidget*>(area()->currentWorkBook()));
+        closeAll();
+        QCOMPARE(EngineRuntime::instance()->currentWork(), static_cast<EngineWork*>(nullptr));
+        QCOMPARE(area()->pageStack()->currentWidget(), static_cast<QWidget*>(page));
+    }
+
+    // The start page's tiles open through the area; rooms and cloud drafts
+    // say that they need a connection.
+    void startPageTilesAndOnlineButtons() {
+        closeAll();
+        const QString path = docPath(QStringLiteral("tile"));
+        QVERIFY(newModifiedWork(path));
+        closeAll();
+        Q_EMIT Setting::instance()->menu.refreshRecentOpens();
+        ZovStartPage* page = area()->startPage();
+        QVERIFY(!page->recentButtons().isEmpty());
+        QCOMPARE(page->recentButtons().first()->path(), path);
+        QTest::mouseClick(page->recentButtons().first(), Qt::LeftButton);
+        QVERIFY(area()->currentWork());
+        QCOMPARE(area()->currentWork()->filePath(), path);
+        closeAll();
+        for (const char* name : {"team", "cloud"}) {
+            ModalAnswerer answer;
+            QString text;
+            answer.arm(QStringLiteral("ok"), 5000, [&text](QWidget* box) {
+                for (QLabel* label : box->findChildren<QLabel*>()) {
+                    if (label->text().contains(QStringLiteral("需要联网"))) {
+                        text = label->text();
+                    }
+                }
+            });
+            page->findChild<QPushButton*>(QLatin1String(name))->click();
+            QVERIFY(answer.answered());
+            QVERIFY2(!text.isEmpty(), name);
+            QVERIFY(!area()->currentTab());
+        }
     }
 
     void exportWithoutAWorkAsksNothing() {
