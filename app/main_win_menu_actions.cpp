@@ -8,8 +8,11 @@
 #include "engine/api/engine_runtime.h"
 #include "engine/api/work/engine_work.h"
 #include "foundation/shell_registration.h"
+#include "ui/dialogs/ui_about_dialog.h"
+#include "ui/dialogs/ui_feedback_dialog.h"
 #include "ui/dialogs/ui_filter_dialog.h"
 #include "ui/dialogs/ui_image_dialog.h"
+#include "ui/dialogs/ui_setting_dialog.h"
 #include "ui/kit/zov_message_box.h"
 #include "ui/panels/layers/panel_layer.h"
 
@@ -21,11 +24,6 @@ ZovWorkArea* area() {
 
 QWidget* window() {
     return ZovMainWin::instance();
-}
-
-void notAvailable(const QString& title) {
-    ZovMessageBox box(QStringLiteral("该功能暂未开放。"), title, false);
-    box.exec();
 }
 
 }  // namespace
@@ -147,19 +145,19 @@ void MainWinMenuActions::filter(int type) {
 }
 
 void MainWinMenuActions::feedback() {
-    notAvailable(QStringLiteral("意见反馈"));
+    UIFeedbackDialog::execDialog(window());
 }
 
 void MainWinMenuActions::settings() {
-    notAvailable(QStringLiteral("设置"));
+    UISettingDialog::execDialog(window());
 }
 
 void MainWinMenuActions::systemInfo() {
-    notAvailable(QStringLiteral("系统信息"));
+    UIAboutDialog::execSystemInfo(window());
 }
 
 void MainWinMenuActions::about() {
-    notAvailable(QStringLiteral("关于"));
+    UIAboutDialog::execAbout(window());
 }
 
 void MainWinMenuActions::checkUpgrade() {

@@ -25,6 +25,7 @@
 #include "engine/api/preview_brush_widget.h"
 #include "engine/api/work/engine_work.h"
 #include "foundation/setting.h"
+#include "ui/dialogs/cache_folder_move.h"
 #include "ui/kit/custom_widget.h"
 #include "ui/kit/dragable_widget.h"
 #include "ui/kit/image_widget.h"
@@ -33,6 +34,8 @@
 #include "ui/panels/brush/panel_pen.h"
 #include "ui/panels/colour/panel_color.h"
 #include "ui/panels/layers/panel_layer.h"
+#include "ui/panels/navigator/panel_navigator.h"
+#include "ui/toolbars/bar_work_link.h"
 #include "ui/toolbars/tools.h"
 
 namespace {
@@ -67,6 +70,9 @@ ZovMainWin::ZovMainWin(QWidget* parent) : FramelessWidget(parent) {
     toolTarget_ = std::make_unique<MainWinToolTarget>();
     shortcuts->setTarget(shortcutTarget_.get());
     shortcuts->install();
+    // A moved cache folder gets the shortcut table the handler uses.
+    cache_folder::setShortcutsWriter(
+        [](const QString& path) { Shortcuts::instance()->save(path); });
     Tools::instance()->setWorkTarget(toolTarget_.get());
     Tools::instance()->setKeyTextProvider([](int id) {
         return Shortcuts::keyText(
@@ -101,6 +107,13 @@ ZovMainWin::ZovMainWin(QWidget* parent) : FramelessWidget(parent) {
     connect(team, &setting::Team::enterPersonalMode, this, &ZovMainWin::onLayoutChanged);
     ZovWorkArea* area = ZovWorkArea::instance();
     connect(area, &ZovWorkArea::currentWorkChanged, this, &ZovMainWin::onCurrentWorkChanged);
+    // The tool option bars sit below the shell and follow the shown work
+    // through their link.
+    BarWorkLink* bars = BarWorkLink::instance();
+    connect(area, &ZovWorkArea::currentWorkChanged, bars, &BarWorkLink::notifyCurrentWorkChanged);
+    connect(area, &ZovWorkArea::currentWorkInfoChanged, bars, &BarWorkLink::notifyCurrentWorkInfo);
+    bars->setWorkBookProvider(
+        []() -> QWidget* { return ZovWorkArea::instance()->currentWorkBook(); });
     connect(area, &ZovWorkArea::prepareCloseWork, this, [this](ZovWorkBook* book) {
         if (book && book->work()) {
             layerPanel_->onPrepareCloseWork(book->work());
@@ -277,6 +290,8 @@ void ZovMainWin::buildPanels() {
     navigatorColumn_ = CustomWidget::createNamed(QStringLiteral("panel-container"));
     navigatorColumn_->setFixedWidth(220);
     navigatorLayout_ = UI::createVLayoutUniform(0, 1, navigatorColumn_);
+    navigatorPanel_ = new PanelNavigator(navigatorColumn_);
+    navigatorLayout_->addWidget(navigatorPanel_, 0);
     layerPanel_ = new PanelLayer(navigatorColumn_);
     navigatorLayout_->addWidget(layerPanel_, 1);
 }
@@ -285,6 +300,7 @@ void ZovMainWin::onCurrentWorkChanged() {
     ZovWorkBook* book = ZovWorkArea::instance()->currentWorkBook();
     EngineWork* work = book ? book->work() : nullptr;
     layerPanel_->onCurrentWorkChanged(work, book && book->isTeam());
+    navigatorPanel_->onCurrentWorkChanged(work);
     onLayoutChanged();
 }
 
@@ -300,6 +316,7 @@ void ZovMainWin::onLayoutChanged() {
         navigatorColumn_->hide();
         return;
     }
+    navigatorPanel_->setVisible(menu.showNavigator);
     // The panels are only moved, never rebuilt, so their state survives.
     colourLayout_->removeWidget(colorPanel_);
     colourLayout_->removeWidget(penPanel_);

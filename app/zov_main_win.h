@@ -13,6 +13,7 @@ class QHBoxLayout;
 class QPushButton;
 class PanelColor;
 class PanelLayer;
+class PanelNavigator;
 class PanelPen;
 class QShortcut;
 class QVBoxLayout;
@@ -48,6 +49,7 @@ public:
     PanelColor* colorPanel() const { return colorPanel_; }
     PanelPen* penPanel() const { return penPanel_; }
     PanelLayer* layerPanel() const { return layerPanel_; }
+    PanelNavigator* navigatorPanel() const { return navigatorPanel_; }
     QWidget* colourColumn() const { return colourColumn_; }
     QWidget* navigatorColumn() const { return navigatorColumn_; }
 
@@ -96,6 +98,7 @@ private:
     PanelColor* colorPanel_ = nullptr;
     PanelPen* penPanel_ = nullptr;
     PanelLayer* layerPanel_ = nullptr;
+    PanelNavigator* navigatorPanel_ = nullptr;
     QShortcut* undoKey_ = nullptr;
     QShortcut* redoKey_ = nullptr;
     std::unique_ptr<MainWinShortcutTarget> shortcutTarget_;

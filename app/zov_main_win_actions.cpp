@@ -9,7 +9,6 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include "app/zov_main_win.h"
 #include "app/zov_work_area.h"
@@ -17,33 +16,14 @@
 #include "engine/api/work/engine_work.h"
 #include "foundation/setting.h"
 #include "ui/kit/zov_message_box.h"
+#include "ui/panels/replay/zov_play_win.h"
 
 namespace {
 
-// A plain window that shows a replay work's canvas and plays it; the work
-// goes with the window.
-class ReplayStandIn : public QWidget {
-public:
-    explicit ReplayStandIn(EngineWork* work) : work_(work) {
-        setAttribute(Qt::WA_DeleteOnClose);
-        setWindowTitle(QStringLiteral("过程回放"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        if (QWidget* canvas = work->canvas()) {
-            layout->addWidget(canvas);
-        }
-        resize(960, 640);
-    }
-    ~ReplayStandIn() override { EngineRuntime::instance()->deleteWork(work_); }
-
-private:
-    EngineWork* work_;
-};
-
+// The replay window plays the replay work and deletes it when it closes.
 void defaultReplayWindow(EngineWork* work) {
-    auto* window = new ReplayStandIn(work);
+    auto* window = new ZovPlayWin(work);
     window->show();
-    work->playReplay();
 }
 
 ZovMainWin::ReplayWindowFactory s_replayFactory = &defaultReplayWindow;

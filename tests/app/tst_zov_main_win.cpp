@@ -22,6 +22,8 @@
 #include "ui/panels/brush/panel_pen.h"
 #include "ui/panels/colour/panel_color.h"
 #include "ui/panels/layers/panel_layer.h"
+#include "ui/panels/navigator/panel_navigator.h"
+#include "ui/panels/replay/zov_play_win.h"
 #include "ui/toolbars/tools.h"
 #include "work_area_fixture.h"
 
@@ -151,6 +153,7 @@ private Q_SLOTS:
         QVERIFY(window_->colourColumn()->isVisible());
         QVERIFY(window_->navigatorColumn()->isVisible());
         QVERIFY(color->isVisible() && pen->isVisible() && layers->isVisible());
+        QVERIFY(window_->navigatorPanel() && window_->navigatorPanel()->isVisible());
         QCOMPARE(layers->currentWork(), work);
         QVERIFY(layers->panelOf(work));
         // Colour and brush to the right: the same panels move there.
@@ -171,6 +174,68 @@ private Q_SLOTS:
         area()->currentTab()->closeTab();
         QCOMPARE(layers->panelCount(), 0);
         QVERIFY(!window_->colourColumn()->isVisible());
+    }
+
+    // The help menu's rows open the program's own dialogs (settings only while
+    // no work is open).
+    void helpMenuOpensTheDialogs_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("dialogClass");
+        QTest::newRow("settings") << "设置"
+                                  << "cancel"
+                                  << "UISettingDialog";
+        QTest::newRow("system information") << "系统信息"
+                                            << "close"
+                                            << "UIAboutDialog";
+        QTest::newRow("about") << "关于"
+                               << "close"
+                               << "UIAboutDialog";
+    }
+    void helpMenuOpensTheDialogs() {
+        QFETCH(QString, row);
+        QFETCH(QString, button);
+        QFETCH(QString, dialogClass);
+        QAction* action = nullptr;
+        for (QAction* a : window_->menuBar()->helpMenu()->actions()) {
+            if (a->text() == row) {
+                action = a;
+            }
+        }
+        QVERIFY(action);
+        ModalAnswerer answer;
+        QString shown;
+        answer.arm(button, 10000,
+                   [&shown](QWidget* dialog) { shown = dialog->metaObject()->className(); });
+        action->trigger();
+        QVERIFY(answer.answered());
+        QCOMPARE(shown, dialogClass);
+    }
+
+    // "过程回放" of a saved work opens the replay window on a replay work of
+    // its own; closing the window leaves the open work alone.
+    void replayOpensTheReplayWindow() {
+        area()->newWork(QStringLiteral("t"), 256, 256, 300);
+        QVERIFY(paintStroke(60));
+        const QString path = home_.filePath(QStringLiteral("played.zov"));
+        QVERIFY(area()->saveTo(area(), area()->currentWork(), path));
+        window_->onPlayback();
+        ZovPlayWin* player = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((player =
+                                      [] {
+                                          for (QWidget* w : QApplication::topLevelWidgets()) {
+                                              if (auto* p = qobject_cast<ZovPlayWin*>(w)) {
+                                                  return p;
+                                              }
+                                          }
+                                          return static_cast<ZovPlayWin*>(nullptr);
+                                      }()) != nullptr,
+                                 10000);
+        EngineWork* work = area()->currentWork();
+        QPointer<ZovPlayWin> guard(player);
+        player->close();
+        QTRY_VERIFY(guard.isNull());
+        QCOMPARE(area()->currentWork(), work);
     }
 
     // Questions of the engine come in the program's message box.
