@@ -31,6 +31,7 @@
 #include "ui/kit/image_widget.h"
 #include "ui/kit/ui.h"
 #include "ui/kit/zov_message_box.h"
+#include "ui/panels/animation/panel_animation.h"
 #include "ui/panels/brush/panel_pen.h"
 #include "ui/panels/colour/panel_color.h"
 #include "ui/panels/layers/panel_layer.h"
@@ -93,8 +94,8 @@ ZovMainWin::ZovMainWin(QWidget* parent) : FramelessWidget(parent) {
     buildToolColumn();
 
     centreContainer_ = CustomWidget::createNamed(QStringLiteral("panel-container"));
-    QVBoxLayout* centre = UI::createVLayoutUniform(0, 1, centreContainer_);
-    centre->addWidget(ZovWorkArea::instance(), 1);
+    centreLayout_ = UI::createVLayoutUniform(0, 1, centreContainer_);
+    centreLayout_->addWidget(ZovWorkArea::instance(), 1);
     panelRow_->addWidget(centreContainer_, 1);
     buildPanels();
     onLayoutChanged();
@@ -309,7 +310,26 @@ void ZovMainWin::refreshHistoryKeys() {
     redoKey_->setKey(keysFor(ShortcutIds::Redo));
 }
 
+void ZovMainWin::placeAnimationPanel() {
+    // Each work book has its own timeline; only the shown book's stands below
+    // the work area, and only while the timeline switch is on.
+    ZovWorkBook* book = ZovWorkArea::instance()->currentWorkBook();
+    PanelAnimation* current = book ? book->animationPanel() : nullptr;
+    for (PanelAnimation* panel : centreContainer_->findChildren<PanelAnimation*>()) {
+        if (panel != current) {
+            panel->hide();
+        }
+    }
+    if (current) {
+        if (current->parentWidget() != centreContainer_) {
+            centreLayout_->addWidget(current, 0);
+        }
+        current->setVisible(book->isAnimationShown());
+    }
+}
+
 void ZovMainWin::onLayoutChanged() {
+    placeAnimationPanel();
     const setting::Menu& menu = Setting::instance()->menu;
     if (!ZovWorkArea::instance()->currentTab()) {
         colourColumn_->hide();

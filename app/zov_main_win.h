@@ -81,6 +81,7 @@ private:
     void buildPanels();
     void onCurrentWorkChanged();
     void refreshHistoryKeys();
+    void placeAnimationPanel();
 
     QPushButton* maxButton_ = nullptr;
     QPushButton* restoreButton_ = nullptr;
@@ -95,6 +96,7 @@ private:
     QVBoxLayout* colourLayout_ = nullptr;
     // The navigator panel goes at the top of this column, above the layers.
     QVBoxLayout* navigatorLayout_ = nullptr;
+    QVBoxLayout* centreLayout_ = nullptr;
     PanelColor* colorPanel_ = nullptr;
     PanelPen* penPanel_ = nullptr;
     PanelLayer* layerPanel_ = nullptr;

@@ -12,6 +12,7 @@
 #include "engine/api/work/engine_work.h"
 #include "foundation/setting.h"
 #include "ui/kit/ui.h"
+#include "ui/panels/animation/panel_animation.h"
 #include "ui/toolbars/tools.h"
 
 namespace {
@@ -36,6 +37,7 @@ ZovWorkBook::~ZovWorkBook() {
         engineWork_ = nullptr;
         EngineRuntime::instance()->deleteWork(work);
     }
+    delete panelAnimation_;
 }
 
 bool ZovWorkBook::openDraft(EngineDraft* draft) {
@@ -159,11 +161,55 @@ void ZovWorkBook::onVScrollBarValueChanged(int value) {
     }
 }
 
+// The timeline's open and close entries in the work's animation operations.
+constexpr int kOpenTimeline = 0;
+constexpr int kCloseTimeline = 8;
+
+void ZovWorkBook::makeAnimationPanel() {
+    if (panelAnimation_ || !engineWork_) {
+        return;
+    }
+    panelAnimation_ = new PanelAnimation(engineWork_, this);
+    panelAnimation_->hide();  // the main window places and shows it
+    if (auto* ops = engineWork_->animationOps(); ops && (*ops)[kOpenTimeline]) {
+        (*ops)[kOpenTimeline]();  // an empty list gets its first frame
+    }
+}
+
 void ZovWorkBook::onShouldOpenGif(bool open) {
-    // The animation panel comes with its own issue; until then the timeline
-    // switch only records what the work asked for.
-    Setting::instance()->menu.animationShown = open;
-    Q_EMIT Setting::instance()->menu.animationChanged();
+    setting::Menu& menu = Setting::instance()->menu;
+    if (!open) {
+        menu.animationShown = false;
+    } else if (!panelAnimation_) {
+        makeAnimationPanel();
+        menu.animationShown = true;
+    }
+    Q_EMIT menu.animationChanged();
+    if (!followsTimelineSwitch_) {
+        followsTimelineSwitch_ = true;
+        connect(&menu, &setting::Menu::animationChanged, this, &ZovWorkBook::onAnimationHideShow);
+    }
+}
+
+void ZovWorkBook::onAnimationHideShow() {
+    if (!engineWork_ || ZovWorkArea::instance()->currentWorkBook() != this) {
+        return;
+    }
+    if (Setting::instance()->menu.animationShown) {
+        if (!panelAnimation_) {
+            makeAnimationPanel();
+            Q_EMIT Setting::instance()->menu.animationChanged();
+        }
+    } else if (panelAnimation_) {
+        panelAnimation_->hide();
+        if (auto* ops = engineWork_->animationOps(); ops && (*ops)[kCloseTimeline]) {
+            (*ops)[kCloseTimeline]();
+        }
+    }
+}
+
+bool ZovWorkBook::isAnimationShown() const {
+    return panelAnimation_ && Setting::instance()->menu.animationShown;
 }
 
 void ZovWorkBook::mousePressEvent(QMouseEvent* event) {

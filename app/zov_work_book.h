@@ -8,6 +8,7 @@
 
 class EngineDraft;
 class EngineWork;
+class PanelAnimation;
 class QLabel;
 class QScrollBar;
 class QWebSocket;
@@ -63,6 +64,14 @@ public Q_SLOTS:
     void onWSReceiveBin(const QByteArray& bytes);
     void onWSError(QAbstractSocket::SocketError error);
     void onShouldOpenGif(bool open);
+    // Follows the timeline switch: shows the timeline (making it, and the
+    // work's first frame, when there is none yet) or hides and closes it.
+    void onAnimationHideShow();
+
+    // The work's animation timeline, made when the work first asks for it
+    // (the main window places it below the work area); null before.
+    PanelAnimation* animationPanel() const { return panelAnimation_; }
+    bool isAnimationShown() const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -71,7 +80,11 @@ private:
     void buildView();
     void openRoomSocket();
 
+    void makeAnimationPanel();
+
     EngineWork* engineWork_ = nullptr;
+    PanelAnimation* panelAnimation_ = nullptr;
+    bool followsTimelineSwitch_ = false;
     QScrollBar* hScrollBar_ = nullptr;
     QScrollBar* vScrollBar_ = nullptr;
     QLabel* zoomLabel_ = nullptr;

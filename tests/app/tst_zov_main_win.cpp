@@ -16,9 +16,13 @@
 #include "app/zov_menu_bar.h"
 #include "app/zov_tab.h"
 #include "app/zov_work_area.h"
+#include "app/zov_work_book.h"
 #include "engine/api/engine_questions.h"
+#include "engine/api/work/engine_work.h"
+#include "foundation/setting.h"
 #include "ui/kit/custom_menu.h"
 #include "ui/kit/modal_answerer.h"
+#include "ui/panels/animation/panel_animation.h"
 #include "ui/panels/brush/panel_pen.h"
 #include "ui/panels/colour/panel_color.h"
 #include "ui/panels/layers/panel_layer.h"
@@ -236,6 +240,28 @@ private Q_SLOTS:
         player->close();
         QTRY_VERIFY(guard.isNull());
         QCOMPARE(area()->currentWork(), work);
+    }
+
+    // The timeline switch of the window menu shows the open work's timeline
+    // below the work area (its first frame made), and hides it again.
+    void timelineFollowsItsSwitch() {
+        area()->newWork(QStringLiteral("t"), 200, 100, 300);
+        QTRY_VERIFY_WITH_TIMEOUT(canvasReady(), 30000);
+        ZovWorkBook* book = area()->currentWorkBook();
+        QVERIFY(!book->animationPanel());
+        setting::Menu& menu = Setting::instance()->menu;
+        menu.animationShown = true;
+        Q_EMIT menu.animationChanged();
+        PanelAnimation* timeline = book->animationPanel();
+        QVERIFY(timeline);
+        QTRY_VERIFY(timeline->isVisible());
+        QVERIFY(timeline->mapTo(window_, QPoint(0, 0)).y() >
+                area()->mapTo(window_, QPoint(0, 0)).y());
+        QCOMPARE(area()->currentWork()->frames()->size(), 1);
+        menu.animationShown = false;
+        Q_EMIT menu.animationChanged();
+        QTRY_VERIFY(!timeline->isVisible());
+        QCOMPARE(book->animationPanel(), timeline);
     }
 
     // Questions of the engine come in the program's message box.
