@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
 #include <QEventLoop>
 #include <QTimer>
 
-#include "tests/ui/dialogs/work_fixture.h"
+#include "tests/engine/api/work_fixture.h"
 #include "ui/dialogs/filter_rules.h"
 #include "ui/dialogs/ui_filter_dialog.h"
 #include "ui/dialogs/ui_filter_slider_item.h"

@@ -12,7 +12,7 @@
 #include "app/ui_recent_open_button.h"
 #include "app/zov_start_page.h"
 #include "engine/history/engine_draft.h"
-#include "ui/dialogs/work_fixture.h"
+#include "engine/api/work_fixture.h"
 #include "ui/dialogs/work_host.h"
 #include "ui/kit/modal_answerer.h"
 

@@ -28,6 +28,7 @@
 #include "engine/api/navigator_map.h"
 #include "engine/api/work/engine_work.h"
 #include "engine/api/work/work_rules.h"
+#include "engine/api/work_fixture.h"
 #include "engine/canvas/view/canvas_view.h"
 #include "engine/canvas/widget/core_function_widget.h"
 #include "engine/canvas/widget/gl_context_guard.h"
@@ -96,6 +97,14 @@ QMap<QString, FileStamp> stampsUnder(const QString& folder) {
 
 }  // namespace
 
+// Showing a work, painting with the mouse and reading the layers back.
+using work_fixture::closeAndDelete;
+using work_fixture::historyWritten;
+using work_fixture::layerPixels;
+using work_fixture::mouse;
+using work_fixture::paintStroke;
+using work_fixture::show;
+
 class TestEngineWork : public QObject {
     Q_OBJECT
 
@@ -106,72 +115,6 @@ class TestEngineWork : public QObject {
 
     QString docPath(const QString& stem) {
         return home_.filePath(QStringLiteral("docs/%1-%2.zov").arg(stem).arg(++docs_));
-    }
-
-    // Shows the work's canvas and waits until it has loaded and set up.
-    static bool show(EngineWork* work) {
-        if (!work || !work->canvasWidget()) {
-            return false;
-        }
-        CoreFunctionWidget* c = work->canvasWidget();
-        c->resize(300, 300);
-        c->show();
-        if (!QTest::qWaitForWindowExposed(c)) {
-            return false;
-        }
-        for (int i = 0; i < 200 && !(c->isLoaded() && c->canvasReady()); ++i) {
-            QTest::qWait(20);
-        }
-        return c->isLoaded() && c->canvasReady();
-    }
-
-    static void mouse(CoreFunctionWidget* c, QEvent::Type type, QPointF canvasPoint) {
-        const QPointF p = c->view()->mapToScreen(float(canvasPoint.x()), float(canvasPoint.y()));
-        const Qt::MouseButtons held =
-            type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::LeftButton;
-        QMouseEvent e(type, p, c->mapToGlobal(p.toPoint()),
-                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
-                      Qt::NoModifier);
-        QApplication::sendEvent(c, &e);
-    }
-
-    // A horizontal stroke across the canvas at height y, with the mouse on
-    // the widget the work hands out.
-    static void paintStroke(EngineWork* work, double y) {
-        CoreFunctionWidget* c = work->canvasWidget();
-        work->setWorkMode(2, false);
-        mouse(c, QEvent::MouseButtonPress, QPointF(40, y));
-        for (int x = 50; x <= 200; x += 10) {
-            mouse(c, QEvent::MouseMove, QPointF(x, y));
-        }
-        mouse(c, QEvent::MouseButtonRelease, QPointF(200, y));
-    }
-
-    static QList<QByteArray> layerPixels(EngineWork* work) {
-        QList<QByteArray> out;
-        CoreFunctionWidget* c = work->canvasWidget();
-        GlContextGuard guard(c);
-        std::unique_ptr<QList<Layer*>> stack(c->layersOf(0));
-        for (Layer* layer : *stack) {
-            std::unique_ptr<uchar[]> px(layer->readPixelsIn(nullptr));
-            out << QByteArray(reinterpret_cast<const char*>(px.get()),
-                              layer->width() * layer->height() * 4);
-        }
-        return out;
-    }
-
-    // Undo and redo wait for the history files being written.
-    static bool historyWritten(EngineWork* work) {
-        ActionManager* history = work->canvasWidget()->history();
-        for (int i = 0; i < 200 && history->pendingWrites() > 0; ++i) {
-            QTest::qWait(10);
-        }
-        return history->pendingWrites() == 0;
-    }
-
-    void closeAndDelete(EngineWork* work) {
-        work->closeWork();
-        runtime_->deleteWork(work);
     }
 
     // A painted work saved into a new document and closed; its draft stays.

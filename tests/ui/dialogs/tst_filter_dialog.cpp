@@ -12,7 +12,7 @@
 #include "engine/protobuf/LayerAction.pb.h"
 #include "ui/dialogs/ui_filter_dialog.h"
 #include "ui/dialogs/ui_filter_slider_item.h"
-#include "ui/dialogs/work_fixture.h"
+#include "engine/api/work_fixture.h"
 #include "ui/dialogs/work_host.h"
 #include "ui/kit/modal_answerer.h"
 #include "ui/kit/zov_slider.h"

@@ -12,7 +12,7 @@
 
 #include "foundation/text_utils.h"
 #include "ui/dialogs/ui_image_dialog.h"
-#include "ui/dialogs/work_fixture.h"
+#include "engine/api/work_fixture.h"
 #include "ui/dialogs/work_host.h"
 #include "ui/kit/anchor_widget.h"
 #include "ui/kit/modal_answerer.h"

@@ -7,7 +7,7 @@
 #include "engine/protobuf/LayerAction.pb.h"
 #include "support/answering_file_chooser.h"
 #include "ui/dialogs/test_main_window.h"
-#include "work_fixture.h"
+#include "engine/api/work_fixture.h"
 
 using namespace work_fixture;
 

@@ -15,7 +15,7 @@
 
 #include "engine/history/frame_list_model.h"
 #include "engine/protobuf/DrawModel.pb.h"
-#include "ui/dialogs/work_fixture.h"
+#include "engine/api/work_fixture.h"
 #include "ui/kit/custom_menu.h"
 #include "ui/kit/ui.h"
 #include "ui/panels/animation/panel_animation.h"

@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 
-#include "ui/dialogs/work_fixture.h"
+#include "engine/api/work_fixture.h"
 #include "ui/kit/ui.h"
 #include "ui/kit/zov_slider.h"
 #include "ui/panels/navigator/panel_navigator.h"

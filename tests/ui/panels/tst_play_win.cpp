@@ -12,7 +12,7 @@
 #include <QPushButton>
 
 #include "engine/history/replay_manager.h"
-#include "ui/dialogs/work_fixture.h"
+#include "engine/api/work_fixture.h"
 #include "ui/kit/dragable_widget.h"
 #include "ui/kit/radio_group.h"
 #include "ui/kit/ui.h"

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "engine/canvas/canvas_fixture.h"
-#include "ui/dialogs/work_fixture.h"
+#include "engine/api/work_fixture.h"
 #include "ui/kit/modal_answerer.h"
 #include "ui/kit/radio_group.h"
 #include "ui/kit/ui.h"

@@ -8,7 +8,7 @@
 
 #include "engine/api/engine_layer.h"
 #include "engine/history/member_history.h"
-#include "ui/dialogs/work_fixture.h"
+#include "engine/api/work_fixture.h"
 #include "ui/panels/layers/ui_layer_list_item.h"
 #include "ui/panels/layers/ui_layer_list_view.h"
 
