@@ -3,7 +3,6 @@
 // draft must reopen, never damaged, holding the first k strokes in order for
 // some k: a prefix of what was painted, nothing out of order or half-written.
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,7 +10,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -33,6 +31,7 @@
 #include "engine/render/paint_surface.h"
 #include "engine/render/vertex_array_pool.h"
 #include "support/fresh_data_home.h"
+#include "support/killed_child.h"
 #include "support/reopen_draft.h"
 
 namespace {
@@ -93,23 +92,9 @@ private Q_SLOTS:
         for (int round = 0; round < 16; ++round) {
             const QString dataPath = home_.filePath(QStringLiteral("drafts/r%1").arg(round));
             QDir().mkpath(dataPath);
-            QProcess child;
-            child.setProgram(QCoreApplication::applicationFilePath());
-            child.setArguments({kChildFlag, dataPath});
-            child.start();
-            QVERIFY(child.waitForStarted(5000));
-            QByteArray out;
-            for (int i = 0; i < 600 && !out.contains("ready"); ++i) {
-                child.waitForReadyRead(50);
-                out += child.readAllStandardOutput();
-            }
-            QVERIFY2(out.contains("ready"), "the child did not start painting");
-            QTest::qSleep(int(rng.bounded(20, 900)));
-            if (child.state() == QProcess::Running) {
-                ::kill(pid_t(child.processId()), SIGKILL);
-                ++kills;
-            }
-            QVERIFY(child.waitForFinished(10000));
+            const KilledChild child = runAndKill({kChildFlag, dataPath}, rng, 20, 900);
+            QVERIFY2(child.failure.isEmpty(), qPrintable(child.failure));
+            kills += child.killed;
             bool ok = false;
             auto d = reopenDraft(dataPath, &ok);
             QVERIFY2(ok,

@@ -7,14 +7,12 @@
 // records of one save never meet layer files of another. Reopening the draft
 // also clears the hidden temporary files of the writes the kill cut short.
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -43,6 +41,7 @@
 #include "engine/render/vertex_array_pool.h"
 #include "foundation/file_utils.h"
 #include "support/fresh_data_home.h"
+#include "support/killed_child.h"
 
 namespace {
 
@@ -263,24 +262,10 @@ private Q_SLOTS:
             const QString document = home_.filePath(QStringLiteral("docs/r%1.zov").arg(round));
             QDir().mkpath(dataPath);
             QDir().mkpath(QFileInfo(document).absolutePath());
-            QProcess child;
-            child.setProgram(QCoreApplication::applicationFilePath());
-            child.setArguments({kChildFlag, dataPath, document});
-            child.start();
-            QVERIFY(child.waitForStarted(5000));
-            QByteArray out;
-            for (int i = 0; i < 600 && !out.contains("ready"); ++i) {
-                child.waitForReadyRead(50);
-                out += child.readAllStandardOutput();
-            }
-            QVERIFY2(out.contains("ready"), "the child did not start painting");
-            QTest::qSleep(int(rng.bounded(50, 1500)));
-            if (child.state() == QProcess::Running) {
-                ::kill(pid_t(child.processId()), SIGKILL);
-                ++kills;
-            }
-            QVERIFY(child.waitForFinished(10000));
-            out += child.readAllStandardOutput();
+            const KilledChild child = runAndKill({kChildFlag, dataPath, document}, rng, 50, 1500);
+            QVERIFY2(child.failure.isEmpty(), qPrintable(child.failure));
+            kills += child.killed;
+            const QByteArray& out = child.output;
             int reported = 0;
             for (const QByteArray& line : out.split('\n')) {
                 if (line.startsWith("saved "))
