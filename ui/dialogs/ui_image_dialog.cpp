@@ -197,6 +197,27 @@ void UIImageDialog::keyPressEvent(QKeyEvent* event) {
 
 // ---- Image size ------------------------------------------------------------------
 
+void UIImageDialog::addSizeRows(QVBoxLayout* into, int labelWidth, bool named) {
+    widthField_ = makeSizeField(widthPx_);
+    widthUnit_ = makeUnitBox();
+    widthRange_ = makeRangeLabel();
+    heightField_ = makeSizeField(heightPx_);
+    heightUnit_ = makeUnitBox();
+    heightRange_ = makeRangeLabel();
+    const QString labels[] = {QStringLiteral("宽度："), QStringLiteral("高度：")};
+    QWidget* const fields[2][3] = {{widthField_, widthUnit_, widthRange_},
+                                   {heightField_, heightUnit_, heightRange_}};
+    for (int i = 0; i < 2; ++i) {
+        QHBoxLayout* row = UI::createHLayoutUniform(0, 5, nullptr);
+        row->addWidget(rowLabel(labels[i], labelWidth, named));
+        for (QWidget* w : fields[i]) {
+            row->addWidget(w);
+        }
+        row->addStretch();
+        into->addLayout(row);
+    }
+}
+
 int UIImageDialog::buildImageSize() {
     EngineWork* work = WorkHost::instance()->currentWork();
     if (!work) {
@@ -217,27 +238,7 @@ int UIImageDialog::buildImageSize() {
     row->addStretch();
     rows->addLayout(row);
 
-    widthField_ = makeSizeField(widthPx_);
-    widthUnit_ = makeUnitBox();
-    widthRange_ = makeRangeLabel();
-    row = UI::createHLayoutUniform(0, 5, nullptr);
-    row->addWidget(rowLabel(QStringLiteral("宽度："), 160, true));
-    row->addWidget(widthField_);
-    row->addWidget(widthUnit_);
-    row->addWidget(widthRange_);
-    row->addStretch();
-    rows->addLayout(row);
-
-    heightField_ = makeSizeField(heightPx_);
-    heightUnit_ = makeUnitBox();
-    heightRange_ = makeRangeLabel();
-    row = UI::createHLayoutUniform(0, 5, nullptr);
-    row->addWidget(rowLabel(QStringLiteral("高度："), 160, true));
-    row->addWidget(heightField_);
-    row->addWidget(heightUnit_);
-    row->addWidget(heightRange_);
-    row->addStretch();
-    rows->addLayout(row);
+    addSizeRows(rows, 160, true);
 
     ppiField_ = new QLineEdit(QString::number(work->ppi()));
     ppiField_->setObjectName(QStringLiteral("ppi"));
@@ -315,27 +316,7 @@ int UIImageDialog::buildCanvasSize() {
     row->addStretch();
     low->addLayout(row);
 
-    widthField_ = makeSizeField(widthPx_);
-    widthUnit_ = makeUnitBox();
-    widthRange_ = makeRangeLabel();
-    row = UI::createHLayoutUniform(0, 5, nullptr);
-    row->addWidget(rowLabel(QStringLiteral("宽度："), 130, false));
-    row->addWidget(widthField_);
-    row->addWidget(widthUnit_);
-    row->addWidget(widthRange_);
-    row->addStretch();
-    low->addLayout(row);
-
-    heightField_ = makeSizeField(heightPx_);
-    heightUnit_ = makeUnitBox();
-    heightRange_ = makeRangeLabel();
-    row = UI::createHLayoutUniform(0, 5, nullptr);
-    row->addWidget(rowLabel(QStringLiteral("高度："), 130, false));
-    row->addWidget(heightField_);
-    row->addWidget(heightUnit_);
-    row->addWidget(heightRange_);
-    row->addStretch();
-    low->addLayout(row);
+    addSizeRows(low, 130, false);
 
     anchor_ = new AnchorWidget;
     anchor_->setObjectName(QStringLiteral("anchor"));
@@ -411,27 +392,7 @@ int UIImageDialog::buildNewDraft() {
     row->addStretch();
     rows->addLayout(row);
 
-    widthField_ = makeSizeField(widthPx_);
-    widthUnit_ = makeUnitBox();
-    widthRange_ = makeRangeLabel();
-    row = UI::createHLayoutUniform(0, 5, nullptr);
-    row->addWidget(rowLabel(QStringLiteral("宽度："), 138, true));
-    row->addWidget(widthField_);
-    row->addWidget(widthUnit_);
-    row->addWidget(widthRange_);
-    row->addStretch();
-    rows->addLayout(row);
-
-    heightField_ = makeSizeField(heightPx_);
-    heightUnit_ = makeUnitBox();
-    heightRange_ = makeRangeLabel();
-    row = UI::createHLayoutUniform(0, 5, nullptr);
-    row->addWidget(rowLabel(QStringLiteral("高度："), 138, true));
-    row->addWidget(heightField_);
-    row->addWidget(heightUnit_);
-    row->addWidget(heightRange_);
-    row->addStretch();
-    rows->addLayout(row);
+    addSizeRows(rows, 138, true);
 
     ppiField_ = new QLineEdit(QString::number(startPpi));
     ppiField_->setObjectName(QStringLiteral("ppi"));

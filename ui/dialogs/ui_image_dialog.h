@@ -7,6 +7,7 @@ class QComboBox;
 class QDoubleValidator;
 class QIntValidator;
 class QLabel;
+class QVBoxLayout;
 class QLineEdit;
 
 // The image-size, canvas-size and new-draft dialog: one builder per page
@@ -47,6 +48,8 @@ private:
     QComboBox* makeUnitBox();
     QLineEdit* makeSizeField(int px);
     QLabel* makeRangeLabel();
+    // The width and height rows of a page: field, unit and range each.
+    void addSizeRows(QVBoxLayout* into, int labelWidth, bool named);
     void tieUnits();
     void connectSizeFields();
     void onSizeEdited(bool width);
