@@ -1,11 +1,11 @@
 // Composition of a 4000 x 4000 canvas by LayerCompositor::compose, the
 // region phase (the stacks into the canvas layer, the tile cache) and the
 // screen phase (the picture into a 1600 x 1000 framebuffer):
-//   BM_FullRecompose/N   the whole canvas with N of 100 layers visible
-//                        (1, 10, 50, 100), the top layer current and
-//                        nothing kept below it: ms per frame;
-//   BM_StrokeStep/N/L    one step of a stroke in progress on layer L (the
-//                        current layer) with N visible: the 256 x 256
+//   BM_FullRecompose/N/S   the whole canvas with N of 100 layers visible
+//                          (1, 10, 50, 100), the top layer current and
+//                          nothing kept below it: ms per frame;
+//   BM_StrokeStep/N/L/S    one step of a stroke in progress on layer L (the
+//                          current layer) with N visible: the 256 x 256
 //                        rectangle of the step recomposed with the stroke
 //                        buffer over layer L, the screen scissored to it.
 //                        Cases: 1 layer, and 100 layers with the stroke on
@@ -13,6 +13,9 @@
 //                        was composed whole once since the layer became
 //                        current, as after opening the work or any change
 //                        of the whole picture.
+// S: 1 composes as the canvas of a work made by this version does, the
+// blend modes through their shaders (with the blend scratch surface); 0 as
+// for works of version 24 and before, which blend by fixed-function blending.
 // below_kept: the share of timed frames that started from the picture the
 // compositor keeps below the current layer (drawing only the current layer
 // and those above it).
@@ -62,6 +65,7 @@ struct Scene {
     std::unique_ptr<PaintSurface> merge;
     std::unique_ptr<PaintSurface> stroke;
     std::unique_ptr<PaintSurface> coverage;
+    std::unique_ptr<PaintSurface> blend;
     BrushRegistry brushes;
     Brush brush = benchBrush(24);
     CanvasMemberTable table;
@@ -106,6 +110,8 @@ struct Scene {
         table.states.insert(0, state);
         table.canvasLayer = canvas;
         table.sharedSurface = merge.get();
+        blend = std::make_unique<PaintSurface>(view.get(), nullptr, nullptr, pool);
+        blend->setSize(kSide, kSide);
         table.tileCache = new TiledTexture(kSide, kSide);
         table.canvasWidth = kSide;
         table.canvasHeight = kSide;
@@ -153,6 +159,8 @@ void recompose(benchmark::State& st, int side, bool stroking) {
     }
     const int visible = int(st.range(0));
     scene->showLayers(visible);
+    const bool shaders = st.range(stroking ? 2 : 1) != 0;
+    scene->table.blendSurface = shaders ? scene->blend.get() : nullptr;
     const int left = (kSide - side) / 2;
     const IntRect rect(left, left, left + side, left + side);
     MemberPaintState* state = scene->table.state(0);
@@ -205,8 +213,10 @@ void recompose(benchmark::State& st, int side, bool stroking) {
     st.counters["ratio"] = floor > 0 ? frameMs / floor : 0;
     // The frames that started from the kept picture below the current layer.
     st.counters["below_kept"] = double(scene->compositor->belowCacheHits() - hitsBefore) / n;
-    st.SetLabel(stroking ? "time = ms per stroke step on layer " + std::to_string(strokeLayer)
-                         : "time = ms per frame");
+    const std::string blending = shaders ? ", blend shaders" : ", fixed blending";
+    st.SetLabel(stroking
+                    ? "time = ms per stroke step on layer " + std::to_string(strokeLayer) + blending
+                    : "time = ms per frame" + blending);
     state->operationState = 0;
 }
 
@@ -221,17 +231,13 @@ void BM_StrokeStep(benchmark::State& st) {
 }  // namespace
 
 BENCHMARK(BM_FullRecompose)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(50)
-    ->Arg(100)
+    ->ArgsProduct({{1, 10, 50, 100}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_StrokeStep)
-    ->Args({1, 0})
-    ->Args({100, 50})
-    ->Args({100, 99})
+    ->ArgsProduct({{1}, {0}, {0, 1}})
+    ->ArgsProduct({{100}, {50, 99}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);

@@ -165,8 +165,17 @@ public:
                               float srcLayerOpacity, const PassGeometry& pass,
                               const float* texCoords, float dstLayerOpacity, bool dstLockAlpha,
                               int blendMode, bool needAA, float scal);
+    // Where the context offers a texture barrier, a canvas-sized blend whose
+    // copy back would be exact blends straight into this picture (each
+    // fragment reading only the pixel it writes) and leaves the scratch
+    // alone: the same bytes for one render pass instead of two. Off: always
+    // through the scratch, as tests compare.
+    static void setInPlaceBlending(bool on);
 
 private:
+    bool blendInPlace(PaintSurface* source, float srcLayerOpacity, const PassGeometry& pass,
+                      const float* texCoords, float dstLayerOpacity, bool dstLockAlpha,
+                      int blendMode, int blitType, bool needAA, float scal);
     GLuint defaultFramebuffer() const;
     // Binds the texture's framebuffer with the texture attached (no GL call
     // when it is bound already); false (and the default framebuffer bound

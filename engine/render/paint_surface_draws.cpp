@@ -17,6 +17,7 @@
 #include "engine/render/programs/selection_program.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/render_view.h"
+#include "engine/render/texture_barrier.h"
 #include "foundation/color_utils.h"
 
 namespace {
@@ -28,7 +29,13 @@ qint32 truncEdge(float v) {
     return qint32(std::min(std::max(double(std::trunc(v)), -1073741824.0), 1073741824.0));
 }
 
+bool inPlaceBlending = true;
+
 }  // namespace
+
+void PaintSurface::setInPlaceBlending(bool on) {
+    inPlaceBlending = on;
+}
 
 void PaintSurface::blitTexture(float opacity, bool premultipliedBlend, int blitType,
                                QMatrix4x4* matrix, const float* positions, bool nearest,
@@ -480,6 +487,10 @@ void PaintSurface::composeDeformedLayer(PaintSurface* source, PaintSurface* scra
     if (!texture_ || !source || !scratch || !scratch->texture_) {
         return;
     }
+    if (blendInPlace(source, srcLayerOpacity, pass, texCoords, dstLayerOpacity, dstLockAlpha,
+                     blendMode, blitType, needAA, scal)) {
+        return;
+    }
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                            scratch->textureId(), 0);
     BlendProgram* p = ProgramCache::instance()->blendProgram(blendMode);
@@ -539,4 +550,52 @@ void PaintSurface::composeDeformedLayer(PaintSurface* source, PaintSurface* scra
         ->setHighQuality(false);
     glDrawArrays(GL_TRIANGLES, 0, 6);
     blit->release();
+}
+
+bool PaintSurface::blendInPlace(PaintSurface* source, float srcLayerOpacity,
+                                const PassGeometry& pass, const float* texCoords,
+                                float dstLayerOpacity, bool dstLockAlpha, int blendMode,
+                                int blitType, bool needAA, float scal) {
+    // The copy back from the scratch is an exact copy only for a canvas-sized
+    // picture drawn one to one without conversion or reduced averaging; only
+    // then may the blend write its result straight into the picture.
+    const bool canvasSized = width() == pass.canvasWidth && height() == pass.canvasHeight &&
+                             source->width() == width() && source->height() == height();
+    const bool plainCopy =
+        blitType != 1 && blitType != 2 && (!needAA || scal <= 0.0f || scal >= 1.0f);
+    if (!inPlaceBlending || !canvasSized || !plainCopy || !texture_barrier::available()) {
+        return false;
+    }
+    GLint attached = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+    if (GLuint(attached) != textureId()) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textureId(), 0);
+    }
+    // Each fragment reads the picture's own pixel and writes it once: the
+    // barrier makes the earlier draws into the picture visible to the read.
+    texture_barrier::issue();
+    BlendProgram* p = ProgramCache::instance()->blendProgram(blendMode);
+    p->bind(vao_);
+    glDisable(GL_BLEND);
+    glViewport(0, 0, pass.canvasWidth, pass.canvasHeight);
+    view_->setTextureFilter(source->textureId(), GL_NEAREST);
+    view_->setTextureFilter(textureId(), GL_NEAREST);
+    p->setMvpMatrix(pass.canvasMatrix)
+        ->setSrcLayerTex(source->textureId())
+        ->setDstLayerTex(textureId())
+        ->setUseAaTex(false)
+        ->setSrcLayerOpacity(srcLayerOpacity)
+        ->setDstLayerOpacity(dstLayerOpacity)
+        ->setMergeType(1)
+        ->setInPosition(pass.canvasPositions, 18)
+        ->setInTexcoord(texCoords, 12)
+        ->setDstLockAlpha(dstLockAlpha)
+        ->setEraser(false);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    p->release();
+    view_->setTextureFilter(source->textureId(), GL_LINEAR);
+    view_->setTextureFilter(textureId(), GL_LINEAR);
+    texture_->touch();
+    return true;
 }

@@ -122,6 +122,10 @@ public:
     // How many passes started from the kept picture: for tests and
     // benchmarks.
     int belowCacheHits() const { return belowCacheHits_; }
+    // Layers drawn one to one into the canvas-sized picture are read with
+    // nearest sampling (the default), the texels linear filtering weighs
+    // fully there. Off: linear sampling, as tests compare.
+    void setWholeTexelSampling(bool on) { wholeTexelSampling_ = on; }
 
     // --- Stroke passes ----------------------------------------------------------
     // The layer and the stroke in progress in one pass, into the bound
@@ -195,4 +199,5 @@ private:
     GLuint attached_ = 0;
     std::unique_ptr<BelowCache> belowCache_;
     int belowCacheHits_ = 0;
+    bool wholeTexelSampling_ = true;
 };

@@ -322,9 +322,16 @@ void LayerCompositor::blitInto(ComposeCall& call, PaintSurface* source, PaintSur
     if (attached_ != dest->textureId()) {
         attach(dest);
     }
+    // A canvas-sized surface drawn into the canvas-sized picture puts every
+    // texel centre on a pixel centre, where linear filtering weighs one texel
+    // alone: nearest sampling reads the same bytes for much less work on the
+    // software rasterizer, where this draw runs once per layer per frame.
+    const bool oneToOne = wholeTexelSampling_ && !call.ctx->targetLayer &&
+                          source->width() == canvasWidth_ && source->height() == canvasHeight_ &&
+                          dest->width() == canvasWidth_ && dest->height() == canvasHeight_;
     source->blitTexture(opacity, false, call.blitType, &call.targetMatrix, call.positions,
-                        call.nearest, call.texCoords, kind, mask, false, 0, opacityScale,
-                        call.needAA, call.scal, false, false, nullptr);
+                        call.nearest || oneToOne, call.texCoords, kind, mask, false, 0,
+                        opacityScale, call.needAA, call.scal, false, false, nullptr);
 }
 
 void LayerCompositor::shaderBlendInto(ComposeCall& call, PaintSurface* source, PaintSurface* dest,

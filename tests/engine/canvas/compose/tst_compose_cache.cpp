@@ -22,6 +22,8 @@
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/render/brush_registry.h"
 #include "engine/render/layer.h"
+#include "engine/render/paint_surface.h"
+#include "engine/render/texture_barrier.h"
 #include "support/fresh_data_home.h"
 
 namespace {
@@ -45,6 +47,26 @@ void paintRamp(Layer* layer, quint32 rgb, int seed) {
             p[2] = uchar((rgb & 0xFF) * k / 255 * a / 255);
             p[3] = uchar(a);
         }
+    }
+    layer->setPixelsIn(buffer, 0, 0, kSide, kSide);
+}
+
+// Premultiplied noise: every pixel its own colour and coverage, so a read
+// of a neighbouring texel or a rounding step anywhere shows.
+void paintNoise(Layer* layer, quint32 seed) {
+    auto* buffer = new uchar[kSide * kSide * 4];
+    quint32 state = seed * 2654435761u + 1u;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 24;
+    };
+    for (int i = 0; i < kSide * kSide; ++i) {
+        uchar* p = buffer + 4 * i;
+        const quint32 a = next();
+        for (int c = 0; c < 3; ++c) {
+            p[c] = uchar(next() * a / 255);
+        }
+        p[3] = uchar(a);
     }
     layer->setPixelsIn(buffer, 0, 0, kSide, kSide);
 }
@@ -155,6 +177,76 @@ private Q_SLOTS:
                    c->compositor()->setCurrentLayer(0, s->at(kMiddle + 1));
                })
             << false;
+    }
+
+    void cheaperPathsKeepTheBytes_data() {
+        QTest::addColumn<bool>("blendShaders");
+        QTest::newRow("blend shaders (newer works)") << true;
+        QTest::newRow("fixed blending (older works)") << false;
+    }
+
+    // The picture and every step of a stroke on a middle layer, composed with
+    // the canvas's cheaper paths (blend modes blended straight into the
+    // picture, layers read texel by texel) and with the plain ones (through
+    // the blend scratch and back, linear sampling): the same bytes. Noise
+    // layers in every blend mode, with opacities and a clip group.
+    void cheaperPathsKeepTheBytes() {
+        QFETCH(bool, blendShaders);
+        auto run = [&](bool cheap) {
+            QList<QByteArray> frames;
+            auto canvas = makeTestCanvas(home_, kSide, &folder_);
+            if (!canvas) {
+                return frames;
+            }
+            CoreFunctionWidget* c = canvas.get();
+            const int modes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1};
+            const int clips[] = {0, 0, 0, 3, 2, 1, 0, 0, 0, 0, 0, 0};
+            const float opacity[] = {1, .8f, 1, .6f, 1, .9f, 1, .7f, 1, .5f, 1, .85f};
+            for (int i = 0; i < 12; ++i) {
+                Layer* layer = appendCurrentTestLayer(c);
+                GlContextGuard guard(c);
+                paintNoise(layer, quint32(i + 1));
+                layer->setBlendMode(modes[i]);
+                layer->setClipMaskType(clips[i]);
+                layer->setOpacity(opacity[i]);
+            }
+            c->compositor()->setCurrentLayer(0, c->compositor()->layers(0)->at(6));
+            PaintSurface* blendSurface = c->memberTable()->blendSurface;
+            if (!blendShaders) {
+                c->memberTable()->blendSurface = nullptr;
+            }
+            PaintSurface::setInPlaceBlending(cheap);
+            c->compositor()->setWholeTexelSampling(cheap);
+            c->refreshAll();
+            frames << composeAndRead(c);
+            mouse(c, QEvent::MouseButtonPress, at(c, 21.5, 30));
+            for (int i = 1; i <= 5; ++i) {
+                mouse(c, QEvent::MouseMove, at(c, 21.5 + 9 * i, 30 + 7 * i));
+                frames << composeAndRead(c);
+            }
+            mouse(c, QEvent::MouseButtonRelease, at(c, 66.5, 65));
+            c->refreshAll();
+            frames << composeAndRead(c);
+            PaintSurface::setInPlaceBlending(true);
+            c->memberTable()->blendSurface = blendSurface;
+            return frames;
+        };
+        const QList<QByteArray> plain = run(false);
+        const QList<QByteArray> cheap = run(true);
+        QCOMPARE(plain.size(), 7);
+        QCOMPARE(cheap.size(), plain.size());
+        {
+            // The in-place blend needs the barrier; without one the canvas
+            // keeps the scratch path and this compares it with itself.
+            auto canvas = makeTestCanvas(home_, kSide, &folder_);
+            QVERIFY(canvas);
+            GlContextGuard guard(canvas.get());
+            QVERIFY2(texture_barrier::available(), "no texture barrier in this context");
+        }
+        for (int i = 0; i < plain.size(); ++i) {
+            QVERIFY2(cheap[i] == plain[i], qPrintable(QStringLiteral("frame %1 differs").arg(i)));
+        }
+        QVERIFY(plain.first() != plain.last());  // the stroke painted
     }
 
     // The stack is composed whole (which keeps the picture below the current
