@@ -7,10 +7,11 @@ namespace {
 
 using BarrierFn = void (*)();
 
-// Looked up once per context: the last context asked and its entry point.
+// Looked up once per context: the last context asked on this thread and
+// its entry point.
 BarrierFn lookUp() {
-    static QOpenGLContext* last = nullptr;
-    static BarrierFn fn = nullptr;
+    thread_local QOpenGLContext* last = nullptr;
+    thread_local BarrierFn fn = nullptr;
     QOpenGLContext* context = QOpenGLContext::currentContext();
     if (!context) {
         return nullptr;

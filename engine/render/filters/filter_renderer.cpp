@@ -269,11 +269,11 @@ void FilterRenderer::mosaic(PaintSurface* s, PaintSurface* t, float cellSize) {
     const int whole = int(cell);
     const int w = s->width();
     const int h = s->height();
+    const int columns = whole >= 2 ? (w + whole - 1) / whole : 0;
+    const int rows = whole >= 2 ? (h + whole - 1) / whole : 0;
     GLuint cells = 0;
     if (whole >= 2 && w > 0 && h > 0) {
         // First the mean of every cell, once, into a texel of its own.
-        const int columns = (w + whole - 1) / whole;
-        const int rows = (h + whole - 1) / whole;
         if (!mosaicCells_) {
             mosaicCells_ = std::make_unique<RenderTexture>(columns, rows);
         } else {
@@ -295,6 +295,9 @@ void FilterRenderer::mosaic(PaintSurface* s, PaintSurface* t, float cellSize) {
         }
         detachTarget();
     }
+    if (cells && fillFromCells(s, t, cells, columns * whole, rows * whole)) {
+        return;
+    }
     singlePass<MosaicShader>(s, t, shader, [&](MosaicShader* bound) {
         bound->setRecSize(cells ? cell : 0.0f)
             ->setTexWidth(float(w))
@@ -302,6 +305,48 @@ void FilterRenderer::mosaic(PaintSurface* s, PaintSurface* t, float cellSize) {
             ->setCellPass(false)
             ->setCellTex(cells);
     });
+}
+
+bool FilterRenderer::fillFromCells(PaintSurface* s, PaintSurface* t, GLuint cells, int gridWidth,
+                                   int gridHeight) {
+    // The cell texture, one texel a cell and its rows from the top, is drawn
+    // magnified over the picture with nearest sampling: a pixel centre lies
+    // half a pixel inside its cell, far from where the sampling could tip
+    // into a neighbour. Drawn straight into the picture, as nothing reads
+    // it: no pass into the temporary surface and no copy back.
+    const int w = s->width();
+    const int h = s->height();
+    glViewport(0, 0, w, h);
+    if (!attachTarget(s)) {
+        detachTarget();
+        return false;
+    }
+    const float su = float(w) / float(gridWidth);
+    const float sv = float(h) / float(gridHeight);
+    const float* quad = view_->quadTexCoords();
+    float coords[12];
+    for (int i = 0; i < 6; ++i) {
+        coords[2 * i] = quad[2 * i] * su;
+        coords[2 * i + 1] = (1.0f - quad[2 * i + 1]) * sv;
+    }
+    glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, cells);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    BlitProgram* blit = ProgramCache::instance()->blitCopyProgram();
+    blit->bind(vao_);
+    blit->setMvpMatrix(view_->projectionMatrix())
+        ->setSrcImage(cells)
+        ->setOpacity(1.0f)
+        ->setInPosition(view_->quadVertices(), 18)
+        ->setInTexcoord(coords, 12);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    blit->release();
+    detachTarget();
+    // What the copy back would have recorded.
+    s->renderTexture()->unionDirtyRect(t->renderTexture()->dirtyRect(), true);
+    return true;
 }
 
 void FilterRenderer::opposition(PaintSurface* s, PaintSurface* t) {

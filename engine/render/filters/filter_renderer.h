@@ -69,6 +69,11 @@ private:
     // tells whether it is complete.
     bool attachTarget(PaintSurface* target);
     void detachTarget();
+    // The mosaic's last pass: `cells` (one texel a cell of a grid
+    // gridWidth x gridHeight pixels) drawn over S. False when S cannot be
+    // drawn into.
+    bool fillFromCells(PaintSurface* s, PaintSurface* t, GLuint cells, int gridWidth,
+                       int gridHeight);
     // Sets the matrix, the quad and the source texture of a filter pass; the
     // filter shaders all share these inputs.
     // With `texelCentred` (and texel sampling on) the source, bound on unit 0,

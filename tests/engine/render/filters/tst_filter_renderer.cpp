@@ -291,6 +291,8 @@ private Q_SLOTS:
     void bloom();
     void texelSamplingKeepsThePixels_data();
     void texelSamplingKeepsThePixels();
+    void mosaicAtLargeSizes_data();
+    void mosaicAtLargeSizes();
 
 private:
     template <typename Shader>
@@ -436,6 +438,46 @@ void TestFilterRenderer::singlePass() {
     temp_->clear(nullptr, true, true);
     c.run(*renderer_, source_.get(), temp_.get());
     QVERIFY(matches(c.name, c.reference(picture_), download(source_.get()), c.tolerance));
+}
+
+void TestFilterRenderer::mosaicAtLargeSizes_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<float>("cell");
+    // Long in one direction each (the reference's cost grows with the
+    // cell's area).
+    QTest::newRow("4096 wide, cells of 10") << 4096 << 512 << 10.0f;
+    QTest::newRow("odd sizes, cells of 13") << 4001 << 333 << 13.0f;
+    QTest::newRow("odd sizes, cells of 7") << 297 << 4093 << 7.0f;
+}
+
+// The cells are drawn magnified over the picture: at canvas sizes every
+// pixel still takes its own cell's mean, up to the picture's far edges.
+void TestFilterRenderer::mosaicAtLargeSizes() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(float, cell);
+    std::unique_ptr<CanvasView> view = canvasViewOf(width, height);
+    FilterRenderer renderer(view.get(), nullptr);
+    PaintSurface source(view.get(), nullptr, nullptr, &pool_);
+    PaintSurface temp(view.get(), nullptr, nullptr, &pool_);
+    source.setSize(width, height);
+    temp.setSize(width, height);
+    Image picture(width, height);
+    quint32 seed = 11;
+    for (size_t i = 0; i < picture.bytes.size(); i += 4) {
+        seed = seed * 1664525u + 1013904223u;
+        const quint32 a = seed >> 24;
+        for (int k = 0; k < 3; ++k) {
+            seed = seed * 1664525u + 1013904223u;
+            picture.bytes[i + size_t(k)] = quint8((seed >> 24) * a / 255);
+        }
+        picture.bytes[i + 3] = quint8(a);
+    }
+    upload(&source, picture);
+    renderer.mosaic(&source, &temp, cell);
+    QVERIFY(matches(QStringLiteral("mosaic %1").arg(double(cell)),
+                    FilterReference::mosaic(picture, cell), download(&source), 1));
 }
 
 void TestFilterRenderer::gaussianBlur_data() {
