@@ -9,14 +9,20 @@ uniform vec2 texsize;
 in vec2 vTexcoord;
 out vec4 fragColor;
 
+// The kernel's corners top right and bottom left are always zero, and the
+// centre tap is the pixel itself: seven fetches, added in the kernel's
+// order (adding a zero changes no sum).
 void main() {
     vec4 c = texture(srcTex, vTexcoord);
+    vec2 dx = vec2(texsize.x, 0.0);
+    vec2 dy = vec2(0.0, texsize.y);
     vec3 sum = vec3(0.0);
-    for (int r = 0; r < 3; ++r) {
-        for (int k = 0; k < 3; ++k) {
-            vec2 o = vec2(float(k - 1), float(1 - r)) * texsize;
-            sum += texture(srcTex, vTexcoord + o).rgb * ufilt[r * 3 + k];
-        }
-    }
+    sum += texture(srcTex, vTexcoord - dx + dy).rgb * ufilt[0];
+    sum += texture(srcTex, vTexcoord + dy).rgb * ufilt[1];
+    sum += texture(srcTex, vTexcoord - dx).rgb * ufilt[3];
+    sum += c.rgb * ufilt[4];
+    sum += texture(srcTex, vTexcoord + dx).rgb * ufilt[5];
+    sum += texture(srcTex, vTexcoord - dy).rgb * ufilt[7];
+    sum += texture(srcTex, vTexcoord + dx - dy).rgb * ufilt[8];
     fragColor = vec4(clamp(sum, vec3(0.0), vec3(c.a)), c.a);
 }
