@@ -30,6 +30,7 @@
 #include "ui/panels/brush/ui_pen_shape_item.h"
 #include "ui/panels/ui_setting_item_box.h"
 #include "ui/panels/ui_slider_item.h"
+#include "ui/toolbars/tools.h"
 
 namespace {
 
@@ -269,6 +270,28 @@ private Q_SLOTS:
 
     // Choosing a brush shows it in every row of both pages and writes
     // nothing: not into the brush, not into the brush packages.
+    // The window picks the brush tool before the panel exists: the panel
+    // still starts with that tool's brush checked and its quick rows showing
+    // it, not at zero.
+    void startsWithTheCurrentToolsBrush() {
+        Tools* tools = Tools::instance();
+        QVERIFY(tools->switchTool(Tool::Brush) || tools->currentTool() == Tool::Brush);
+        Fixture f;
+        EngineBrush* checked = f.model.checkedBrush();
+        QVERIFY(checked);
+        const Brush* b = checked->editedBrush();
+        QVERIFY(b && b->width() >= 1 && b->alpha() > 0);
+        QCOMPARE(f.row(QStringLiteral("width"))->editor()->value(), qRound(b->width()));
+        QCOMPARE(f.row(QStringLiteral("alpha"))->editor()->value(), qRound(b->alpha() * 100));
+        QCOMPARE(f.row(QStringLiteral("brushFlow"))->editor()->value(),
+                 qRound(b->brushflow() * 100));
+        UIFoldablePenBoxGroup* list = f.panel.findChild<UIFoldablePenBoxGroup*>();
+        QVERIFY(list);
+        UIPenButton* button = list->buttonOf(checked);
+        QVERIFY(button && button->isChecked());
+        QCOMPARE(f.store.saves, 0);
+    }
+
     void choosingABrushLoadsEveryRow() {
         const QString id = makeEditedGroup();
         QVERIFY(!id.isEmpty());

@@ -506,6 +506,8 @@ private Q_SLOTS:
     void renameResetAndNewBrush() {
         const QString id = makeGroup({QStringLiteral("庚")});
         List list;
+        // A group pressed: no brush is checked.
+        list.model->pressGroup(id);
         list.view->renameBrush();
         QCOMPARE(list.prompts.notices.last(), QStringLiteral("未选中画笔！"));
         list.model->pressBrush(list.brush(id, 0));
@@ -615,7 +617,8 @@ private Q_SLOTS:
         ModalAnswerer answerer;
         Seen seen;
         answerer.arm(QStringLiteral("ok"), 5000, look(&seen));
-        list.renameBrush();  // nothing selected
+        model->pressGroup(id);
+        list.renameBrush();  // a group pressed: no brush selected
         QVERIFY(answerer.answered());
         QCOMPARE(seen.cls, QStringLiteral("ZovMessageBox"));
         QCOMPARE(seen.title, QStringLiteral("提示"));

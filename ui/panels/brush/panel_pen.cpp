@@ -71,6 +71,11 @@ PanelPen::PanelPen(QWidget* parent, PenGroupModel* model, QWidget* preview)
     switchPageTo(0);
     connect(&Setting::instance()->runTime, &setting::RunTime::incBrushSize, this,
             &PanelPen::onIncBrushSize);
+    // The list checks the current tool's brush while it is built, before the
+    // rows exist: they show that brush from the start, not zeros.
+    if (EngineBrush* checked = model_->checkedBrush()) {
+        resetParams(penGroups_->buttonOf(checked));
+    }
 }
 
 QWidget* PanelPen::createTop() {

@@ -86,6 +86,12 @@ void UIFoldablePenBoxGroup::build() {
     connect(Tools::instance(), &Tools::switched, model_, &PenGroupModel::onToolSwitched);
     connect(&Setting::instance()->runTime, &setting::RunTime::openBruFile, model_,
             &PenGroupModel::importPenFromFile);
+    // The window picks its first tool before this list exists: without this
+    // the panel would start with no brush checked and its rows at zero.
+    const Tool::ToolId current = Tools::instance()->currentTool();
+    if (current != Tool::None) {
+        model_->onToolSwitched(current);
+    }
     showSelection();
 }
 
