@@ -146,6 +146,20 @@ class TestE2ePaintSession : public QObject {
         return n;
     }
 
+    // The brush's red, not the black brush cursor.
+    static int redPixels(const QImage& shot, const QRect& area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb p = shot.pixel(x, y);
+                if (qRed(p) > 150 && qGreen(p) < 150 && qBlue(p) < 150) {
+                    ++n;
+                }
+            }
+        }
+        return n;
+    }
+
     static int inkPixels(const QImage& shot, const QRect& doc) {
         int n = 0;
         for (int y = doc.top(); y <= doc.bottom(); ++y) {
@@ -390,13 +404,19 @@ private Q_SLOTS:
         }
         xdo({"mouseup", "1"});
         xdo({"mousemove", "5", "600"});  // the brush cursor off the canvas
+        // While the button is held the canvas keeps the newest part of the
+        // stroke back (its end is not known yet); the release draws it up to
+        // the pointer. Under load the screen can hold still for a while
+        // before the release is handled, so the wait is for ink at the end.
+        const QRect end = QRect(from + QPoint(30 * 12, 30 * 5), QSize(1, 1)).adjusted(-6, -6, 6, 6);
         QImage painted;
-        QVERIFY(waitFor(
-            [&] {
-                painted = screenshot();
-                return inkPixels(painted, doc) > 200;
-            },
-            60000, 500));
+        QVERIFY2(waitFor(
+                     [&] {
+                         painted = screenshot();
+                         return inkPixels(painted, doc) > 200 && redPixels(painted, end) > 0;
+                     },
+                     60000, 500),
+                 "the released stroke did not reach the pointer");
         // Settled: two screenshots alike.
         QVERIFY(waitFor(
             [&] {
@@ -412,28 +432,25 @@ private Q_SLOTS:
         QVERIFY2(waitFor([&] { return inkPixels(screenshot(), doc) == 0; }, 60000, 500),
                  "undo left the stroke");
         xdo({"key", "ctrl+shift+z"});
-        // Redo draws the stroke again from its record. Under load a few edge
-        // pixels have come out a step apart from the live drawing (the live
-        // stroke is drawn as its events arrive), so the stroke must be back
-        // with most of its ink where it was; the saved layer is compared
-        // pixel for pixel below.
+        // Redo draws the stroke again from its record: the picture the
+        // released stroke left, pixel for pixel.
         QImage redone;
         const int ink = inkPixels(painted, doc);
-        QVERIFY2(waitFor(
-                     [&] {
-                         redone = screenshot().copy(doc);
-                         return inkPixels(redone, redone.rect()) > 0 &&
-                                differingPixels(redone, strokeOnScreen, 3) * 4 <= ink;
-                     },
-                     60000, 500),
+        const bool back = waitFor(
+            [&] {
+                redone = screenshot().copy(doc);
+                return differingPixels(redone, strokeOnScreen, 3) == 0;
+            },
+            60000, 500);
+        if (!back) {
+            strokeOnScreen.save(QDir::current().filePath("e2e_paint_session_live.png"));
+            redone.save(QDir::current().filePath("e2e_paint_session_redone.png"));
+        }
+        QVERIFY2(back,
                  qPrintable(QStringLiteral("redo did not bring the stroke back: %1 pixels differ, "
                                            "%2 ink pixels")
                                 .arg(differingPixels(redone, strokeOnScreen, 3))
                                 .arg(ink)));
-        if (differingPixels(redone, strokeOnScreen, 3) > 0) {
-            strokeOnScreen.save(QDir::current().filePath("e2e_paint_session_live.png"));
-            redone.save(QDir::current().filePath("e2e_paint_session_redone.png"));
-        }
 
         // Save through the save dialog.
         const QString document = home_.filePath("painting.zov");
