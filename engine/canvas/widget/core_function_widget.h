@@ -468,6 +468,7 @@ public:
     void startAnimationPreview(std::function<void()> finished = nullptr);
     void scheduleNextPreviewFrame();
     void previewNextFrame();
+    void finishAnimationPreview();
     // The frame at `index` as a thumbnail the caller owns; null past the end.
     QImage* frameImage(int index);
 
@@ -979,6 +980,9 @@ private:
     int previewIntervalMs_ = 100;
     int previewNextIndex_ = 0;
     int previewPasses_ = 0;
+    // Each preview's timers carry its number: a stopped preview's last
+    // timer must not drive a preview started after it.
+    quint64 previewGeneration_ = 0;
     std::function<void()> previewFinished_;
     Layer* frameImageLayer_ = nullptr;  // owned, thumbnail size
 

@@ -27,6 +27,12 @@ void CoreFunctionWidget::startAnimationPreview(std::function<void()> finished) {
         frameList_->frames().empty()) {
         return;  // the new callback is dropped; a playing preview keeps its own
     }
+    if (previewFrames_) {
+        // Stopped, but its last timer has not fired yet: finish it now; that
+        // timer then belongs to an older preview and does nothing.
+        finishAnimationPreview();
+    }
+    ++previewGeneration_;
     previewFinished_ = std::move(finished);
     // The preview plays a copy: the frames shown stay valid whatever the
     // list does meanwhile.
@@ -63,9 +69,14 @@ void CoreFunctionWidget::scheduleNextPreviewFrame() {
     if (previewNextIndex_ >= count) {
         ++previewPasses_;
     }
+    const quint64 generation = previewGeneration_;
     QTimer::singleShot(previewIntervalMs_,
                        previewIntervalMs_ >= 2000 ? Qt::CoarseTimer : Qt::PreciseTimer, this,
-                       &CoreFunctionWidget::previewNextFrame);
+                       [this, generation] {
+                           if (generation == previewGeneration_) {
+                               previewNextFrame();
+                           }
+                       });
 }
 
 void CoreFunctionWidget::previewNextFrame() {
@@ -82,6 +93,10 @@ void CoreFunctionWidget::previewNextFrame() {
         scheduleNextPreviewFrame();
         return;
     }
+    finishAnimationPreview();
+}
+
+void CoreFunctionWidget::finishAnimationPreview() {
     const int shown = frameList_->selFrameId();
     memberTable_->renderFrame = nullptr;
     previewFinished_ = nullptr;

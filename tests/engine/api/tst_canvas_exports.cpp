@@ -4,6 +4,7 @@
 // preview and frame thumbnails; the publish cover.
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -277,6 +278,39 @@ private Q_SLOTS:
         // The layers take the last shown frame's settings.
         QCOMPARE(canvas_->frameList()->selFrameId(), 3);
         QVERIFY(!layers_[0]->isVisible() && !layers_[1]->isVisible() && layers_[2]->isVisible());
+        QVERIFY(canvas_->memberTable()->renderFrame == nullptr);
+    }
+
+    // Stopped and played again before the stopped preview's next frame was
+    // due: the new preview keeps the frame rate (the stopped one's pending
+    // timer does not drive it too) and still finishes once.
+    void stopAndPlayAgainKeepsThePace() {
+        canvas_->frameList()->setFrameRate(10);
+        canvas_->setCurrentFrame(1);
+        QElapsedTimer clock;
+        QList<qint64> steps;
+        connect(canvas_.get(), &CoreFunctionWidget::notifyGifMakeViewDataSetChanged, this,
+                [&](bool reload, bool thumbs, bool) {
+                    if (!reload && !thumbs) {
+                        steps << clock.elapsed();
+                    }
+                });
+        canvas_->startAnimationPreview({});
+        canvas_->frameList()->setPreviewPlaying(false);  // stop
+        int finished = 0;
+        clock.start();
+        steps.clear();
+        canvas_->startAnimationPreview([&] { ++finished; });
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas_->frameList()->isPreviewPlaying(), 5000);
+        QTest::qWait(250);
+        QCOMPARE(finished, 1);
+        QCOMPARE(steps.size(), 3);  // frames 1, 2 and 3 once each
+        for (int i = 1; i < steps.size(); ++i) {
+            QVERIFY2(steps[i] - steps[i - 1] >= 80,
+                     qPrintable(QStringLiteral("frame %1 came after %2 ms")
+                                    .arg(i)
+                                    .arg(steps[i] - steps[i - 1])));
+        }
         QVERIFY(canvas_->memberTable()->renderFrame == nullptr);
     }
 
