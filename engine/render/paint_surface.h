@@ -171,8 +171,15 @@ public:
     // alone: the same bytes for one render pass instead of two. Off: always
     // through the scratch, as tests compare.
     static void setInPlaceBlending(bool on);
+    static bool inPlaceBlendingOn();
 
 private:
+    // `source` times srcLayerOpacity laid by its blend mode over this
+    // surface (times dstLayerOpacity) into whatever is attached; with
+    // readSelfTexelwise this surface is read with nearest sampling.
+    void drawLayerBlend(PaintSurface* source, int blendMode, float srcLayerOpacity,
+                        float dstLayerOpacity, bool dstLockAlpha, const QMatrix4x4& matrix,
+                        const float* positions, const float* texCoords, bool readSelfTexelwise);
     bool blendInPlace(PaintSurface* source, float srcLayerOpacity, const PassGeometry& pass,
                       const float* texCoords, float dstLayerOpacity, bool dstLockAlpha,
                       int blendMode, int blitType, bool needAA, float scal);

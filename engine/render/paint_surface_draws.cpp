@@ -37,6 +37,10 @@ void PaintSurface::setInPlaceBlending(bool on) {
     inPlaceBlending = on;
 }
 
+bool PaintSurface::inPlaceBlendingOn() {
+    return inPlaceBlending;
+}
+
 void PaintSurface::blitTexture(float opacity, bool premultipliedBlend, int blitType,
                                QMatrix4x4* matrix, const float* positions, bool nearest,
                                const float* texCoords, int blendKind, const void* separateAlpha,
@@ -493,9 +497,6 @@ void PaintSurface::composeDeformedLayer(PaintSurface* source, PaintSurface* scra
     }
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                            scratch->textureId(), 0);
-    BlendProgram* p = ProgramCache::instance()->blendProgram(blendMode);
-    p->bind(vao_);
-    glDisable(GL_BLEND);
     const bool scratchIsCanvas =
         scratch->width() == pass.canvasWidth && scratch->height() == pass.canvasHeight;
     if (scratchIsCanvas) {
@@ -504,27 +505,10 @@ void PaintSurface::composeDeformedLayer(PaintSurface* source, PaintSurface* scra
         glViewport(0, 0, pass.targetWidth, pass.targetHeight);
     }
     const bool sameSize = scratch->width() == width() && scratch->height() == height();
-    view_->setTextureFilter(source->textureId(), GL_NEAREST);
-    if (sameSize) {
-        view_->setTextureFilter(textureId(), GL_NEAREST);
-    }
-    p->setMvpMatrix(scratchIsCanvas ? pass.canvasMatrix : pass.targetMatrix)
-        ->setSrcLayerTex(source->textureId())
-        ->setDstLayerTex(textureId())
-        ->setUseAaTex(false)
-        ->setSrcLayerOpacity(srcLayerOpacity)
-        ->setDstLayerOpacity(dstLayerOpacity)
-        ->setMergeType(1)
-        ->setInPosition(scratchIsCanvas ? pass.canvasPositions : pass.targetPositions, 18)
-        ->setInTexcoord(texCoords, 12)
-        ->setDstLockAlpha(dstLockAlpha)
-        ->setEraser(false);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-    p->release();
-    view_->setTextureFilter(source->textureId(), GL_LINEAR);
-    if (sameSize) {
-        view_->setTextureFilter(textureId(), GL_LINEAR);
-    }
+    drawLayerBlend(source, blendMode, srcLayerOpacity, dstLayerOpacity, dstLockAlpha,
+                   scratchIsCanvas ? pass.canvasMatrix : pass.targetMatrix,
+                   scratchIsCanvas ? pass.canvasPositions : pass.targetPositions, texCoords,
+                   sameSize);
 
     texture_->touch();
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textureId(), 0);
@@ -575,27 +559,39 @@ bool PaintSurface::blendInPlace(PaintSurface* source, float srcLayerOpacity,
     // Each fragment reads the picture's own pixel and writes it once: the
     // barrier makes the earlier draws into the picture visible to the read.
     texture_barrier::issue();
+    glViewport(0, 0, pass.canvasWidth, pass.canvasHeight);
+    drawLayerBlend(source, blendMode, srcLayerOpacity, dstLayerOpacity, dstLockAlpha,
+                   pass.canvasMatrix, pass.canvasPositions, texCoords, true);
+    texture_->touch();
+    return true;
+}
+
+void PaintSurface::drawLayerBlend(PaintSurface* source, int blendMode, float srcLayerOpacity,
+                                  float dstLayerOpacity, bool dstLockAlpha,
+                                  const QMatrix4x4& matrix, const float* positions,
+                                  const float* texCoords, bool readSelfTexelwise) {
     BlendProgram* p = ProgramCache::instance()->blendProgram(blendMode);
     p->bind(vao_);
     glDisable(GL_BLEND);
-    glViewport(0, 0, pass.canvasWidth, pass.canvasHeight);
     view_->setTextureFilter(source->textureId(), GL_NEAREST);
-    view_->setTextureFilter(textureId(), GL_NEAREST);
-    p->setMvpMatrix(pass.canvasMatrix)
+    if (readSelfTexelwise) {
+        view_->setTextureFilter(textureId(), GL_NEAREST);
+    }
+    p->setMvpMatrix(matrix)
         ->setSrcLayerTex(source->textureId())
         ->setDstLayerTex(textureId())
         ->setUseAaTex(false)
         ->setSrcLayerOpacity(srcLayerOpacity)
         ->setDstLayerOpacity(dstLayerOpacity)
         ->setMergeType(1)
-        ->setInPosition(pass.canvasPositions, 18)
+        ->setInPosition(positions, 18)
         ->setInTexcoord(texCoords, 12)
         ->setDstLockAlpha(dstLockAlpha)
         ->setEraser(false);
     glDrawArrays(GL_TRIANGLES, 0, 6);
     p->release();
     view_->setTextureFilter(source->textureId(), GL_LINEAR);
-    view_->setTextureFilter(textureId(), GL_LINEAR);
-    texture_->touch();
-    return true;
+    if (readSelfTexelwise) {
+        view_->setTextureFilter(textureId(), GL_LINEAR);
+    }
 }

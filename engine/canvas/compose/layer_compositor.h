@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QOpenGLFunctions>
 #include <QString>
+#include <QVector>
 #include <functional>
 #include <memory>
 #include <string>
@@ -126,6 +127,11 @@ public:
     // nearest sampling (the default), the texels linear filtering weighs
     // fully there. Off: linear sampling, as tests compare.
     void setWholeTexelSampling(bool on) { wholeTexelSampling_ = on; }
+    // Runs of plain layers (no clip group, not the current layer, normal or
+    // a blend mode drawn in place) are laid over the picture up to eight in
+    // one pass (the default), with the bytes of their passes one by one.
+    // Off: one pass a layer, as tests compare.
+    void setLayerBatching(bool on) { layerBatching_ = on; }
 
     // --- Stroke passes ----------------------------------------------------------
     // The layer and the stroke in progress in one pass, into the bound
@@ -165,6 +171,13 @@ private:
     void drawLayerInPass(ComposeCall& call, GroupState& group, Layer* layer, bool visible,
                          float opacity);
     void closeGroup(ComposeCall& call, GroupState& group);
+    // Whether drawLayerInPass would draw the layer as a plain layer the
+    // batch pass can lay; fills `mode` and `opacity` as its pass takes them.
+    bool batchable(ComposeCall& call, const GroupState& group, Layer* layer, float opacity,
+                   int* mode, float* layerOpacity) const;
+    void queueBatchLayer(ComposeCall& call, Layer* layer, float lookOpacity, int mode,
+                         float opacity);
+    void flushBatch(ComposeCall& call);
     void blitInto(ComposeCall& call, PaintSurface* source, PaintSurface* dest, float opacity,
                   int kind, const void* mask, float opacityScale);
     void shaderBlendInto(ComposeCall& call, PaintSurface* source, PaintSurface* dest, float opacity,
@@ -200,4 +213,12 @@ private:
     std::unique_ptr<BelowCache> belowCache_;
     int belowCacheHits_ = 0;
     bool wholeTexelSampling_ = true;
+    bool layerBatching_ = true;
+    struct BatchLayer {
+        Layer* layer = nullptr;
+        float lookOpacity = 1.0f;  // as layerLook gave it, for the layer's own pass
+        int mode = 0;
+        float opacity = 1.0f;  // as the batch pass takes it
+    };
+    QVector<BatchLayer> batch_;
 };

@@ -285,13 +285,25 @@ void LayerCompositor::composePass(ComposeCall& call, int key, MemberPaintState* 
         for (int i = plan.firstLayer; i < stack->size(); ++i) {
             Layer* layer = stack->at(i);
             if (i == plan.teeAt && !group.base) {
+                flushBatch(call);
                 teeBelowCache(call);
             }
             bool visible = false;
             float opacity = 1.0f;
             layerLook(ctx->renderFrame, layer, &visible, &opacity);
+            int mode = 0;
+            float batchOpacity = 1.0f;
+            if (batchable(call, group, layer, opacity, &mode, &batchOpacity)) {
+                // A hidden layer or one with nothing in the rectangle adds nothing.
+                if (visible && layer->dirtyRect()->overlaps(call.rect)) {
+                    queueBatchLayer(call, layer, opacity, mode, batchOpacity);
+                }
+                continue;
+            }
+            flushBatch(call);
             drawLayerInPass(call, group, layer, visible, opacity);
         }
+        flushBatch(call);
     }
     if (group.scratchUsed && ctx->sharedSurface) {
         // The clear works on what is attached: the scratch, not the picture

@@ -25,7 +25,8 @@ QByteArray assembleShaderSource(ShaderStage stage, bool openGLES, const QByteArr
 }
 
 bool buildShaderProgram(QOpenGLShaderProgram* program, const QString& vertexPath,
-                        const QString& fragmentPath) {
+                        const QString& fragmentPath,
+                        const std::function<QByteArray(const QByteArray&)>& editFragment) {
     if (!program) {
         return false;
     }
@@ -39,8 +40,12 @@ bool buildShaderProgram(QOpenGLShaderProgram* program, const QString& vertexPath
                            << program->log();
         return false;
     }
-    const QByteArray fragmentSource = assembleShaderSource(
-        ShaderStage::Fragment, openGLES, readEncryptedFile(fragmentPath, true, true));
+    QByteArray fragmentBody = readEncryptedFile(fragmentPath, true, true);
+    if (editFragment) {
+        fragmentBody = editFragment(fragmentBody);
+    }
+    const QByteArray fragmentSource =
+        assembleShaderSource(ShaderStage::Fragment, openGLES, fragmentBody);
     if (!program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragmentSource)) {
         qDebug().noquote() << "Fragment shaderProgram addShaderFromSourceFile failed!"
                            << fragmentPath << program->log();

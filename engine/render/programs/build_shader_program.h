@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 class QOpenGLShaderProgram;
 
@@ -16,7 +17,9 @@ QByteArray shaderSourcePrefix(ShaderStage stage, bool openGLES);
 QByteArray assembleShaderSource(ShaderStage stage, bool openGLES, const QByteArray& body);
 
 // Builds and links `program` from two enciphered shader resources, choosing
-// the dialect from the current context. Failures are written to the run log;
-// true when the program linked.
+// the dialect from the current context; `editFragment`, when given, rewrites
+// the fragment shader's text before it is compiled. Failures are written to
+// the run log; true when the program linked.
 bool buildShaderProgram(QOpenGLShaderProgram* program, const QString& vertexPath,
-                        const QString& fragmentPath);
+                        const QString& fragmentPath,
+                        const std::function<QByteArray(const QByteArray&)>& editFragment = {});

@@ -132,7 +132,9 @@ void Program::uploadVertices(int index, int count, const float* data) {
 
 void Program::build() {
     shaderProgram_ = new QOpenGLShaderProgram();
-    linked_ = buildShaderProgram(shaderProgram_, vertexPath_, fragmentPath_);
+    linked_ =
+        buildShaderProgram(shaderProgram_, vertexPath_, fragmentPath_,
+                           [this](const QByteArray& body) { return editFragmentSource(body); });
     programId_ = shaderProgram_->programId();
 }
 

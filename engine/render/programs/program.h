@@ -77,6 +77,9 @@ protected:
     static QString shaderPath(const QString& file);
 
     void setPaths(const QString& vertexFile, const QString& fragmentFile);
+    // The fragment shader's text as build() compiles it: the file's own text
+    // unless a program puts something in.
+    virtual QByteArray editFragmentSource(const QByteArray& body) const { return body; }
     int attributeLocation(const char* name);
     int uniformLocation(const char* name);
 

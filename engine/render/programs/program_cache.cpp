@@ -11,6 +11,7 @@
 #include "engine/render/programs/color_program.h"
 #include "engine/render/programs/controller_program.h"
 #include "engine/render/programs/dot_line_program.h"
+#include "engine/render/programs/layer_batch_program.h"
 #include "engine/render/programs/merge_eraser_canvas_program.h"
 #include "engine/render/programs/mirror_program.h"
 #include "engine/render/programs/pick_color_program.h"
@@ -54,6 +55,12 @@ BlitProgram* ProgramCache::blitCopyProgram() {
         blitCopy_ = new BlitProgram(BlitProgram::Variant::Copy);
     }
     return blitCopy_;
+}
+LayerBatchProgram* ProgramCache::layerBatchProgram() {
+    if (!layerBatch_) {
+        layerBatch_ = new LayerBatchProgram();
+    }
+    return layerBatch_;
 }
 ControllerProgram* ProgramCache::controllerProgram() {
     return slot(controller_);

@@ -5,6 +5,7 @@
 class BgShader;
 class BlendProgram;
 class BlitProgram;
+class LayerBatchProgram;
 class BlitWithCanvasProgram;
 class BlitWithEraserCanvasProgram;
 class BrushCircleProgram;
@@ -48,6 +49,7 @@ public:
     BrushCircleProgram* brushCircleProgram();
     PickColorProgram* pickColorProgram();
     BrushCrossProgram* brushCrossProgram();
+    LayerBatchProgram* layerBatchProgram();
 
     // The program of a blend mode, or null when none has been added yet.
     BlendProgram* findBlendProgram(int mode) const;
@@ -82,5 +84,6 @@ private:
     BrushCircleProgram* brushCircle_ = nullptr;
     PickColorProgram* pickColor_ = nullptr;
     BrushCrossProgram* brushCross_ = nullptr;
+    LayerBatchProgram* layerBatch_ = nullptr;
     QHash<int, BlendProgram*> blendPrograms_;
 };

@@ -187,9 +187,10 @@ private Q_SLOTS:
 
     // The picture and every step of a stroke on a middle layer, composed with
     // the canvas's cheaper paths (blend modes blended straight into the
-    // picture, layers read texel by texel) and with the plain ones (through
-    // the blend scratch and back, linear sampling): the same bytes. Noise
-    // layers in every blend mode, with opacities and a clip group.
+    // picture, layers read texel by texel, runs of plain layers laid in one
+    // pass) and with the plain ones (through the blend scratch and back,
+    // linear sampling, a pass a layer): the same bytes. Noise layers in every
+    // blend mode, with opacities and a clip group.
     void cheaperPathsKeepTheBytes() {
         QFETCH(bool, blendShaders);
         auto run = [&](bool cheap) {
@@ -199,10 +200,13 @@ private Q_SLOTS:
                 return frames;
             }
             CoreFunctionWidget* c = canvas.get();
-            const int modes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1};
-            const int clips[] = {0, 0, 0, 3, 2, 1, 0, 0, 0, 0, 0, 0};
-            const float opacity[] = {1, .8f, 1, .6f, 1, .9f, 1, .7f, 1, .5f, 1, .85f};
-            for (int i = 0; i < 12; ++i) {
+            // Sixteen layers: nine above the current one (more than one
+            // batch), normal layers among the blend modes on both sides.
+            const int modes[] = {0, 1, 2, 3, 4, 5, 0, 6, 0, 7, 8, 0, 9, 10, 0, 1};
+            const int clips[] = {0, 0, 0, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+            const float opacity[] = {1,   .8f, 1,    .6f, 1,   .9f, 1,   .7f,
+                                     .9f, .5f, .75f, 1,   .3f, 1,   .6f, .85f};
+            for (int i = 0; i < 16; ++i) {
                 Layer* layer = appendCurrentTestLayer(c);
                 GlContextGuard guard(c);
                 paintNoise(layer, quint32(i + 1));
@@ -217,6 +221,7 @@ private Q_SLOTS:
             }
             PaintSurface::setInPlaceBlending(cheap);
             c->compositor()->setWholeTexelSampling(cheap);
+            c->compositor()->setLayerBatching(cheap);
             c->refreshAll();
             frames << composeAndRead(c);
             mouse(c, QEvent::MouseButtonPress, at(c, 21.5, 30));

@@ -1,0 +1,114 @@
+// Plain layers laid in batches: a run of layers that each would be drawn as
+// one pass over the picture (outside clip groups, not the current layer,
+// no onion skin; normal layers by source-over, blend modes by their shader
+// in place) is laid up to eight at a time by one pass that reads the
+// picture once. On the software rasterizer every pass that reads the
+// picture waits for the one before it, so a stroke step over fifty layers
+// paid fifty waits; the batch gives the same bytes with a wait per eight.
+
+#include "engine/canvas/compose/compose_call.h"
+#include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/members/canvas_member_table.h"
+#include "engine/canvas/view/canvas_view.h"
+#include "engine/render/layer.h"
+#include "engine/render/paint_surface.h"
+#include "engine/render/programs/layer_batch_program.h"
+#include "engine/render/programs/program_cache.h"
+#include "engine/render/render_texture.h"
+#include "engine/render/texture_barrier.h"
+
+bool LayerCompositor::batchable(ComposeCall& call, const GroupState& group, Layer* layer,
+                                float opacity, int* mode, float* layerOpacity) const {
+    CanvasMemberTable* ctx = call.ctx;
+    if (!layerBatching_ || !PaintSurface::inPlaceBlendingOn() || group.base ||
+        layer->clipMaskType() != 0 || layer == call.current || ctx->targetLayer ||
+        ctx->flipTexCoords || call.blitType != 0 || call.needAA || !call.composite) {
+        return false;
+    }
+    const bool onion = ctx->onionSkinOn && !ctx->renderFrame;
+    if (onion) {
+        return false;
+    }
+    PaintSurface* surface = layer->surface();
+    PaintSurface* dest = call.composite;
+    if (!surface || !surface->renderTexture() || surface->width() != canvasWidth_ ||
+        surface->height() != canvasHeight_ || dest->width() != canvasWidth_ ||
+        dest->height() != canvasHeight_) {
+        return false;
+    }
+    const int m = layer->blendMode();
+    if (m < 0 || m > 10 || (m != 0 && !ctx->blendSurface)) {
+        return false;  // older works blend the other modes by fixed function
+    }
+    if (!texture_barrier::available()) {
+        return false;
+    }
+    *mode = m;
+    // What the layer's own pass multiplies by: the copy pass takes
+    // 1 * opacity, the blend shader opacity * 1.
+    *layerOpacity = m == 0 ? 1.0f * opacity : opacity * 1.0f;
+    return true;
+}
+
+void LayerCompositor::queueBatchLayer(ComposeCall& call, Layer* layer, float lookOpacity, int mode,
+                                      float opacity) {
+    BatchLayer entry;
+    entry.layer = layer;
+    entry.lookOpacity = lookOpacity;
+    entry.mode = mode;
+    entry.opacity = opacity;
+    batch_.append(entry);
+    if (batch_.size() == LayerBatchProgram::kMaxLayers) {
+        flushBatch(call);
+    }
+}
+
+void LayerCompositor::flushBatch(ComposeCall& call) {
+    if (batch_.isEmpty()) {
+        return;
+    }
+    bool blends = false;
+    for (const BatchLayer& entry : batch_) {
+        blends = blends || entry.mode != 0;
+    }
+    if (!blends || batch_.size() == 1) {
+        const QVector<BatchLayer> layers = batch_;
+        batch_.clear();
+        GroupState outside;
+        for (const BatchLayer& entry : layers) {
+            drawLayerInPass(call, outside, entry.layer, true, entry.lookOpacity);
+        }
+        return;
+    }
+    PaintSurface* dest = call.composite;
+    glViewport(0, 0, canvasWidth_, canvasHeight_);
+    if (attached_ != dest->textureId()) {
+        attach(dest);
+    }
+    texture_barrier::issue();
+    glDisable(GL_BLEND);
+    GLuint textures[LayerBatchProgram::kMaxLayers] = {};
+    int modes[LayerBatchProgram::kMaxLayers] = {};
+    float opacities[LayerBatchProgram::kMaxLayers] = {};
+    const int count = batch_.size();
+    for (int i = 0; i < count; ++i) {
+        textures[i] = batch_[i].layer->surface()->textureId();
+        modes[i] = batch_[i].mode;
+        opacities[i] = batch_[i].opacity;
+        view_->setTextureFilter(textures[i], GL_NEAREST);
+    }
+    LayerBatchProgram* p = ProgramCache::instance()->layerBatchProgram();
+    p->bind(vao_);
+    p->setMvpMatrix(call.targetMatrix)
+        ->setInPosition(call.positions, 18)
+        ->setInTexcoord(call.texCoords, 12)
+        ->setPicture(dest->textureId())
+        ->setLayers(textures, modes, opacities, count);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    p->release();
+    for (int i = 0; i < count; ++i) {
+        view_->setTextureFilter(textures[i], GL_LINEAR);
+    }
+    dest->renderTexture()->touch();
+    batch_.clear();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/render/programs/program.h"
+
+class QMatrix4x4;
+
+// Lays up to kMaxLayers layers over the picture in one pass, in place, with
+// the bytes of drawing them one by one: normal layers as the copy pass with
+// premultiplied source-over blending does, the other blend modes as their
+// blend shader does (see layerbatch.fsh).
+class LayerBatchProgram : public Program {
+public:
+    static constexpr int kMaxLayers = 8;
+
+    LayerBatchProgram();
+
+    void release() override;
+    void resolveLocations() override;
+    void setShaderPaths() override;
+
+    LayerBatchProgram* setInPosition(const float* data, int count);  // 3 a vertex, buffer 0
+    LayerBatchProgram* setInTexcoord(const float* data, int count);  // 2 a vertex, buffer 1
+    LayerBatchProgram* setMvpMatrix(const QMatrix4x4& matrix);
+    LayerBatchProgram* setPicture(GLuint texture);  // unit 0, read where each fragment writes
+    // Units 1 to count; modes 0 to 10, opacities as the layers' own passes take them.
+    LayerBatchProgram* setLayers(const GLuint* textures, const int* modes, const float* opacities,
+                                 int count);
+
+protected:
+    QByteArray editFragmentSource(const QByteArray& body) const override;
+
+private:
+    int inPositionLocation_ = -1;
+    int inTexcoordLocation_ = -1;
+    int mvpMatrixLocation_ = -1;
+    int pictureTexLocation_ = -1;
+    int layerLocations_[kMaxLayers] = {};
+    int layerCountLocation_ = -1;
+    int layerModeLocation_ = -1;
+    int layerOpacityLocation_ = -1;
+};
