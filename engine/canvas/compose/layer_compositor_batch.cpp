@@ -1,10 +1,10 @@
 // Plain layers laid in batches: a run of layers that each would be drawn as
 // one pass over the picture (outside clip groups, not the current layer,
 // no onion skin; normal layers by source-over, blend modes by their shader
-// in place) is laid up to eight at a time by one pass that reads the
+// in place) is laid up to fifteen at a time by one pass that reads the
 // picture once. On the software rasterizer every pass that reads the
 // picture waits for the one before it, so a stroke step over fifty layers
-// paid fifty waits; the batch gives the same bytes with a wait per eight.
+// paid fifty waits; the batch gives the same bytes with a wait per fifteen.
 
 #include "engine/canvas/compose/compose_call.h"
 #include "engine/canvas/compose/layer_compositor.h"

@@ -57,10 +57,9 @@ void LayerBatchProgram::resolveLocations() {
     inTexcoordLocation_ = attributeLocation("inTexcoord");
     mvpMatrixLocation_ = uniformLocation("mvpMatrix");
     pictureTexLocation_ = uniformLocation("pictureTex");
-    static const char* const kNames[kMaxLayers] = {"layer0", "layer1", "layer2", "layer3",
-                                                   "layer4", "layer5", "layer6", "layer7"};
     for (int i = 0; i < kMaxLayers; ++i) {
-        layerLocations_[i] = uniformLocation(kNames[i]);
+        const QByteArray name = "layer" + QByteArray::number(i);
+        layerLocations_[i] = uniformLocation(name.constData());
     }
     layerCountLocation_ = uniformLocation("layerCount");
     layerModeLocation_ = uniformLocation("layerMode");

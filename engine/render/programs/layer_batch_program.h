@@ -10,7 +10,8 @@ class QMatrix4x4;
 // blend shader does (see layerbatch.fsh).
 class LayerBatchProgram : public Program {
 public:
-    static constexpr int kMaxLayers = 8;
+    // With the picture, sixteen texture units: what every OpenGL 3.0 context has.
+    static constexpr int kMaxLayers = 15;
 
     LayerBatchProgram();
 

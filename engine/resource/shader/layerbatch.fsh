@@ -1,5 +1,5 @@
 // Several layers composed over the picture in one pass, in place: each
-// fragment reads the picture's own pixel once, lays up to eight layers over
+// fragment reads the picture's own pixel once, lays up to fifteen layers over
 // it and writes it once. It must give the bytes of drawing the layers one by
 // one, so between layers the colour goes through what storing it in the
 // 8-bit picture and reading it back does (round to nearest even of c * 255,
@@ -21,9 +21,16 @@ uniform sampler2D layer4;
 uniform sampler2D layer5;
 uniform sampler2D layer6;
 uniform sampler2D layer7;
+uniform sampler2D layer8;
+uniform sampler2D layer9;
+uniform sampler2D layer10;
+uniform sampler2D layer11;
+uniform sampler2D layer12;
+uniform sampler2D layer13;
+uniform sampler2D layer14;
 uniform int layerCount;
-uniform int layerMode[8];
-uniform float layerOpacity[8];
+uniform int layerMode[15];
+uniform float layerOpacity[15];
 
 out vec4 fragColor;
 
@@ -78,6 +85,27 @@ void main() {
     }
     if (layerCount > 7) {
         p = lay(p, texture(layer7, vTexcoord), layerMode[7], layerOpacity[7]);
+    }
+    if (layerCount > 8) {
+        p = lay(p, texture(layer8, vTexcoord), layerMode[8], layerOpacity[8]);
+    }
+    if (layerCount > 9) {
+        p = lay(p, texture(layer9, vTexcoord), layerMode[9], layerOpacity[9]);
+    }
+    if (layerCount > 10) {
+        p = lay(p, texture(layer10, vTexcoord), layerMode[10], layerOpacity[10]);
+    }
+    if (layerCount > 11) {
+        p = lay(p, texture(layer11, vTexcoord), layerMode[11], layerOpacity[11]);
+    }
+    if (layerCount > 12) {
+        p = lay(p, texture(layer12, vTexcoord), layerMode[12], layerOpacity[12]);
+    }
+    if (layerCount > 13) {
+        p = lay(p, texture(layer13, vTexcoord), layerMode[13], layerOpacity[13]);
+    }
+    if (layerCount > 14) {
+        p = lay(p, texture(layer14, vTexcoord), layerMode[14], layerOpacity[14]);
     }
     fragColor = load(p);
 }

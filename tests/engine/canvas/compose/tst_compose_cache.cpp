@@ -200,13 +200,15 @@ private Q_SLOTS:
                 return frames;
             }
             CoreFunctionWidget* c = canvas.get();
-            // Sixteen layers: nine above the current one (more than one
-            // batch), normal layers among the blend modes on both sides.
-            const int modes[] = {0, 1, 2, 3, 4, 5, 0, 6, 0, 7, 8, 0, 9, 10, 0, 1};
-            const int clips[] = {0, 0, 0, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-            const float opacity[] = {1,   .8f, 1,    .6f, 1,   .9f, 1,   .7f,
-                                     .9f, .5f, .75f, 1,   .3f, 1,   .6f, .85f};
-            for (int i = 0; i < 16; ++i) {
+            // Twenty-four layers: seventeen above the current one (more than
+            // one batch), normal layers among the blend modes on both sides.
+            const int modes[] = {0, 1,  2, 3, 4, 5, 0, 6, 0, 7, 8, 0,
+                                 9, 10, 0, 1, 2, 0, 3, 4, 5, 0, 6, 7};
+            const int clips[] = {0, 0, 0, 3, 2, 1, 0, 0, 0, 0, 0, 0,
+                                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+            const float opacity[] = {1,   .8f, 1,   .6f,  1, .9f, 1, .7f,  .9f, .5f, .75f, 1,
+                                     .3f, 1,   .6f, .85f, 1, .4f, 1, .95f, .2f, 1,   .65f, 1};
+            for (int i = 0; i < 24; ++i) {
                 Layer* layer = appendCurrentTestLayer(c);
                 GlContextGuard guard(c);
                 paintNoise(layer, quint32(i + 1));
