@@ -172,11 +172,9 @@ private:
                          float opacity);
     void closeGroup(ComposeCall& call, GroupState& group);
     // Whether drawLayerInPass would draw the layer as a plain layer the
-    // batch pass can lay; fills `mode` and `opacity` as its pass takes them.
-    bool batchable(ComposeCall& call, const GroupState& group, Layer* layer, float opacity,
-                   int* mode, float* layerOpacity) const;
-    void queueBatchLayer(ComposeCall& call, Layer* layer, float lookOpacity, int mode,
-                         float opacity);
+    // batch pass can lay; fills `mode` with its blend mode.
+    bool batchable(ComposeCall& call, const GroupState& group, Layer* layer, int* mode) const;
+    void queueBatchLayer(ComposeCall& call, Layer* layer, int mode, float opacity);
     void flushBatch(ComposeCall& call);
     void blitInto(ComposeCall& call, PaintSurface* source, PaintSurface* dest, float opacity,
                   int kind, const void* mask, float opacityScale);
@@ -216,9 +214,8 @@ private:
     bool layerBatching_ = true;
     struct BatchLayer {
         Layer* layer = nullptr;
-        float lookOpacity = 1.0f;  // as layerLook gave it, for the layer's own pass
         int mode = 0;
-        float opacity = 1.0f;  // as the batch pass takes it
+        float opacity = 1.0f;  // as layerLook gave it
     };
     QVector<BatchLayer> batch_;
 };

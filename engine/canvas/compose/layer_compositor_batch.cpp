@@ -18,7 +18,7 @@
 #include "engine/render/texture_barrier.h"
 
 bool LayerCompositor::batchable(ComposeCall& call, const GroupState& group, Layer* layer,
-                                float opacity, int* mode, float* layerOpacity) const {
+                                int* mode) const {
     CanvasMemberTable* ctx = call.ctx;
     if (!layerBatching_ || !PaintSurface::inPlaceBlendingOn() || group.base ||
         layer->clipMaskType() != 0 || layer == call.current || ctx->targetLayer ||
@@ -43,18 +43,16 @@ bool LayerCompositor::batchable(ComposeCall& call, const GroupState& group, Laye
     if (!texture_barrier::available()) {
         return false;
     }
+    // Both of the layer's own passes multiply its texels by the opacity as
+    // given (the copy pass's scale and the blend shader's backdrop factor
+    // are 1), so the batch takes it as it is.
     *mode = m;
-    // What the layer's own pass multiplies by: the copy pass takes
-    // 1 * opacity, the blend shader opacity * 1.
-    *layerOpacity = m == 0 ? 1.0f * opacity : opacity * 1.0f;
     return true;
 }
 
-void LayerCompositor::queueBatchLayer(ComposeCall& call, Layer* layer, float lookOpacity, int mode,
-                                      float opacity) {
+void LayerCompositor::queueBatchLayer(ComposeCall& call, Layer* layer, int mode, float opacity) {
     BatchLayer entry;
     entry.layer = layer;
-    entry.lookOpacity = lookOpacity;
     entry.mode = mode;
     entry.opacity = opacity;
     batch_.append(entry);
@@ -76,7 +74,7 @@ void LayerCompositor::flushBatch(ComposeCall& call) {
         batch_.clear();
         GroupState outside;
         for (const BatchLayer& entry : layers) {
-            drawLayerInPass(call, outside, entry.layer, true, entry.lookOpacity);
+            drawLayerInPass(call, outside, entry.layer, true, entry.opacity);
         }
         return;
     }

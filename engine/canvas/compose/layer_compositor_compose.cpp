@@ -292,11 +292,10 @@ void LayerCompositor::composePass(ComposeCall& call, int key, MemberPaintState* 
             float opacity = 1.0f;
             layerLook(ctx->renderFrame, layer, &visible, &opacity);
             int mode = 0;
-            float batchOpacity = 1.0f;
-            if (batchable(call, group, layer, opacity, &mode, &batchOpacity)) {
+            if (batchable(call, group, layer, &mode)) {
                 // A hidden layer or one with nothing in the rectangle adds nothing.
                 if (visible && layer->dirtyRect()->overlaps(call.rect)) {
-                    queueBatchLayer(call, layer, opacity, mode, batchOpacity);
+                    queueBatchLayer(call, layer, mode, opacity);
                 }
                 continue;
             }

@@ -29,8 +29,8 @@ public:
 protected:
     // Indices of the corners top-left, top-right, bottom-right, bottom-left.
     virtual void cornerIndices(int out[4]) const = 0;
-    // The free and distortion kinds take their edge midpoints (1, 3, 5, 7)
-    // from the matrix at every render.
+    // The free and distortion kinds take their edge midpoints (the points at
+    // the odd indices) from the matrix at every render.
     virtual bool followsMidpoints() const { return false; }
     bool cornerMatrix(PerspectiveMatrix* matrix) const;
 

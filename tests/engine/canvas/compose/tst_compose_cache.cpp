@@ -193,6 +193,7 @@ private Q_SLOTS:
     // blend mode, with opacities and a clip group.
     void cheaperPathsKeepTheBytes() {
         QFETCH(bool, blendShaders);
+        bool barrier = false;
         auto run = [&](bool cheap) {
             QList<QByteArray> frames;
             auto canvas = makeTestCanvas(home_, kSide, &folder_);
@@ -217,6 +218,10 @@ private Q_SLOTS:
                 layer->setOpacity(opacity[i]);
             }
             c->compositor()->setCurrentLayer(0, c->compositor()->layers(0)->at(6));
+            {
+                GlContextGuard guard(c);
+                barrier = texture_barrier::available();
+            }
             PaintSurface* blendSurface = c->memberTable()->blendSurface;
             if (!blendShaders) {
                 c->memberTable()->blendSurface = nullptr;
@@ -242,14 +247,9 @@ private Q_SLOTS:
         const QList<QByteArray> cheap = run(true);
         QCOMPARE(plain.size(), 7);
         QCOMPARE(cheap.size(), plain.size());
-        {
-            // The in-place blend needs the barrier; without one the canvas
-            // keeps the scratch path and this compares it with itself.
-            auto canvas = makeTestCanvas(home_, kSide, &folder_);
-            QVERIFY(canvas);
-            GlContextGuard guard(canvas.get());
-            QVERIFY2(texture_barrier::available(), "no texture barrier in this context");
-        }
+        // The in-place and batch paths need the barrier; without one the
+        // canvas keeps the scratch path and this compares it with itself.
+        QVERIFY2(barrier, "no texture barrier in the canvas's context");
         for (int i = 0; i < plain.size(); ++i) {
             QVERIFY2(cheap[i] == plain[i], qPrintable(QStringLiteral("frame %1 differs").arg(i)));
         }
