@@ -167,11 +167,19 @@ void TestAboutDialog::copyIsRepeatable() {
     QVERIFY(copied[3].startsWith(QStringLiteral("内存：可用 ")));
     copied.removeAt(3);
     now.removeAt(3);
-    // The rich-text field folds runs of blanks (the disk items' padding).
-    for (QString& line : now)
-        line = line.simplified();
-    for (QString& line : copied)
-        line = line.simplified();
+    // The rich-text field folds runs of blanks (the disk items' padding), and
+    // the free space of a disk moves between reads too (other programs
+    // write): each disk item's free figure is left out, its mount point and
+    // size compared.
+    const QRegularExpression freeSpace(QStringLiteral(" [0-9.]+G/"));
+    for (QStringList* lines : {&now, &copied}) {
+        for (QString& line : *lines) {
+            line = line.simplified();
+            if (line.startsWith(QStringLiteral("磁盘："))) {
+                line.replace(freeSpace, QStringLiteral(" *G/"));
+            }
+        }
+    }
     QCOMPARE(copied, now);
     QCOMPARE(first.section('\n', 0, 0), QStringLiteral("软件版本：2.3.1 (Build:231)"));
 }
