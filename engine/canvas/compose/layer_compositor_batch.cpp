@@ -5,6 +5,11 @@
 // picture once. On the software rasterizer every pass that reads the
 // picture waits for the one before it, so a stroke step over fifty layers
 // paid fifty waits; the batch gives the same bytes with a wait per fifteen.
+// Each sequence of modes has a program of its own (see layerbatch.fsh): the
+// first use of a sequence compiles it, which the driver's shader cache keeps
+// for later sessions.
+
+#include <algorithm>
 
 #include "engine/canvas/compose/compose_call.h"
 #include "engine/canvas/compose/layer_compositor.h"
@@ -66,10 +71,19 @@ void LayerCompositor::flushBatch(ComposeCall& call) {
         return;
     }
     bool blends = false;
-    for (const BatchLayer& entry : batch_) {
-        blends = blends || entry.mode != 0;
+    int modes[LayerBatchProgram::kMaxLayers] = {};
+    const int count = std::min(batch_.size(), int(LayerBatchProgram::kMaxLayers));
+    for (int i = 0; i < count; ++i) {
+        modes[i] = batch_[i].mode;
+        blends = blends || modes[i] != 0;
     }
-    if (!blends || batch_.size() == 1) {
+    LayerBatchProgram* p = nullptr;
+    if (blends && count > 1) {
+        p = ProgramCache::instance()->layerBatchProgram(modes, count);
+    }
+    if (!p || !p->isLinked()) {
+        // Runs of normal layers, single layers, and a batch program the
+        // driver refused, take the layers' own passes.
         const QVector<BatchLayer> layers = batch_;
         batch_.clear();
         GroupState outside;
@@ -86,22 +100,18 @@ void LayerCompositor::flushBatch(ComposeCall& call) {
     texture_barrier::issue();
     glDisable(GL_BLEND);
     GLuint textures[LayerBatchProgram::kMaxLayers] = {};
-    int modes[LayerBatchProgram::kMaxLayers] = {};
     float opacities[LayerBatchProgram::kMaxLayers] = {};
-    const int count = batch_.size();
     for (int i = 0; i < count; ++i) {
         textures[i] = batch_[i].layer->surface()->textureId();
-        modes[i] = batch_[i].mode;
         opacities[i] = batch_[i].opacity;
         view_->setTextureFilter(textures[i], GL_NEAREST);
     }
-    LayerBatchProgram* p = ProgramCache::instance()->layerBatchProgram();
     p->bind(vao_);
     p->setMvpMatrix(call.targetMatrix)
         ->setInPosition(call.positions, 18)
         ->setInTexcoord(call.texCoords, 12)
         ->setPicture(dest->textureId())
-        ->setLayers(textures, modes, opacities, count);
+        ->setLayers(textures, opacities);
     glDrawArrays(GL_TRIANGLES, 0, 6);
     p->release();
     for (int i = 0; i < count; ++i) {

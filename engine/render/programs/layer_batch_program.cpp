@@ -1,6 +1,7 @@
 #include "engine/render/programs/layer_batch_program.h"
 
 #include <QMatrix4x4>
+#include <algorithm>
 
 #include "engine/render/programs/blend_program.h"
 #include "foundation/encrypted_file.h"
@@ -14,7 +15,11 @@ constexpr int kModes = 11;
 
 }  // namespace
 
-LayerBatchProgram::LayerBatchProgram() {
+LayerBatchProgram::LayerBatchProgram(const int* modes, int count) {
+    count_ = std::min(std::max(count, 1), int(kMaxLayers));
+    for (int i = 0; i < count_; ++i) {
+        modes_[i] = (modes && i < count) ? std::min(std::max(modes[i], 0), kModes - 1) : 0;
+    }
     createBuffers(2);
     setShaderPaths();
     build();
@@ -25,11 +30,34 @@ void LayerBatchProgram::setShaderPaths() {
     setPaths(QStringLiteral("blit.vsh"), QStringLiteral("layerbatch.fsh"));
 }
 
+QByteArray LayerBatchProgram::keyOf(const int* modes, int count) {
+    QByteArray key;
+    for (int i = 0; i < count; ++i) {
+        key.append(char(modes[i]));
+    }
+    return key;
+}
+
 QByteArray LayerBatchProgram::editFragmentSource(const QByteArray& body) const {
-    // Each blend shader's own blend function, renamed by its mode, so that
-    // the batch computes exactly what that shader computes.
+    // The blend shaders' own blend functions of the modes this batch lays,
+    // renamed by mode, so that the batch computes exactly what each shader
+    // computes; the others are left out. blendColor0 is always there: it
+    // ends the dispatch.
+    bool used[kModes] = {true};
+    for (int i = 0; i < count_; ++i) {
+        used[modes_[i]] = true;
+    }
     QByteArray modes;
+    modes += "const int layerCount = " + QByteArray::number(count_) + ";\n";
+    modes += "const int layerMode[15] = int[15](";
+    for (int i = 0; i < kMaxLayers; ++i) {
+        modes += QByteArray::number(i < count_ ? modes_[i] : 0) + (i + 1 < kMaxLayers ? ", " : "");
+    }
+    modes += ");\n";
     for (int mode = 0; mode < kModes; ++mode) {
+        if (!used[mode]) {
+            continue;
+        }
         const QByteArray file =
             readEncryptedFile(shaderPath(BlendProgram::fragmentFileForMode(mode)), true, true);
         const int begin = file.indexOf(kBegin);
@@ -43,6 +71,9 @@ QByteArray LayerBatchProgram::editFragmentSource(const QByteArray& body) const {
     }
     modes += "vec3 blendColorOf(int mode, vec3 cb, vec3 cs) {\n";
     for (int mode = 1; mode < kModes; ++mode) {
+        if (!used[mode]) {
+            continue;
+        }
         modes += "    if (mode == " + QByteArray::number(mode) + ") {\n        return blendColor" +
                  QByteArray::number(mode) + "(cb, cs);\n    }\n";
     }
@@ -61,8 +92,6 @@ void LayerBatchProgram::resolveLocations() {
         const QByteArray name = "layer" + QByteArray::number(i);
         layerLocations_[i] = uniformLocation(name.constData());
     }
-    layerCountLocation_ = uniformLocation("layerCount");
-    layerModeLocation_ = uniformLocation("layerMode");
     layerOpacityLocation_ = uniformLocation("layerOpacity");
 }
 
@@ -91,21 +120,15 @@ LayerBatchProgram* LayerBatchProgram::setPicture(GLuint texture) {
     return this;
 }
 
-LayerBatchProgram* LayerBatchProgram::setLayers(const GLuint* textures, const int* modes,
-                                                const float* opacities, int count) {
-    count = std::min(std::max(count, 0), int(kMaxLayers));
+LayerBatchProgram* LayerBatchProgram::setLayers(const GLuint* textures, const float* opacities) {
     for (int i = 0; i < kMaxLayers; ++i) {
         // Unused slots still name a unit of their own, with no texture.
-        setSampler(layerLocations_[i], i + 1, i < count ? textures[i] : 0);
+        setSampler(layerLocations_[i], i + 1, i < count_ ? textures[i] : 0);
     }
-    glUniform1i(layerCountLocation_, count);
-    int m[kMaxLayers] = {};
     float o[kMaxLayers] = {};
-    for (int i = 0; i < count; ++i) {
-        m[i] = modes[i];
+    for (int i = 0; i < count_; ++i) {
         o[i] = opacities[i];
     }
-    glUniform1iv(layerModeLocation_, kMaxLayers, m);
     glUniform1fv(layerOpacityLocation_, kMaxLayers, o);
     return this;
 }

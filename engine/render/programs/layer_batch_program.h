@@ -7,13 +7,19 @@ class QMatrix4x4;
 // Lays up to kMaxLayers layers over the picture in one pass, in place, with
 // the bytes of drawing them one by one: normal layers as the copy pass with
 // premultiplied source-over blending does, the other blend modes as their
-// blend shader does (see layerbatch.fsh).
+// blend shader does (see layerbatch.fsh). Each program lays one sequence of
+// modes, fixed when it is built.
 class LayerBatchProgram : public Program {
 public:
     // With the picture, sixteen texture units: what every OpenGL 3.0 context has.
     static constexpr int kMaxLayers = 15;
 
-    LayerBatchProgram();
+    // Modes 0 to 10, bottom first; the count is clamped to 1 .. kMaxLayers.
+    LayerBatchProgram(const int* modes, int count);
+
+    // The key of a sequence of modes: one byte a layer.
+    static QByteArray keyOf(const int* modes, int count);
+    int layerCount() const { return count_; }
 
     void release() override;
     void resolveLocations() override;
@@ -23,20 +29,20 @@ public:
     LayerBatchProgram* setInTexcoord(const float* data, int count);  // 2 a vertex, buffer 1
     LayerBatchProgram* setMvpMatrix(const QMatrix4x4& matrix);
     LayerBatchProgram* setPicture(GLuint texture);  // unit 0, read where each fragment writes
-    // Units 1 to count; modes 0 to 10, opacities as the layers' own passes take them.
-    LayerBatchProgram* setLayers(const GLuint* textures, const int* modes, const float* opacities,
-                                 int count);
+    // Units 1 to layerCount(), in the order of the modes the program was
+    // built for; opacities as the layers' own passes take them.
+    LayerBatchProgram* setLayers(const GLuint* textures, const float* opacities);
 
 protected:
     QByteArray editFragmentSource(const QByteArray& body) const override;
 
 private:
+    int modes_[kMaxLayers] = {};
+    int count_ = 0;
     int inPositionLocation_ = -1;
     int inTexcoordLocation_ = -1;
     int mvpMatrixLocation_ = -1;
     int pictureTexLocation_ = -1;
     int layerLocations_[kMaxLayers] = {};
-    int layerCountLocation_ = -1;
-    int layerModeLocation_ = -1;
     int layerOpacityLocation_ = -1;
 };

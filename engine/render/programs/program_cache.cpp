@@ -56,11 +56,28 @@ BlitProgram* ProgramCache::blitCopyProgram() {
     }
     return blitCopy_;
 }
-LayerBatchProgram* ProgramCache::layerBatchProgram() {
-    if (!layerBatch_) {
-        layerBatch_ = new LayerBatchProgram();
+LayerBatchProgram* ProgramCache::layerBatchProgram(const int* modes, int count) {
+    const QByteArray key = LayerBatchProgram::keyOf(modes, count);
+    auto found = layerBatches_.find(key);
+    if (found != layerBatches_.end()) {
+        found->lastUse = ++layerBatchUses_;
+        return found->program;
     }
-    return layerBatch_;
+    if (layerBatches_.size() >= kMaxLayerBatchPrograms) {
+        auto oldest = layerBatches_.begin();
+        for (auto it = layerBatches_.begin(); it != layerBatches_.end(); ++it) {
+            if (it->lastUse < oldest->lastUse) {
+                oldest = it;
+            }
+        }
+        delete oldest->program;
+        layerBatches_.erase(oldest);
+    }
+    LayerBatchEntry entry;
+    entry.program = new LayerBatchProgram(modes, count);
+    entry.lastUse = ++layerBatchUses_;
+    layerBatches_.insert(key, entry);
+    return entry.program;
 }
 ControllerProgram* ProgramCache::controllerProgram() {
     return slot(controller_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 
 class BgShader;
@@ -22,7 +23,8 @@ class StencilProgram;
 
 // The process-wide store of the drawing programs: one shared instance of each,
 // built by the first caller that needs it (with a context of the shared group
-// current), and one BlendProgram per layer blend mode. Nothing is ever removed:
+// current), one BlendProgram per layer blend mode and the layer batch programs.
+// Nothing but a batch program is ever removed:
 // the GL objects go with the share group when the application closes.
 // GUI thread only.
 class ProgramCache {
@@ -49,7 +51,14 @@ public:
     BrushCircleProgram* brushCircleProgram();
     PickColorProgram* pickColorProgram();
     BrushCrossProgram* brushCrossProgram();
-    LayerBatchProgram* layerBatchProgram();
+    // The batch program of a sequence of layer modes (bottom first), built
+    // on first use of that sequence. Each sequence is a program of its own,
+    // so at most kMaxLayerBatchPrograms are kept: past that, the one used
+    // least recently is deleted (with a context of the group current, as for
+    // every call here).
+    static constexpr int kMaxLayerBatchPrograms = 64;
+    LayerBatchProgram* layerBatchProgram(const int* modes, int count);
+    int layerBatchProgramCount() const { return layerBatches_.size(); }
 
     // The program of a blend mode, or null when none has been added yet.
     BlendProgram* findBlendProgram(int mode) const;
@@ -84,6 +93,11 @@ private:
     BrushCircleProgram* brushCircle_ = nullptr;
     PickColorProgram* pickColor_ = nullptr;
     BrushCrossProgram* brushCross_ = nullptr;
-    LayerBatchProgram* layerBatch_ = nullptr;
+    struct LayerBatchEntry {
+        LayerBatchProgram* program = nullptr;
+        quint64 lastUse = 0;
+    };
+    QHash<QByteArray, LayerBatchEntry> layerBatches_;
+    quint64 layerBatchUses_ = 0;
     QHash<int, BlendProgram*> blendPrograms_;
 };

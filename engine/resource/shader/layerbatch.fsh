@@ -8,8 +8,12 @@
 // (the source stored to 8 bits first, then d * (255 - sa) / 255 rounded as
 // the rasterizer's 8-bit blend rounds it, added with saturation), the other
 // modes as their blend shader (blendOver of the layer times its opacity over
-// the picture). The blend modes' own functions are put in where the marker
-// line stands, from the blend shaders' files.
+// the picture). Each program is built for one sequence of modes: the number
+// of layers, their modes and the functions of those modes (taken from the
+// blend shaders' files) are put in as constants where the marker line
+// stands, so the compiler leaves out every branch the batch does not take.
+// The software rasterizer runs both sides of a branch it cannot rule out,
+// so a mode chosen at run time would cost every layer all the modes.
 in vec2 vTexcoord;
 
 uniform sampler2D pictureTex;
@@ -28,8 +32,6 @@ uniform sampler2D layer11;
 uniform sampler2D layer12;
 uniform sampler2D layer13;
 uniform sampler2D layer14;
-uniform int layerCount;
-uniform int layerMode[15];
 uniform float layerOpacity[15];
 
 out vec4 fragColor;

@@ -15,6 +15,7 @@
 #include "engine/render/programs/color_program.h"
 #include "engine/render/programs/controller_program.h"
 #include "engine/render/programs/dot_line_program.h"
+#include "engine/render/programs/layer_batch_program.h"
 #include "engine/render/programs/merge_eraser_canvas_program.h"
 #include "engine/render/programs/mirror_program.h"
 #include "engine/render/programs/pick_color_program.h"
@@ -301,6 +302,40 @@ private Q_SLOTS:
         QCOMPARE(cache->addBlendProgram(11, new BlendProgram(11)), luminosity);
         QCOMPARE(cache->findBlendProgram(11), luminosity);
         QCOMPARE(cache->blendProgramCount(), count);
+    }
+
+    // Each sequence of layer modes is a program of its own; a session that
+    // meets many sequences keeps only the most recently used ones.
+    void layerBatchProgramsAreKeptBySequence() {
+        ProgramCache* cache = ProgramCache::instance();
+        const int multiplyOverNormal[] = {0, 2};
+        const int normalOverMultiply[] = {2, 0};
+        LayerBatchProgram* first = cache->layerBatchProgram(multiplyOverNormal, 2);
+        QVERIFY(first->isLinked());
+        QCOMPARE(first->layerCount(), 2);
+        QCOMPARE(cache->layerBatchProgram(multiplyOverNormal, 2), first);
+        LayerBatchProgram* reversed = cache->layerBatchProgram(normalOverMultiply, 2);
+        QVERIFY(reversed != first);
+        QVERIFY(reversed->isLinked());
+
+        // Far more sequences than are kept, every mode among them; the first
+        // one is used all along and stays.
+        for (int n = 0; n < ProgramCache::kMaxLayerBatchPrograms + 8; ++n) {
+            int modes[LayerBatchProgram::kMaxLayers] = {};
+            const int count = 3 + n % 12;
+            for (int i = 0; i < count; ++i) {
+                modes[i] = (n + i * 7) % 11;
+            }
+            modes[0] = 1 + n % 10;
+            modes[1] = n / 10;
+            LayerBatchProgram* program = cache->layerBatchProgram(modes, count);
+            QVERIFY2(program->isLinked(), qPrintable(QString::number(n)));
+            QCOMPARE(program->layerCount(), count);
+            QCOMPARE(cache->layerBatchProgram(multiplyOverNormal, 2), first);
+            QVERIFY(cache->layerBatchProgramCount() <= ProgramCache::kMaxLayerBatchPrograms);
+        }
+        QCOMPARE(cache->layerBatchProgramCount(), ProgramCache::kMaxLayerBatchPrograms);
+        QCOMPARE(glGetError(), GLenum(GL_NO_ERROR));
     }
 
     void buffersGrowByDoubling_data() {
