@@ -377,17 +377,44 @@ void PaintSurface::composeLayer(int workMode, PaintSurface* aaSource, PaintSurfa
     if (!texture_ || !aaSource || !canvasSource || !srcLayer || !scratch || !brush) {
         return;
     }
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                           scratch->textureId(), 0);
+    // As for the layers without a stroke: where the copy back from the
+    // scratch would be an exact copy (the picture, the layer and the pass
+    // into the target all canvas-sized and one to one), the pass writes its
+    // result straight into the picture behind a barrier, each fragment
+    // reading only the pixel it writes: one pass and one wait instead of two.
+    const bool canvasSized = width() == pass.canvasWidth && height() == pass.canvasHeight &&
+                             srcLayer->width() == width() && srcLayer->height() == height();
+    const bool targetIsCanvas = pass.targetWidth == pass.canvasWidth &&
+                                pass.targetHeight == pass.canvasHeight &&
+                                pass.targetMatrix == pass.canvasMatrix && pass.targetPositions &&
+                                pass.canvasPositions &&
+                                std::equal(pass.targetPositions, pass.targetPositions + 18,
+                                           pass.canvasPositions);
+    const bool inPlace = inPlaceBlending && canvasSized && targetIsCanvas &&
+                         texture_barrier::available();
+    if (inPlace) {
+        GLint attached = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+        if (GLuint(attached) != textureId()) {
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                   textureId(), 0);
+        }
+        texture_barrier::issue();
+    } else {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               scratch->textureId(), 0);
+    }
     BlendProgram* p = ProgramCache::instance()->blendProgram(blendMode);
     p->bind(vao_);
     glDisable(GL_BLEND);
     glViewport(0, 0, pass.canvasWidth, pass.canvasHeight);
     const bool sameSize = scratch->width() == width() && scratch->height() == height();
+    const bool readSelfTexelwise = sameSize || inPlace;
     view_->setTextureFilter(aaSource->textureId(), GL_NEAREST);
     view_->setTextureFilter(canvasSource->textureId(), GL_NEAREST);
     view_->setTextureFilter(srcLayer->textureId(), GL_NEAREST);
-    if (sameSize) {
+    if (readSelfTexelwise) {
         view_->setTextureFilter(textureId(), GL_NEAREST);
     }
     p->setMvpMatrix(pass.canvasMatrix)
@@ -414,8 +441,14 @@ void PaintSurface::composeLayer(int workMode, PaintSurface* aaSource, PaintSurfa
     view_->setTextureFilter(aaSource->textureId(), GL_LINEAR);
     view_->setTextureFilter(canvasSource->textureId(), GL_LINEAR);
     view_->setTextureFilter(srcLayer->textureId(), GL_LINEAR);
-    if (sameSize) {
+    if (readSelfTexelwise) {
         view_->setTextureFilter(textureId(), GL_LINEAR);
+    }
+    if (inPlace) {
+        texture_->touch();
+        return;
+    }
+    if (sameSize) {
         view_->setTextureFilter(scratch->textureId(), GL_NEAREST);
     }
 

@@ -106,6 +106,8 @@ void LayerCompositor::flushBatch(ComposeCall& call) {
         opacities[i] = batch_[i].opacity;
         view_->setTextureFilter(textures[i], GL_NEAREST);
     }
+    // The picture is read where each fragment writes, whole texels only.
+    view_->setTextureFilter(dest->textureId(), GL_NEAREST);
     p->bind(vao_);
     p->setMvpMatrix(call.targetMatrix)
         ->setInPosition(call.positions, 18)
@@ -117,6 +119,7 @@ void LayerCompositor::flushBatch(ComposeCall& call) {
     for (int i = 0; i < count; ++i) {
         view_->setTextureFilter(textures[i], GL_LINEAR);
     }
+    view_->setTextureFilter(dest->textureId(), GL_LINEAR);
     dest->renderTexture()->touch();
     batch_.clear();
 }

@@ -1,5 +1,6 @@
 // Several layers composed over the picture in one pass, in place: each
-// fragment reads the picture's own pixel once, lays up to fifteen layers over
+// fragment reads the picture's own pixel once (the same texture coordinates
+// as the layers, nearest sampling), lays up to fifteen layers over
 // it and writes it once. It must give the bytes of drawing the layers one by
 // one, so between layers the colour goes through what storing it in the
 // 8-bit picture and reading it back does (round to nearest even of c * 255,
@@ -65,7 +66,7 @@ ivec4 lay(ivec4 picture, vec4 texel, int mode, float opacity) {
 }
 
 void main() {
-    ivec4 p = ivec4(texelFetch(pictureTex, ivec2(gl_FragCoord.xy), 0) * 255.0 + 0.5);
+    ivec4 p = ivec4(texture(pictureTex, vTexcoord) * 255.0 + 0.5);
     p = lay(p, texture(layer0, vTexcoord), layerMode[0], layerOpacity[0]);
     if (layerCount > 1) {
         p = lay(p, texture(layer1, vTexcoord), layerMode[1], layerOpacity[1]);

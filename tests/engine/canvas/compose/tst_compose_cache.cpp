@@ -181,8 +181,10 @@ private Q_SLOTS:
 
     void cheaperPathsKeepTheBytes_data() {
         QTest::addColumn<bool>("blendShaders");
-        QTest::newRow("blend shaders (newer works)") << true;
-        QTest::newRow("fixed blending (older works)") << false;
+        QTest::addColumn<int>("current");  // 6 is a normal layer, 7 a blend mode at 70 %
+        QTest::newRow("blend shaders (newer works)") << true << 6;
+        QTest::newRow("blend shaders, stroke on a blend mode") << true << 7;
+        QTest::newRow("fixed blending (older works)") << false << 6;
     }
 
     // The picture and every step of a stroke on a middle layer, composed with
@@ -193,6 +195,7 @@ private Q_SLOTS:
     // blend mode, with opacities and a clip group.
     void cheaperPathsKeepTheBytes() {
         QFETCH(bool, blendShaders);
+        QFETCH(int, current);
         bool barrier = false;
         auto run = [&](bool cheap) {
             QList<QByteArray> frames;
@@ -201,8 +204,8 @@ private Q_SLOTS:
                 return frames;
             }
             CoreFunctionWidget* c = canvas.get();
-            // Twenty-four layers: seventeen above the current one (more than
-            // one batch), normal layers among the blend modes on both sides.
+            // Twenty-four layers: sixteen or more above the current one (more
+            // than one batch), normal layers among the blend modes on both sides.
             const int modes[] = {0, 1,  2, 3, 4, 5, 0, 6, 0, 7, 8, 0,
                                  9, 10, 0, 1, 2, 0, 3, 4, 5, 0, 6, 7};
             const int clips[] = {0, 0, 0, 3, 2, 1, 0, 0, 0, 0, 0, 0,
@@ -217,7 +220,7 @@ private Q_SLOTS:
                 layer->setClipMaskType(clips[i]);
                 layer->setOpacity(opacity[i]);
             }
-            c->compositor()->setCurrentLayer(0, c->compositor()->layers(0)->at(6));
+            c->compositor()->setCurrentLayer(0, c->compositor()->layers(0)->at(current));
             {
                 GlContextGuard guard(c);
                 barrier = texture_barrier::available();
