@@ -128,8 +128,9 @@ public:
     // fully there. Off: linear sampling, as tests compare.
     void setWholeTexelSampling(bool on) { wholeTexelSampling_ = on; }
     // Runs of plain layers (no clip group, not the current layer, normal or
-    // a blend mode drawn in place) are laid over the picture up to fifteen in
-    // one pass (the default), with the bytes of their passes one by one.
+    // a blend mode drawn in place) are laid over the picture as many as the context
+    // has texture units for in one pass (the default), with the bytes of their
+    // passes one by one.
     // Off: one pass a layer, as tests compare.
     void setLayerBatching(bool on) { layerBatching_ = on; }
 

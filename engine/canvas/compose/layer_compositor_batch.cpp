@@ -1,10 +1,11 @@
 // Plain layers laid in batches: a run of layers that each would be drawn as
 // one pass over the picture (outside clip groups, not the current layer,
 // no onion skin; normal layers by source-over, blend modes by their shader
-// in place) is laid up to fifteen at a time by one pass that reads the
+// in place) is laid up to thirty-one at a time (as many as the context has
+// texture units beside the picture's) by one pass that reads the
 // picture once. On the software rasterizer every pass that reads the
 // picture waits for the one before it, so a stroke step over fifty layers
-// paid fifty waits; the batch gives the same bytes with a wait per fifteen.
+// paid fifty waits; the batch gives the same bytes with a wait a batch.
 // Each sequence of modes has a program of its own (see layerbatch.fsh): the
 // first use of a sequence compiles it, which the driver's shader cache keeps
 // for later sessions.
@@ -61,7 +62,7 @@ void LayerCompositor::queueBatchLayer(ComposeCall& call, Layer* layer, int mode,
     entry.mode = mode;
     entry.opacity = opacity;
     batch_.append(entry);
-    if (batch_.size() == LayerBatchProgram::kMaxLayers) {
+    if (batch_.size() >= LayerBatchProgram::maxLayers()) {
         flushBatch(call);
     }
 }

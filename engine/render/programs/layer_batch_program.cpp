@@ -1,6 +1,8 @@
 #include "engine/render/programs/layer_batch_program.h"
 
 #include <QMatrix4x4>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <algorithm>
 
 #include "engine/render/programs/blend_program.h"
@@ -9,11 +11,28 @@
 namespace {
 
 const QByteArray kMarker = QByteArrayLiteral("//@BLEND_MODES@");
+const QByteArray kLayersMarker = QByteArrayLiteral("//@LAYERS@");
 const QByteArray kBegin = QByteArrayLiteral("// ---- blend mode ----");
 const QByteArray kEnd = QByteArrayLiteral("// ---- end of blend mode ----");
 constexpr int kModes = 11;
 
 }  // namespace
+
+int LayerBatchProgram::maxLayers() {
+    // The picture takes one unit. Every OpenGL 3.0 context has sixteen; the
+    // software rasterizer has thirty-two, and each unit more spares a pass a
+    // wait for the one before it.
+    static int layers = 0;
+    if (layers == 0) {
+        QOpenGLContext* context = QOpenGLContext::currentContext();
+        GLint units = 16;
+        if (context) {
+            context->functions()->glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+        }
+        layers = std::min(std::max(int(units) - 1, 15), int(kMaxLayers));
+    }
+    return layers;
+}
 
 LayerBatchProgram::LayerBatchProgram(const int* modes, int count) {
     count_ = std::min(std::max(count, 1), int(kMaxLayers));
@@ -48,12 +67,10 @@ QByteArray LayerBatchProgram::editFragmentSource(const QByteArray& body) const {
         used[modes_[i]] = true;
     }
     QByteArray modes;
-    modes += "const int layerCount = " + QByteArray::number(count_) + ";\n";
-    modes += "const int layerMode[15] = int[15](";
-    for (int i = 0; i < kMaxLayers; ++i) {
-        modes += QByteArray::number(i < count_ ? modes_[i] : 0) + (i + 1 < kMaxLayers ? ", " : "");
+    for (int i = 0; i < count_; ++i) {
+        modes += "uniform sampler2D layer" + QByteArray::number(i) + ";\n";
     }
-    modes += ");\n";
+    modes += "uniform float layerOpacity[" + QByteArray::number(count_) + "];\n";
     for (int mode = 0; mode < kModes; ++mode) {
         if (!used[mode]) {
             continue;
@@ -78,8 +95,18 @@ QByteArray LayerBatchProgram::editFragmentSource(const QByteArray& body) const {
                  QByteArray::number(mode) + "(cb, cs);\n    }\n";
     }
     modes += "    return blendColor0(cb, cs);\n}\n";
+    QByteArray layers;
+    for (int i = 0; i < count_; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        layers += "    p = lay(p, texture(layer" + n + ", vTexcoord), " +
+                  QByteArray::number(modes_[i]) + ", layerOpacity[" + n + "]);\n";
+    }
+    if (!body.contains(kMarker) || !body.contains(kLayersMarker)) {
+        return QByteArray();
+    }
     QByteArray out = body;
     out.replace(kMarker, modes);
+    out.replace(kLayersMarker, layers);
     return out;
 }
 
@@ -88,7 +115,7 @@ void LayerBatchProgram::resolveLocations() {
     inTexcoordLocation_ = attributeLocation("inTexcoord");
     mvpMatrixLocation_ = uniformLocation("mvpMatrix");
     pictureTexLocation_ = uniformLocation("pictureTex");
-    for (int i = 0; i < kMaxLayers; ++i) {
+    for (int i = 0; i < count_; ++i) {
         const QByteArray name = "layer" + QByteArray::number(i);
         layerLocations_[i] = uniformLocation(name.constData());
     }
@@ -96,7 +123,7 @@ void LayerBatchProgram::resolveLocations() {
 }
 
 void LayerBatchProgram::release() {
-    releaseWith({inPositionLocation_, inTexcoordLocation_}, kMaxLayers + 1);
+    releaseWith({inPositionLocation_, inTexcoordLocation_}, count_ + 1);
     glActiveTexture(GL_TEXTURE0);
 }
 
@@ -121,14 +148,9 @@ LayerBatchProgram* LayerBatchProgram::setPicture(GLuint texture) {
 }
 
 LayerBatchProgram* LayerBatchProgram::setLayers(const GLuint* textures, const float* opacities) {
-    for (int i = 0; i < kMaxLayers; ++i) {
-        // Unused slots still name a unit of their own, with no texture.
-        setSampler(layerLocations_[i], i + 1, i < count_ ? textures[i] : 0);
-    }
-    float o[kMaxLayers] = {};
     for (int i = 0; i < count_; ++i) {
-        o[i] = opacities[i];
+        setSampler(layerLocations_[i], i + 1, textures[i]);
     }
-    glUniform1fv(layerOpacityLocation_, kMaxLayers, o);
+    glUniform1fv(layerOpacityLocation_, count_, opacities);
     return this;
 }

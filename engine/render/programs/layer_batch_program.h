@@ -11,10 +11,16 @@ class QMatrix4x4;
 // modes, fixed when it is built.
 class LayerBatchProgram : public Program {
 public:
-    // With the picture, sixteen texture units: what every OpenGL 3.0 context has.
-    static constexpr int kMaxLayers = 15;
+    // The most layers a program can lay: thirty-one and the picture fill the
+    // thirty-two texture units of the software rasterizer.
+    static constexpr int kMaxLayers = 31;
+    // The most layers a batch takes in the current context: one less than its
+    // texture units, at least fifteen (OpenGL 3.0 has sixteen), at most
+    // kMaxLayers. Read once, with a context current.
+    static int maxLayers();
 
-    // Modes 0 to 10, bottom first; the count is clamped to 1 .. kMaxLayers.
+    // Modes 0 to 10, bottom first; the count is clamped to 1 .. kMaxLayers
+    // (the caller keeps it within maxLayers()).
     LayerBatchProgram(const int* modes, int count);
 
     // The key of a sequence of modes: one byte a layer.

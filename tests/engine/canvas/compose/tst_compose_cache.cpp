@@ -204,21 +204,22 @@ private Q_SLOTS:
                 return frames;
             }
             CoreFunctionWidget* c = canvas.get();
-            // Twenty-four layers: sixteen or more above the current one (more
-            // than one batch), normal layers among the blend modes on both sides.
+            // Normal layers among the blend modes on both sides of the current one.
             const int modes[] = {0, 1,  2, 3, 4, 5, 0, 6, 0, 7, 8, 0,
                                  9, 10, 0, 1, 2, 0, 3, 4, 5, 0, 6, 7};
             const int clips[] = {0, 0, 0, 3, 2, 1, 0, 0, 0, 0, 0, 0,
                                  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
             const float opacity[] = {1,   .8f, 1,   .6f,  1, .9f, 1, .7f,  .9f, .5f, .75f, 1,
                                      .3f, 1,   .6f, .85f, 1, .4f, 1, .95f, .2f, 1,   .65f, 1};
-            for (int i = 0; i < 24; ++i) {
+            // Sixteen more, so that more than one batch lies above the
+            // current layer even where a batch takes thirty-one layers.
+            for (int i = 0; i < 40; ++i) {
                 Layer* layer = appendCurrentTestLayer(c);
                 GlContextGuard guard(c);
                 paintNoise(layer, quint32(i + 1));
-                layer->setBlendMode(modes[i]);
-                layer->setClipMaskType(clips[i]);
-                layer->setOpacity(opacity[i]);
+                layer->setBlendMode(i < 24 ? modes[i] : (i * 5) % 11);
+                layer->setClipMaskType(i < 24 ? clips[i] : 0);
+                layer->setOpacity(i < 24 ? opacity[i] : 0.5f + 0.05f * float(i % 10));
             }
             c->compositor()->setCurrentLayer(0, c->compositor()->layers(0)->at(current));
             {

@@ -335,6 +335,20 @@ private Q_SLOTS:
             QVERIFY(cache->layerBatchProgramCount() <= ProgramCache::kMaxLayerBatchPrograms);
         }
         QCOMPARE(cache->layerBatchProgramCount(), ProgramCache::kMaxLayerBatchPrograms);
+
+        // The longest batch the context allows builds: all its units but the
+        // picture's, every mode in turn.
+        const int most = LayerBatchProgram::maxLayers();
+        GLint units = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+        QCOMPARE(most, qBound(15, int(units) - 1, int(LayerBatchProgram::kMaxLayers)));
+        int longest[LayerBatchProgram::kMaxLayers] = {};
+        for (int i = 0; i < most; ++i) {
+            longest[i] = i % 11;
+        }
+        LayerBatchProgram* program = cache->layerBatchProgram(longest, most);
+        QVERIFY(program->isLinked());
+        QCOMPARE(program->layerCount(), most);
         QCOMPARE(glGetError(), GLenum(GL_NO_ERROR));
     }
 
