@@ -175,7 +175,7 @@ private:
     // Whether drawLayerInPass would draw the layer as a plain layer the
     // batch pass can lay; fills `mode` with its blend mode.
     bool batchable(ComposeCall& call, const GroupState& group, Layer* layer, int* mode) const;
-    void queueBatchLayer(ComposeCall& call, Layer* layer, int mode, float opacity);
+    void queueBatchLayer(ComposeCall& call, Layer* layer, int mode, float opacity, bool shows);
     void flushBatch(ComposeCall& call);
     void blitInto(ComposeCall& call, PaintSurface* source, PaintSurface* dest, float opacity,
                   int kind, const void* mask, float opacityScale);
@@ -217,6 +217,7 @@ private:
         Layer* layer = nullptr;
         int mode = 0;
         float opacity = 1.0f;  // as layerLook gave it
+        bool shows = true;     // has paint in the rectangle composed
     };
     QVector<BatchLayer> batch_;
 };

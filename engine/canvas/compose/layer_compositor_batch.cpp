@@ -56,11 +56,13 @@ bool LayerCompositor::batchable(ComposeCall& call, const GroupState& group, Laye
     return true;
 }
 
-void LayerCompositor::queueBatchLayer(ComposeCall& call, Layer* layer, int mode, float opacity) {
+void LayerCompositor::queueBatchLayer(ComposeCall& call, Layer* layer, int mode, float opacity,
+                                      bool shows) {
     BatchLayer entry;
     entry.layer = layer;
     entry.mode = mode;
     entry.opacity = opacity;
+    entry.shows = shows;
     batch_.append(entry);
     if (batch_.size() >= LayerBatchProgram::maxLayers()) {
         flushBatch(call);
@@ -71,15 +73,22 @@ void LayerCompositor::flushBatch(ComposeCall& call) {
     if (batch_.isEmpty()) {
         return;
     }
+    // The program lays the whole sequence, the layers with nothing in the
+    // rectangle included; it is worth its pass where two layers or more show
+    // there and a blend mode is among them.
+    int shown = 0;
     bool blends = false;
     int modes[LayerBatchProgram::kMaxLayers] = {};
     const int count = std::min(batch_.size(), int(LayerBatchProgram::kMaxLayers));
     for (int i = 0; i < count; ++i) {
         modes[i] = batch_[i].mode;
-        blends = blends || modes[i] != 0;
+        if (batch_[i].shows) {
+            ++shown;
+            blends = blends || modes[i] != 0;
+        }
     }
     LayerBatchProgram* p = nullptr;
-    if (blends && count > 1) {
+    if (blends && shown > 1) {
         p = ProgramCache::instance()->layerBatchProgram(modes, count);
     }
     if (!p || !p->isLinked()) {
@@ -89,7 +98,9 @@ void LayerCompositor::flushBatch(ComposeCall& call) {
         batch_.clear();
         GroupState outside;
         for (const BatchLayer& entry : layers) {
-            drawLayerInPass(call, outside, entry.layer, true, entry.opacity);
+            if (entry.shows) {
+                drawLayerInPass(call, outside, entry.layer, true, entry.opacity);
+            }
         }
         return;
     }

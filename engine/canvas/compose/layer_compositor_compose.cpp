@@ -293,9 +293,15 @@ void LayerCompositor::composePass(ComposeCall& call, int key, MemberPaintState* 
             layerLook(ctx->renderFrame, layer, &visible, &opacity);
             int mode = 0;
             if (batchable(call, group, layer, &mode)) {
-                // A hidden layer or one with nothing in the rectangle adds nothing.
-                if (visible && layer->dirtyRect()->overlaps(call.rect)) {
-                    queueBatchLayer(call, layer, mode, opacity);
+                // A hidden or empty layer adds nothing anywhere. One with
+                // nothing in the rectangle adds nothing here, yet keeps its
+                // place in the batch (laying its clear texels changes no
+                // byte), so that a batch is the same sequence of modes
+                // whatever the rectangle: a new sequence is a shader to
+                // compile, which must not fall in the middle of a stroke.
+                if (visible && !layer->dirtyRect()->isEmpty()) {
+                    queueBatchLayer(call, layer, mode, opacity,
+                                    layer->dirtyRect()->overlaps(call.rect));
                 }
                 continue;
             }

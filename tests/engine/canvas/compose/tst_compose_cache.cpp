@@ -23,6 +23,7 @@
 #include "engine/render/brush_registry.h"
 #include "engine/render/layer.h"
 #include "engine/render/paint_surface.h"
+#include "engine/render/programs/program_cache.h"
 #include "engine/render/texture_barrier.h"
 #include "support/fresh_data_home.h"
 
@@ -53,14 +54,16 @@ void paintRamp(Layer* layer, quint32 rgb, int seed) {
 
 // Premultiplied noise: every pixel its own colour and coverage, so a read
 // of a neighbouring texel or a rounding step anywhere shows.
-void paintNoise(Layer* layer, quint32 seed) {
-    auto* buffer = new uchar[kSide * kSide * 4];
+// Premultiplied noise in a block of the layer (x, y from the bottom left, as
+// the layer's pixels are addressed), the whole layer by default.
+void paintNoise(Layer* layer, quint32 seed, int x = 0, int y = 0, int w = kSide, int h = kSide) {
+    auto* buffer = new uchar[w * h * 4];
     quint32 state = seed * 2654435761u + 1u;
     auto next = [&state] {
         state = state * 1664525u + 1013904223u;
         return state >> 24;
     };
-    for (int i = 0; i < kSide * kSide; ++i) {
+    for (int i = 0; i < w * h; ++i) {
         uchar* p = buffer + 4 * i;
         const quint32 a = next();
         for (int c = 0; c < 3; ++c) {
@@ -68,7 +71,7 @@ void paintNoise(Layer* layer, quint32 seed) {
         }
         p[3] = uchar(a);
     }
-    layer->setPixelsIn(buffer, 0, 0, kSide, kSide);
+    layer->setPixelsIn(buffer, x, y, w, h);
 }
 
 }  // namespace
@@ -197,6 +200,7 @@ private Q_SLOTS:
         QFETCH(bool, blendShaders);
         QFETCH(int, current);
         bool barrier = false;
+        bool built = false;
         auto run = [&](bool cheap) {
             QList<QByteArray> frames;
             auto canvas = makeTestCanvas(home_, kSide, &folder_);
@@ -212,11 +216,18 @@ private Q_SLOTS:
             const float opacity[] = {1,   .8f, 1,   .6f,  1, .9f, 1, .7f,  .9f, .5f, .75f, 1,
                                      .3f, 1,   .6f, .85f, 1, .4f, 1, .95f, .2f, 1,   .65f, 1};
             // Sixteen more, so that more than one batch lies above the
-            // current layer even where a batch takes thirty-one layers.
+            // current layer even where a batch takes thirty-one layers; the
+            // top ten have paint only in the top right corner, away from the
+            // stroke, so that its steps find batches where some layers, or
+            // all, have nothing in the rectangle.
             for (int i = 0; i < 40; ++i) {
                 Layer* layer = appendCurrentTestLayer(c);
                 GlContextGuard guard(c);
-                paintNoise(layer, quint32(i + 1));
+                if (i < 30) {
+                    paintNoise(layer, quint32(i + 1));
+                } else {
+                    paintNoise(layer, quint32(i + 1), kSide - 16, kSide - 16, 16, 16);
+                }
                 layer->setBlendMode(i < 24 ? modes[i] : (i * 5) % 11);
                 layer->setClipMaskType(i < 24 ? clips[i] : 0);
                 layer->setOpacity(i < 24 ? opacity[i] : 0.5f + 0.05f * float(i % 10));
@@ -235,6 +246,9 @@ private Q_SLOTS:
             c->compositor()->setLayerBatching(cheap);
             c->refreshAll();
             frames << composeAndRead(c);
+            // The stroke's steps lay the batches the whole picture laid: no
+            // program is built while the button is held.
+            const int programs = ProgramCache::instance()->layerBatchProgramCount();
             mouse(c, QEvent::MouseButtonPress, at(c, 21.5, 30));
             for (int i = 1; i <= 5; ++i) {
                 mouse(c, QEvent::MouseMove, at(c, 21.5 + 9 * i, 30 + 7 * i));
@@ -243,12 +257,17 @@ private Q_SLOTS:
             mouse(c, QEvent::MouseButtonRelease, at(c, 66.5, 65));
             c->refreshAll();
             frames << composeAndRead(c);
+            if (ProgramCache::instance()->layerBatchProgramCount() != programs) {
+                frames.clear();  // fails the comparison below, with its message
+                built = true;
+            }
             PaintSurface::setInPlaceBlending(true);
             c->memberTable()->blendSurface = blendSurface;
             return frames;
         };
         const QList<QByteArray> plain = run(false);
         const QList<QByteArray> cheap = run(true);
+        QVERIFY2(!built, "a batch program was built during the stroke");
         QCOMPARE(plain.size(), 7);
         QCOMPARE(cheap.size(), plain.size());
         // The in-place and batch paths need the barrier; without one the
