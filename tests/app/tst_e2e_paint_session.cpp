@@ -160,6 +160,21 @@ class TestE2ePaintSession : public QObject {
         return n;
     }
 
+    // The brush cursor's dark grey cross, drawn over the canvas while the
+    // pointer is on it.
+    static int cursorPixels(const QImage& shot, const QRect& area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb p = shot.pixel(x, y);
+                if (qRed(p) < 64 && qGreen(p) < 64 && qBlue(p) < 64) {
+                    ++n;
+                }
+            }
+        }
+        return n;
+    }
+
     static int inkPixels(const QImage& shot, const QRect& doc) {
         int n = 0;
         for (int y = doc.top(); y <= doc.bottom(); ++y) {
@@ -407,13 +422,16 @@ private Q_SLOTS:
         // While the button is held the canvas keeps the newest part of the
         // stroke back (its end is not known yet); the release draws it up to
         // the pointer. Under load the screen can hold still for a while
-        // before the release is handled, so the wait is for ink at the end.
+        // before the release is handled, so the wait is for ink at the end
+        // and for the brush cursor gone from the canvas: the window has then
+        // handled the release and the move after it.
         const QRect end = QRect(from + QPoint(30 * 12, 30 * 5), QSize(1, 1)).adjusted(-6, -6, 6, 6);
         QImage painted;
         QVERIFY2(waitFor(
                      [&] {
                          painted = screenshot();
-                         return inkPixels(painted, doc) > 200 && redPixels(painted, end) > 0;
+                         return inkPixels(painted, doc) > 200 && redPixels(painted, end) > 0 &&
+                                cursorPixels(painted, doc) == 0;
                      },
                      60000, 500),
                  "the released stroke did not reach the pointer");

@@ -43,8 +43,16 @@ bool LayerCompositor::batchable(ComposeCall& call, const GroupState& group, Laye
         return false;
     }
     const int m = layer->blendMode();
-    if (m < 0 || m > 10 || (m != 0 && !ctx->blendSurface)) {
-        return false;  // older works blend the other modes by fixed function
+    int batchMode = m;
+    if (!ctx->blendSurface) {
+        // Older works blend by fixed function: multiply, screen and linear
+        // dodge by their own factors, every other mode as source-over.
+        batchMode = m == 1   ? LayerBatchProgram::kFixedMultiply
+                    : m == 2 ? LayerBatchProgram::kFixedScreen
+                    : m == 3 ? LayerBatchProgram::kFixedLinearDodge
+                             : 0;
+    } else if (m < 0 || m > 10) {
+        return false;  // drawn with the normal shader by a pass of their own
     }
     if (!texture_barrier::available()) {
         return false;
@@ -52,7 +60,7 @@ bool LayerCompositor::batchable(ComposeCall& call, const GroupState& group, Laye
     // Both of the layer's own passes multiply its texels by the opacity as
     // given (the copy pass's scale and the blend shader's backdrop factor
     // are 1), so the batch takes it as it is.
-    *mode = m;
+    *mode = batchMode;
     return true;
 }
 

@@ -14,7 +14,7 @@ const QByteArray kMarker = QByteArrayLiteral("//@BLEND_MODES@");
 const QByteArray kLayersMarker = QByteArrayLiteral("//@LAYERS@");
 const QByteArray kBegin = QByteArrayLiteral("// ---- blend mode ----");
 const QByteArray kEnd = QByteArrayLiteral("// ---- end of blend mode ----");
-constexpr int kModes = 11;
+constexpr int kModes = 11;  // the blend shaders' modes; the fixed-function ones follow
 
 }  // namespace
 
@@ -37,7 +37,8 @@ int LayerBatchProgram::maxLayers() {
 LayerBatchProgram::LayerBatchProgram(const int* modes, int count) {
     count_ = std::min(std::max(count, 1), int(kMaxLayers));
     for (int i = 0; i < count_; ++i) {
-        modes_[i] = (modes && i < count) ? std::min(std::max(modes[i], 0), kModes - 1) : 0;
+        const int mode = (modes && i < count) ? modes[i] : 0;
+        modes_[i] = mode >= 0 && mode <= kFixedLinearDodge ? mode : 0;
     }
     createBuffers(2);
     setShaderPaths();
@@ -64,7 +65,9 @@ QByteArray LayerBatchProgram::editFragmentSource(const QByteArray& body) const {
     // ends the dispatch.
     bool used[kModes] = {true};
     for (int i = 0; i < count_; ++i) {
-        used[modes_[i]] = true;
+        if (modes_[i] < kModes) {
+            used[modes_[i]] = true;
+        }
     }
     QByteArray modes;
     for (int i = 0; i < count_; ++i) {

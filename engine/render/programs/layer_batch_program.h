@@ -19,8 +19,15 @@ public:
     // kMaxLayers. Read once, with a context current.
     static int maxLayers();
 
-    // Modes 0 to 10, bottom first; the count is clamped to 1 .. kMaxLayers
-    // (the caller keeps it within maxLayers()).
+    // How a layer is laid beside the blend shaders' modes 1 to 10: as works
+    // of version 24 and before blend multiply, screen and linear dodge, by
+    // fixed-function blending (mode 0 is the fixed-function source-over).
+    static constexpr int kFixedMultiply = 11;
+    static constexpr int kFixedScreen = 12;
+    static constexpr int kFixedLinearDodge = 13;
+
+    // Modes 0 to kFixedLinearDodge, bottom first; the count is clamped to
+    // 1 .. kMaxLayers (the caller keeps it within maxLayers()).
     LayerBatchProgram(const int* modes, int count);
 
     // The key of a sequence of modes: one byte a layer.

@@ -7,9 +7,10 @@
 // then k * (1 / 255)), and each layer is laid as its own pass would:
 // mode 0 as the fixed-function premultiplied source-over of the copy pass
 // (the source stored to 8 bits first, then d * (255 - sa) / 255 rounded as
-// the rasterizer's 8-bit blend rounds it, added with saturation), the other
-// modes as their blend shader (blendOver of the layer times its opacity over
-// the picture). Each program is built for one sequence of modes: the number
+// the rasterizer's 8-bit blend rounds it, added with saturation), modes 11
+// to 13 as the fixed-function multiply, screen and linear dodge of older
+// works, made of the same rounded products, modes 1 to 10 as their blend
+// shader (blendOver of the layer times its opacity over the picture). Each program is built for one sequence of modes: the number
 // of layers, their samplers and opacities, their modes and the functions of
 // those modes (taken from the blend shaders' files) are put in where the
 // first marker line stands, and a lay() call a layer, bottom first, where
@@ -42,11 +43,31 @@ vec4 load(ivec4 p) {
     return vec4(p) * (1.0 / 255.0);
 }
 
+// a * b / 255 as the rasterizer's 8-bit blending rounds it.
+ivec4 mul8(ivec4 a, ivec4 b) {
+    ivec4 t = a * b;
+    return (t + (t >> 8) + 128) >> 8;
+}
+
 ivec4 lay(ivec4 picture, vec4 texel, int mode, float opacity) {
-    if (mode == 0) {
+    if (mode == 0 || mode >= 11) {
+        // Fixed-function blending of the source stored to 8 bits, each
+        // product rounded, the sum saturated.
         ivec4 s = store(texel * opacity);
-        ivec4 t = picture * (255 - s.a);
-        return min(s + ((t + (t >> 8) + 128) >> 8), ivec4(255));
+        ivec4 keep = mul8(picture, ivec4(255 - s.a));
+        if (mode == 11) {
+            // Multiply: the source times the picture, over it.
+            return min(mul8(s, picture) + keep, ivec4(255));
+        }
+        if (mode == 12) {
+            // Screen: the picture kept by the source's complement, channel by channel.
+            return min(s + mul8(picture, ivec4(255) - s), ivec4(255));
+        }
+        if (mode == 13) {
+            // Linear dodge: the sum of the colours; alpha as source-over.
+            return min(ivec4(s.rgb + picture.rgb, s.a + keep.a), ivec4(255));
+        }
+        return min(s + keep, ivec4(255));
     }
     return store(blendOver(mode, texel * opacity, load(picture) * 1.0));
 }

@@ -55,8 +55,10 @@ void paintRamp(Layer* layer, quint32 rgb, int seed) {
 // Premultiplied noise: every pixel its own colour and coverage, so a read
 // of a neighbouring texel or a rounding step anywhere shows.
 // Premultiplied noise in a block of the layer (x, y from the bottom left, as
-// the layer's pixels are addressed), the whole layer by default.
-void paintNoise(Layer* layer, quint32 seed, int x = 0, int y = 0, int w = kSide, int h = kSide) {
+// the layer's pixels are addressed), the whole layer by default; alphas
+// below `alphaLimit`.
+void paintNoise(Layer* layer, quint32 seed, int x = 0, int y = 0, int w = kSide, int h = kSide,
+                quint32 alphaLimit = 256) {
     auto* buffer = new uchar[w * h * 4];
     quint32 state = seed * 2654435761u + 1u;
     auto next = [&state] {
@@ -65,7 +67,7 @@ void paintNoise(Layer* layer, quint32 seed, int x = 0, int y = 0, int w = kSide,
     };
     for (int i = 0; i < w * h; ++i) {
         uchar* p = buffer + 4 * i;
-        const quint32 a = next();
+        const quint32 a = next() % alphaLimit;
         for (int c = 0; c < 3; ++c) {
             p[c] = uchar(next() * a / 255);
         }
@@ -185,9 +187,13 @@ private Q_SLOTS:
     void cheaperPathsKeepTheBytes_data() {
         QTest::addColumn<bool>("blendShaders");
         QTest::addColumn<int>("current");  // 6 is a normal layer, 7 a blend mode at 70 %
-        QTest::newRow("blend shaders (newer works)") << true << 6;
-        QTest::newRow("blend shaders, stroke on a blend mode") << true << 7;
-        QTest::newRow("fixed blending (older works)") << false << 6;
+        // Without the background the picture's alpha varies and shows.
+        QTest::addColumn<bool>("background");
+        QTest::newRow("blend shaders (newer works)") << true << 6 << true;
+        QTest::newRow("blend shaders, stroke on a blend mode") << true << 7 << true;
+        QTest::newRow("blend shaders, no background") << true << 6 << false;
+        QTest::newRow("fixed blending (older works)") << false << 6 << true;
+        QTest::newRow("fixed blending, no background") << false << 6 << false;
     }
 
     // The picture and every step of a stroke on a middle layer, composed with
@@ -199,6 +205,7 @@ private Q_SLOTS:
     void cheaperPathsKeepTheBytes() {
         QFETCH(bool, blendShaders);
         QFETCH(int, current);
+        QFETCH(bool, background);
         bool barrier = false;
         bool built = false;
         auto run = [&](bool cheap) {
@@ -223,10 +230,13 @@ private Q_SLOTS:
             for (int i = 0; i < 40; ++i) {
                 Layer* layer = appendCurrentTestLayer(c);
                 GlContextGuard guard(c);
+                // Without the background, faint layers: forty of them leave
+                // the picture's alpha short of opaque, so that it shows.
+                const quint32 alphas = background ? 256 : 16;
                 if (i < 30) {
-                    paintNoise(layer, quint32(i + 1));
+                    paintNoise(layer, quint32(i + 1), 0, 0, kSide, kSide, alphas);
                 } else {
-                    paintNoise(layer, quint32(i + 1), kSide - 16, kSide - 16, 16, 16);
+                    paintNoise(layer, quint32(i + 1), kSide - 16, kSide - 16, 16, 16, alphas);
                 }
                 layer->setBlendMode(i < 24 ? modes[i] : (i * 5) % 11);
                 layer->setClipMaskType(i < 24 ? clips[i] : 0);
@@ -240,6 +250,9 @@ private Q_SLOTS:
             PaintSurface* blendSurface = c->memberTable()->blendSurface;
             if (!blendShaders) {
                 c->memberTable()->blendSurface = nullptr;
+            }
+            if (!background) {
+                c->setBackgroundHidden(0, 0, 0, true, false, false);
             }
             PaintSurface::setInPlaceBlending(cheap);
             c->compositor()->setWholeTexelSampling(cheap);
