@@ -54,7 +54,7 @@ bool LayerCompositor::batchable(ComposeCall& call, const GroupState& group, Laye
     } else if (m < 0 || m > 10) {
         return false;  // drawn with the normal shader by a pass of their own
     }
-    if (!texture_barrier::available()) {
+    if (!LayerBatchProgram::framebufferFetch() && !texture_barrier::available()) {
         return false;
     }
     // Both of the layer's own passes multiply its texels by the opacity as
@@ -97,7 +97,8 @@ void LayerCompositor::flushBatch(ComposeCall& call) {
     }
     LayerBatchProgram* p = nullptr;
     if (blends && shown > 1) {
-        p = ProgramCache::instance()->layerBatchProgram(modes, count);
+        p = ProgramCache::instance()->layerBatchProgram(modes, count,
+                                                        LayerBatchProgram::framebufferFetch());
     }
     if (!p || !p->isLinked()) {
         // Runs of normal layers, single layers, and a batch program the
@@ -113,11 +114,14 @@ void LayerCompositor::flushBatch(ComposeCall& call) {
         return;
     }
     PaintSurface* dest = call.composite;
+    const bool fetch = p->fetchesFramebuffer();
     glViewport(0, 0, canvasWidth_, canvasHeight_);
     if (attached_ != dest->textureId()) {
         attach(dest);
     }
-    texture_barrier::issue();
+    if (!fetch) {
+        texture_barrier::issue();
+    }
     glDisable(GL_BLEND);
     GLuint textures[LayerBatchProgram::kMaxLayers] = {};
     float opacities[LayerBatchProgram::kMaxLayers] = {};
@@ -126,20 +130,24 @@ void LayerCompositor::flushBatch(ComposeCall& call) {
         opacities[i] = batch_[i].opacity;
         view_->setTextureFilter(textures[i], GL_NEAREST);
     }
-    // The picture is read where each fragment writes, whole texels only.
-    view_->setTextureFilter(dest->textureId(), GL_NEAREST);
     p->bind(vao_);
     p->setMvpMatrix(call.targetMatrix)
         ->setInPosition(call.positions, 18)
         ->setInTexcoord(call.texCoords, 12)
-        ->setPicture(dest->textureId())
         ->setLayers(textures, opacities);
+    if (!fetch) {
+        // The picture is read where each fragment writes, whole texels only.
+        view_->setTextureFilter(dest->textureId(), GL_NEAREST);
+        p->setPicture(dest->textureId());
+    }
     glDrawArrays(GL_TRIANGLES, 0, 6);
     p->release();
     for (int i = 0; i < count; ++i) {
         view_->setTextureFilter(textures[i], GL_LINEAR);
     }
-    view_->setTextureFilter(dest->textureId(), GL_LINEAR);
+    if (!fetch) {
+        view_->setTextureFilter(dest->textureId(), GL_LINEAR);
+    }
     dest->renderTexture()->touch();
     batch_.clear();
 }

@@ -34,7 +34,28 @@ int LayerBatchProgram::maxLayers() {
     return layers;
 }
 
-LayerBatchProgram::LayerBatchProgram(const int* modes, int count) {
+namespace {
+bool fetchAllowed = true;
+}  // namespace
+
+bool LayerBatchProgram::framebufferFetch() {
+    static int offered = -1;
+    if (offered < 0) {
+        QOpenGLContext* context = QOpenGLContext::currentContext();
+        if (!context) {
+            return false;
+        }
+        offered = !context->isOpenGLES() &&
+                  context->hasExtension(QByteArrayLiteral("GL_EXT_shader_framebuffer_fetch"));
+    }
+    return fetchAllowed && offered == 1;
+}
+
+void LayerBatchProgram::setFramebufferFetchAllowed(bool allowed) {
+    fetchAllowed = allowed;
+}
+
+LayerBatchProgram::LayerBatchProgram(const int* modes, int count, bool fetch) : fetch_(fetch) {
     count_ = std::min(std::max(count, 1), int(kMaxLayers));
     for (int i = 0; i < count_; ++i) {
         const int mode = (modes && i < count) ? modes[i] : 0;
@@ -50,11 +71,12 @@ void LayerBatchProgram::setShaderPaths() {
     setPaths(QStringLiteral("blit.vsh"), QStringLiteral("layerbatch.fsh"));
 }
 
-QByteArray LayerBatchProgram::keyOf(const int* modes, int count) {
+QByteArray LayerBatchProgram::keyOf(const int* modes, int count, bool fetch) {
     QByteArray key;
     for (int i = 0; i < count; ++i) {
         key.append(char(modes[i]));
     }
+    key.append(fetch ? 'f' : 't');
     return key;
 }
 
@@ -110,6 +132,11 @@ QByteArray LayerBatchProgram::editFragmentSource(const QByteArray& body) const {
     QByteArray out = body;
     out.replace(kMarker, modes);
     out.replace(kLayersMarker, layers);
+    if (fetch_) {
+        out.prepend(
+            "#extension GL_EXT_shader_framebuffer_fetch : require\n"
+            "#define FRAMEBUFFER_FETCH 1\n");
+    }
     return out;
 }
 

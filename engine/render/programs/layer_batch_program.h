@@ -27,12 +27,24 @@ public:
     static constexpr int kFixedLinearDodge = 13;
 
     // Modes 0 to kFixedLinearDodge, bottom first; the count is clamped to
-    // 1 .. kMaxLayers (the caller keeps it within maxLayers()).
-    LayerBatchProgram(const int* modes, int count);
+    // 1 .. kMaxLayers (the caller keeps it within maxLayers()). With
+    // `fetch` the program reads the picture by framebuffer fetch (see
+    // framebufferFetch()), else from its texture (setPicture).
+    LayerBatchProgram(const int* modes, int count, bool fetch);
 
-    // The key of a sequence of modes: one byte a layer.
-    static QByteArray keyOf(const int* modes, int count);
+    // Whether batches read the picture by framebuffer fetch: where the
+    // current context offers it (GL_EXT_shader_framebuffer_fetch, desktop
+    // OpenGL) and tests have not turned it off. A pass that reads the
+    // picture's texture needs a barrier, and on the software rasterizer a
+    // wait for every pass before it; a fetch reads in order with them.
+    static bool framebufferFetch();
+    static void setFramebufferFetchAllowed(bool allowed);
+
+    // The key of a sequence of modes: one byte a layer, then the way the
+    // picture is read.
+    static QByteArray keyOf(const int* modes, int count, bool fetch);
     int layerCount() const { return count_; }
+    bool fetchesFramebuffer() const { return fetch_; }
 
     void release() override;
     void resolveLocations() override;
@@ -41,7 +53,9 @@ public:
     LayerBatchProgram* setInPosition(const float* data, int count);  // 3 a vertex, buffer 0
     LayerBatchProgram* setInTexcoord(const float* data, int count);  // 2 a vertex, buffer 1
     LayerBatchProgram* setMvpMatrix(const QMatrix4x4& matrix);
-    LayerBatchProgram* setPicture(GLuint texture);  // unit 0, read where each fragment writes
+    // Unit 0, read where each fragment writes; not for a program that
+    // fetches the framebuffer (the picture must not be bound for sampling).
+    LayerBatchProgram* setPicture(GLuint texture);
     // Units 1 to layerCount(), in the order of the modes the program was
     // built for; opacities as the layers' own passes take them.
     LayerBatchProgram* setLayers(const GLuint* textures, const float* opacities);
@@ -52,6 +66,7 @@ protected:
 private:
     int modes_[kMaxLayers] = {};
     int count_ = 0;
+    bool fetch_ = false;
     int inPositionLocation_ = -1;
     int inTexcoordLocation_ = -1;
     int mvpMatrixLocation_ = -1;

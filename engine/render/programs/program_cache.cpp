@@ -56,8 +56,8 @@ BlitProgram* ProgramCache::blitCopyProgram() {
     }
     return blitCopy_;
 }
-LayerBatchProgram* ProgramCache::layerBatchProgram(const int* modes, int count) {
-    const QByteArray key = LayerBatchProgram::keyOf(modes, count);
+LayerBatchProgram* ProgramCache::layerBatchProgram(const int* modes, int count, bool fetch) {
+    const QByteArray key = LayerBatchProgram::keyOf(modes, count, fetch);
     auto found = layerBatches_.find(key);
     if (found != layerBatches_.end()) {
         found->lastUse = ++layerBatchUses_;
@@ -74,7 +74,7 @@ LayerBatchProgram* ProgramCache::layerBatchProgram(const int* modes, int count) 
         layerBatches_.erase(oldest);
     }
     LayerBatchEntry entry;
-    entry.program = new LayerBatchProgram(modes, count);
+    entry.program = new LayerBatchProgram(modes, count, fetch);
     entry.lastUse = ++layerBatchUses_;
     layerBatches_.insert(key, entry);
     return entry.program;

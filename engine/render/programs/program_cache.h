@@ -57,7 +57,7 @@ public:
     // least recently is deleted (with a context of the group current, as for
     // every call here).
     static constexpr int kMaxLayerBatchPrograms = 64;
-    LayerBatchProgram* layerBatchProgram(const int* modes, int count);
+    LayerBatchProgram* layerBatchProgram(const int* modes, int count, bool fetch);
     int layerBatchProgramCount() const { return layerBatches_.size(); }
 
     // The program of a blend mode, or null when none has been added yet.

@@ -1,6 +1,7 @@
 // Several layers composed over the picture in one pass, in place: each
-// fragment reads the picture's own pixel once (the same texture coordinates
-// as the layers, nearest sampling), lays its layers over it and
+// fragment reads the picture's own pixel once (by framebuffer fetch where the
+// context has it, else from the picture's texture behind a barrier, with the
+// same texture coordinates as the layers, nearest sampling), lays its layers over it and
 // writes it once. It must give the bytes of drawing the layers one by
 // one, so between layers the colour goes through what storing it in the
 // 8-bit picture and reading it back does (round to nearest even of c * 255,
@@ -20,9 +21,14 @@
 // so a mode chosen at run time would cost every layer all the modes.
 in vec2 vTexcoord;
 
+#ifdef FRAMEBUFFER_FETCH
+// The picture's pixel as the fragment finds it, in order with the passes
+// before: no barrier, and no wait for them to finish.
+inout vec4 fragColor;
+#else
 uniform sampler2D pictureTex;
-
 out vec4 fragColor;
+#endif
 
 //@BLEND_MODES@
 
@@ -73,7 +79,11 @@ ivec4 lay(ivec4 picture, vec4 texel, int mode, float opacity) {
 }
 
 void main() {
+#ifdef FRAMEBUFFER_FETCH
+    ivec4 p = ivec4(fragColor * 255.0 + 0.5);
+#else
     ivec4 p = ivec4(texture(pictureTex, vTexcoord) * 255.0 + 0.5);
+#endif
     //@LAYERS@
     fragColor = load(p);
 }

@@ -23,6 +23,7 @@
 #include "engine/render/brush_registry.h"
 #include "engine/render/layer.h"
 #include "engine/render/paint_surface.h"
+#include "engine/render/programs/layer_batch_program.h"
 #include "engine/render/programs/program_cache.h"
 #include "engine/render/texture_barrier.h"
 #include "support/fresh_data_home.h"
@@ -208,7 +209,8 @@ private Q_SLOTS:
         QFETCH(bool, background);
         bool barrier = false;
         bool built = false;
-        auto run = [&](bool cheap) {
+        bool fetchOffered = false;
+        auto run = [&](bool cheap, bool fetch) {
             QList<QByteArray> frames;
             auto canvas = makeTestCanvas(home_, kSide, &folder_);
             if (!canvas) {
@@ -246,7 +248,9 @@ private Q_SLOTS:
             {
                 GlContextGuard guard(c);
                 barrier = texture_barrier::available();
+                fetchOffered = LayerBatchProgram::framebufferFetch();
             }
+            LayerBatchProgram::setFramebufferFetchAllowed(fetch);
             PaintSurface* blendSurface = c->memberTable()->blendSurface;
             if (!blendShaders) {
                 c->memberTable()->blendSurface = nullptr;
@@ -275,19 +279,29 @@ private Q_SLOTS:
                 built = true;
             }
             PaintSurface::setInPlaceBlending(true);
+            LayerBatchProgram::setFramebufferFetchAllowed(true);
             c->memberTable()->blendSurface = blendSurface;
             return frames;
         };
-        const QList<QByteArray> plain = run(false);
-        const QList<QByteArray> cheap = run(true);
+        const QList<QByteArray> plain = run(false, false);
+        // Batches read the picture by framebuffer fetch where the context
+        // has it, else from its texture behind a barrier: both ways.
+        const QList<QByteArray> fetched = run(true, true);
+        const QList<QByteArray> sampled = run(true, false);
         QVERIFY2(!built, "a batch program was built during the stroke");
         QCOMPARE(plain.size(), 7);
-        QCOMPARE(cheap.size(), plain.size());
-        // The in-place and batch paths need the barrier; without one the
-        // canvas keeps the scratch path and this compares it with itself.
+        // The in-place and batch paths need the barrier or the fetch; without
+        // them the canvas keeps the scratch path and this compares it with itself.
         QVERIFY2(barrier, "no texture barrier in the canvas's context");
-        for (int i = 0; i < plain.size(); ++i) {
-            QVERIFY2(cheap[i] == plain[i], qPrintable(QStringLiteral("frame %1 differs").arg(i)));
+        QVERIFY2(fetchOffered, "no framebuffer fetch in the canvas's context");
+        for (const QList<QByteArray>* cheap : {&fetched, &sampled}) {
+            QCOMPARE(cheap->size(), plain.size());
+            for (int i = 0; i < plain.size(); ++i) {
+                QVERIFY2(cheap->at(i) == plain[i],
+                         qPrintable(QStringLiteral("frame %1 differs (%2)")
+                                        .arg(i)
+                                        .arg(cheap == &fetched ? "fetched" : "sampled")));
+            }
         }
         QVERIFY(plain.first() != plain.last());  // the stroke painted
     }

@@ -310,11 +310,11 @@ private Q_SLOTS:
         ProgramCache* cache = ProgramCache::instance();
         const int multiplyOverNormal[] = {0, 2};
         const int normalOverMultiply[] = {2, 0};
-        LayerBatchProgram* first = cache->layerBatchProgram(multiplyOverNormal, 2);
+        LayerBatchProgram* first = cache->layerBatchProgram(multiplyOverNormal, 2, false);
         QVERIFY(first->isLinked());
         QCOMPARE(first->layerCount(), 2);
-        QCOMPARE(cache->layerBatchProgram(multiplyOverNormal, 2), first);
-        LayerBatchProgram* reversed = cache->layerBatchProgram(normalOverMultiply, 2);
+        QCOMPARE(cache->layerBatchProgram(multiplyOverNormal, 2, false), first);
+        LayerBatchProgram* reversed = cache->layerBatchProgram(normalOverMultiply, 2, false);
         QVERIFY(reversed != first);
         QVERIFY(reversed->isLinked());
 
@@ -324,14 +324,15 @@ private Q_SLOTS:
             int modes[LayerBatchProgram::kMaxLayers] = {};
             const int count = 3 + n % 12;
             for (int i = 0; i < count; ++i) {
-                modes[i] = (n + i * 7) % 11;
+                modes[i] = (n + i * 7) % 14;
             }
             modes[0] = 1 + n % 10;
             modes[1] = n / 10;
-            LayerBatchProgram* program = cache->layerBatchProgram(modes, count);
+            LayerBatchProgram* program = cache->layerBatchProgram(modes, count,
+                                                                  n % 2 == 1 && LayerBatchProgram::framebufferFetch());
             QVERIFY2(program->isLinked(), qPrintable(QString::number(n)));
             QCOMPARE(program->layerCount(), count);
-            QCOMPARE(cache->layerBatchProgram(multiplyOverNormal, 2), first);
+            QCOMPARE(cache->layerBatchProgram(multiplyOverNormal, 2, false), first);
             QVERIFY(cache->layerBatchProgramCount() <= ProgramCache::kMaxLayerBatchPrograms);
         }
         QCOMPARE(cache->layerBatchProgramCount(), ProgramCache::kMaxLayerBatchPrograms);
@@ -346,9 +347,18 @@ private Q_SLOTS:
         for (int i = 0; i < most; ++i) {
             longest[i] = i % 11;
         }
-        LayerBatchProgram* program = cache->layerBatchProgram(longest, most);
+        // Both ways of reading the picture, where the context fetches the
+        // framebuffer; a program of its own for each.
+        LayerBatchProgram* program = cache->layerBatchProgram(longest, most, false);
         QVERIFY(program->isLinked());
         QCOMPARE(program->layerCount(), most);
+        QVERIFY(!program->fetchesFramebuffer());
+        if (LayerBatchProgram::framebufferFetch()) {
+            LayerBatchProgram* fetching = cache->layerBatchProgram(longest, most, true);
+            QVERIFY(fetching != program);
+            QVERIFY(fetching->isLinked());
+            QVERIFY(fetching->fetchesFramebuffer());
+        }
         QCOMPARE(glGetError(), GLenum(GL_NO_ERROR));
     }
 
