@@ -176,10 +176,13 @@ public:
 private:
     // `source` times srcLayerOpacity laid by its blend mode over this
     // surface (times dstLayerOpacity) into whatever is attached; with
-    // readSelfTexelwise this surface is read with nearest sampling.
+    // readSelfTexelwise this surface is read with nearest sampling. With
+    // `fetch` this surface is what is attached and the pass reads it by
+    // framebuffer fetch, not as a texture.
     void drawLayerBlend(PaintSurface* source, int blendMode, float srcLayerOpacity,
                         float dstLayerOpacity, bool dstLockAlpha, const QMatrix4x4& matrix,
-                        const float* positions, const float* texCoords, bool readSelfTexelwise);
+                        const float* positions, const float* texCoords, bool readSelfTexelwise,
+                        bool fetch = false);
     bool blendInPlace(PaintSurface* source, float srcLayerOpacity, const PassGeometry& pass,
                       const float* texCoords, float dstLayerOpacity, bool dstLockAlpha,
                       int blendMode, int blitType, bool needAA, float scal);

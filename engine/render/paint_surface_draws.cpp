@@ -390,8 +390,9 @@ void PaintSurface::composeLayer(int workMode, PaintSurface* aaSource, PaintSurfa
                                 pass.canvasPositions &&
                                 std::equal(pass.targetPositions, pass.targetPositions + 18,
                                            pass.canvasPositions);
+    const bool fetch = Program::framebufferFetch();
     const bool inPlace = inPlaceBlending && canvasSized && targetIsCanvas &&
-                         texture_barrier::available();
+                         (fetch || texture_barrier::available());
     if (inPlace) {
         GLint attached = 0;
         glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
@@ -400,17 +401,22 @@ void PaintSurface::composeLayer(int workMode, PaintSurface* aaSource, PaintSurfa
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                                    textureId(), 0);
         }
-        texture_barrier::issue();
+        if (!fetch) {
+            texture_barrier::issue();
+        }
     } else {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                                scratch->textureId(), 0);
     }
-    BlendProgram* p = ProgramCache::instance()->blendProgram(blendMode);
+    // In place with framebuffer fetch the picture is not read as a texture.
+    const bool fetched = inPlace && fetch;
+    BlendProgram* p = fetched ? ProgramCache::instance()->blendFetchProgram(blendMode)
+                              : ProgramCache::instance()->blendProgram(blendMode);
     p->bind(vao_);
     glDisable(GL_BLEND);
     glViewport(0, 0, pass.canvasWidth, pass.canvasHeight);
     const bool sameSize = scratch->width() == width() && scratch->height() == height();
-    const bool readSelfTexelwise = sameSize || inPlace;
+    const bool readSelfTexelwise = (sameSize || inPlace) && !fetched;
     view_->setTextureFilter(aaSource->textureId(), GL_NEAREST);
     view_->setTextureFilter(canvasSource->textureId(), GL_NEAREST);
     view_->setTextureFilter(srcLayer->textureId(), GL_NEAREST);
@@ -421,7 +427,7 @@ void PaintSurface::composeLayer(int workMode, PaintSurface* aaSource, PaintSurfa
         ->setAaTex(aaSource->textureId())
         ->setCanvasTex(canvasSource->textureId())
         ->setSrcLayerTex(srcLayer->textureId())
-        ->setDstLayerTex(textureId())
+        ->setDstLayerTex(fetched ? 0 : textureId())
         ->setUseAaTex(true)
         ->setBrushOpacity(brushOpacity)
         ->setSrcLayerOpacity(srcLayerOpacity)
@@ -580,7 +586,9 @@ bool PaintSurface::blendInPlace(PaintSurface* source, float srcLayerOpacity,
                              source->width() == width() && source->height() == height();
     const bool plainCopy =
         blitType != 1 && blitType != 2 && (!needAA || scal <= 0.0f || scal >= 1.0f);
-    if (!inPlaceBlending || !canvasSized || !plainCopy || !texture_barrier::available()) {
+    const bool fetch = Program::framebufferFetch();
+    if (!inPlaceBlending || !canvasSized || !plainCopy ||
+        (!fetch && !texture_barrier::available())) {
         return false;
     }
     GLint attached = 0;
@@ -589,12 +597,15 @@ bool PaintSurface::blendInPlace(PaintSurface* source, float srcLayerOpacity,
     if (GLuint(attached) != textureId()) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textureId(), 0);
     }
-    // Each fragment reads the picture's own pixel and writes it once: the
-    // barrier makes the earlier draws into the picture visible to the read.
-    texture_barrier::issue();
+    // Each fragment reads the picture's own pixel and writes it once: by
+    // framebuffer fetch, in order with the draws before, or from the
+    // picture's texture, which the barrier makes those draws visible to.
+    if (!fetch) {
+        texture_barrier::issue();
+    }
     glViewport(0, 0, pass.canvasWidth, pass.canvasHeight);
     drawLayerBlend(source, blendMode, srcLayerOpacity, dstLayerOpacity, dstLockAlpha,
-                   pass.canvasMatrix, pass.canvasPositions, texCoords, true);
+                   pass.canvasMatrix, pass.canvasPositions, texCoords, !fetch, fetch);
     texture_->touch();
     return true;
 }
@@ -602,8 +613,9 @@ bool PaintSurface::blendInPlace(PaintSurface* source, float srcLayerOpacity,
 void PaintSurface::drawLayerBlend(PaintSurface* source, int blendMode, float srcLayerOpacity,
                                   float dstLayerOpacity, bool dstLockAlpha,
                                   const QMatrix4x4& matrix, const float* positions,
-                                  const float* texCoords, bool readSelfTexelwise) {
-    BlendProgram* p = ProgramCache::instance()->blendProgram(blendMode);
+                                  const float* texCoords, bool readSelfTexelwise, bool fetch) {
+    BlendProgram* p = fetch ? ProgramCache::instance()->blendFetchProgram(blendMode)
+                            : ProgramCache::instance()->blendProgram(blendMode);
     p->bind(vao_);
     glDisable(GL_BLEND);
     view_->setTextureFilter(source->textureId(), GL_NEAREST);
@@ -612,7 +624,7 @@ void PaintSurface::drawLayerBlend(PaintSurface* source, int blendMode, float src
     }
     p->setMvpMatrix(matrix)
         ->setSrcLayerTex(source->textureId())
-        ->setDstLayerTex(textureId())
+        ->setDstLayerTex(fetch ? 0 : textureId())
         ->setUseAaTex(false)
         ->setSrcLayerOpacity(srcLayerOpacity)
         ->setDstLayerOpacity(dstLayerOpacity)

@@ -2,7 +2,7 @@
 
 #include <QMatrix4x4>
 
-BlendProgram::BlendProgram(int mode) : mode_(mode) {
+BlendProgram::BlendProgram(int mode, bool fetch) : mode_(mode), fetch_(fetch) {
     createBuffers(2);
     setShaderPaths();
     build();
@@ -18,6 +18,15 @@ QString BlendProgram::fragmentFileForMode(int mode) {
     // Read as unsigned, a negative mode is out of range as well.
     return QLatin1String("blends/") +
            QLatin1String(unsigned(mode) <= 10u ? kFiles[mode] : kFiles[0]);
+}
+
+QByteArray BlendProgram::editFragmentSource(const QByteArray& body) const {
+    if (!fetch_) {
+        return body;
+    }
+    return "#extension GL_EXT_shader_framebuffer_fetch : require\n"
+           "#define FRAMEBUFFER_FETCH 1\n" +
+           body;
 }
 
 void BlendProgram::setShaderPaths() {

@@ -7,11 +7,15 @@ class QMatrix4x4;
 // Composites layers, and a layer with its stroke, by layer blend mode.
 class BlendProgram : public Program {
 public:
-    explicit BlendProgram(int mode);
+    // With `fetch`, the variant drawn in place: the backdrop is the pixel
+    // each fragment writes, read by framebuffer fetch (see
+    // Program::framebufferFetch()) instead of from dstLayerTex.
+    explicit BlendProgram(int mode, bool fetch = false);
 
     // The fragment file of a layer blend mode; modes outside 0 to 10 draw as normal.
     static QString fragmentFileForMode(int mode);
     int mode() const { return mode_; }
+    bool fetchesFramebuffer() const { return fetch_; }
 
     void release() override;
     void resolveLocations() override;
@@ -37,8 +41,12 @@ public:
     BlendProgram* setIsHollow(bool value);
     BlendProgram* setEraser(bool value);
 
+protected:
+    QByteArray editFragmentSource(const QByteArray& body) const override;
+
 private:
     int mode_ = 0;
+    bool fetch_ = false;
     int inPositionLocation_ = -1;
     int inTexcoordLocation_ = -1;
     int mvpMatrixLocation_ = -1;

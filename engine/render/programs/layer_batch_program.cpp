@@ -34,27 +34,6 @@ int LayerBatchProgram::maxLayers() {
     return layers;
 }
 
-namespace {
-bool fetchAllowed = true;
-}  // namespace
-
-bool LayerBatchProgram::framebufferFetch() {
-    static int offered = -1;
-    if (offered < 0) {
-        QOpenGLContext* context = QOpenGLContext::currentContext();
-        if (!context) {
-            return false;
-        }
-        offered = !context->isOpenGLES() &&
-                  context->hasExtension(QByteArrayLiteral("GL_EXT_shader_framebuffer_fetch"));
-    }
-    return fetchAllowed && offered == 1;
-}
-
-void LayerBatchProgram::setFramebufferFetchAllowed(bool allowed) {
-    fetchAllowed = allowed;
-}
-
 LayerBatchProgram::LayerBatchProgram(const int* modes, int count, bool fetch) : fetch_(fetch) {
     count_ = std::min(std::max(count, 1), int(kMaxLayers));
     for (int i = 0; i < count_; ++i) {

@@ -29,16 +29,8 @@ public:
     // Modes 0 to kFixedLinearDodge, bottom first; the count is clamped to
     // 1 .. kMaxLayers (the caller keeps it within maxLayers()). With
     // `fetch` the program reads the picture by framebuffer fetch (see
-    // framebufferFetch()), else from its texture (setPicture).
+    // Program::framebufferFetch()), else from its texture (setPicture).
     LayerBatchProgram(const int* modes, int count, bool fetch);
-
-    // Whether batches read the picture by framebuffer fetch: where the
-    // current context offers it (GL_EXT_shader_framebuffer_fetch, desktop
-    // OpenGL) and tests have not turned it off. A pass that reads the
-    // picture's texture needs a barrier, and on the software rasterizer a
-    // wait for every pass before it; a fetch reads in order with them.
-    static bool framebufferFetch();
-    static void setFramebufferFetchAllowed(bool allowed);
 
     // The key of a sequence of modes: one byte a layer, then the way the
     // picture is read.

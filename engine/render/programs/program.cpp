@@ -239,3 +239,24 @@ void Program::releaseWith(std::initializer_list<int> attributeLocations, int uni
     }
     Program::release();
 }
+
+namespace {
+bool fetchAllowed = true;
+}  // namespace
+
+bool Program::framebufferFetch() {
+    static int offered = -1;
+    if (offered < 0) {
+        QOpenGLContext* context = QOpenGLContext::currentContext();
+        if (!context) {
+            return false;
+        }
+        offered = !context->isOpenGLES() &&
+                  context->hasExtension(QByteArrayLiteral("GL_EXT_shader_framebuffer_fetch"));
+    }
+    return fetchAllowed && offered == 1;
+}
+
+void Program::setFramebufferFetchAllowed(bool allowed) {
+    fetchAllowed = allowed;
+}

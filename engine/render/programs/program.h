@@ -53,6 +53,14 @@ public:
     bool isKeptBound();
     // Performs a put-off release of the current context, if any.
     static void releaseKept();
+    // Whether programs drawn in place may read the pixel they write by
+    // framebuffer fetch: where the current context offers it
+    // (GL_EXT_shader_framebuffer_fetch, desktop OpenGL; read once) and tests
+    // have not turned it off. Reading the picture's texture instead needs a
+    // barrier, and on the software rasterizer a wait for every pass before
+    // it; a fetch reads in order with them.
+    static bool framebufferFetch();
+    static void setFramebufferFetchAllowed(bool allowed);
     virtual void resolveLocations() = 0;
     virtual void setShaderPaths() = 0;
 

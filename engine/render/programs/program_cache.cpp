@@ -116,6 +116,15 @@ BrushCrossProgram* ProgramCache::brushCrossProgram() {
     return slot(brushCross_);
 }
 
+BlendProgram* ProgramCache::blendFetchProgram(int mode) {
+    BlendProgram* program = blendFetchPrograms_.value(mode, nullptr);
+    if (!program) {
+        program = new BlendProgram(mode, true);
+        blendFetchPrograms_.insert(mode, program);
+    }
+    return program;
+}
+
 BlendProgram* ProgramCache::findBlendProgram(int mode) const {
     return blendPrograms_.value(mode, nullptr);
 }

@@ -68,6 +68,9 @@ public:
     // Looks the mode up and builds and adds its program when absent. Modes 11
     // and 12 (and any other) get an entry of their own with the normal shader.
     BlendProgram* blendProgram(int mode);
+    // The in-place variant of a mode's program, which fetches its backdrop
+    // from the framebuffer; built on first use.
+    BlendProgram* blendFetchProgram(int mode);
     int blendProgramCount() const { return blendPrograms_.size(); }
 
 private:
@@ -100,4 +103,5 @@ private:
     QHash<QByteArray, LayerBatchEntry> layerBatches_;
     quint64 layerBatchUses_ = 0;
     QHash<int, BlendProgram*> blendPrograms_;
+    QHash<int, BlendProgram*> blendFetchPrograms_;
 };

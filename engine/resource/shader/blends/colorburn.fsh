@@ -36,7 +36,13 @@ uniform bool useShape;
 uniform bool isHollow;
 uniform bool eraser;
 
+#ifdef FRAMEBUFFER_FETCH
+// Drawn in place: the backdrop is the pixel the fragment writes, read in
+// order with the passes before it (dstLayerTex is not read).
+inout vec4 fragColor;
+#else
 out vec4 fragColor;
+#endif
 
 // ---- blend mode ----
 // Colour burn.
@@ -101,5 +107,10 @@ void main() {
     if (mergeType == 2) {
         layer = layerWithStroke(layer);
     }
-    fragColor = blendOver(layer * srcLayerOpacity, texture(dstLayerTex, vTexcoord) * dstLayerOpacity);
+#ifdef FRAMEBUFFER_FETCH
+    vec4 backdrop = fragColor;
+#else
+    vec4 backdrop = texture(dstLayerTex, vTexcoord);
+#endif
+    fragColor = blendOver(layer * srcLayerOpacity, backdrop * dstLayerOpacity);
 }
