@@ -147,32 +147,28 @@ class TestE2ePaintSession : public QObject {
     }
 
     // The brush's red, not the black brush cursor.
-    static int redPixels(const QImage& shot, const QRect& area) {
+    static int countPixels(const QImage& shot, const QRect& area,
+                           const std::function<bool(QRgb)>& matches) {
         int n = 0;
         for (int y = area.top(); y <= area.bottom(); ++y) {
             for (int x = area.left(); x <= area.right(); ++x) {
-                const QRgb p = shot.pixel(x, y);
-                if (qRed(p) > 150 && qGreen(p) < 150 && qBlue(p) < 150) {
-                    ++n;
-                }
+                n += matches(shot.pixel(x, y)) ? 1 : 0;
             }
         }
         return n;
     }
 
+    static int redPixels(const QImage& shot, const QRect& area) {
+        return countPixels(shot, area, [](QRgb p) {
+            return qRed(p) > 150 && qGreen(p) < 150 && qBlue(p) < 150;
+        });
+    }
+
     // The brush cursor's dark grey cross, drawn over the canvas while the
     // pointer is on it.
     static int cursorPixels(const QImage& shot, const QRect& area) {
-        int n = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            for (int x = area.left(); x <= area.right(); ++x) {
-                const QRgb p = shot.pixel(x, y);
-                if (qRed(p) < 64 && qGreen(p) < 64 && qBlue(p) < 64) {
-                    ++n;
-                }
-            }
-        }
-        return n;
+        return countPixels(shot, area,
+                           [](QRgb p) { return qRed(p) < 64 && qGreen(p) < 64 && qBlue(p) < 64; });
     }
 
     static int inkPixels(const QImage& shot, const QRect& doc) {
