@@ -165,13 +165,16 @@ public:
                               float srcLayerOpacity, const PassGeometry& pass,
                               const float* texCoords, float dstLayerOpacity, bool dstLockAlpha,
                               int blendMode, bool needAA, float scal);
-    // Where the context offers a texture barrier, a canvas-sized blend whose
-    // copy back would be exact blends straight into this picture (each
-    // fragment reading only the pixel it writes) and leaves the scratch
-    // alone: the same bytes for one render pass instead of two. Off: always
-    // through the scratch, as tests compare.
+    // Where a pass can read the pixel it writes (canReadOwnPixels), a
+    // canvas-sized blend whose copy back would be exact blends straight into
+    // this picture and leaves the scratch alone: the same bytes for one
+    // render pass instead of two. Off: always through the scratch, as tests
+    // compare.
     static void setInPlaceBlending(bool on);
     static bool inPlaceBlendingOn();
+    // Whether the current context lets a pass read the pixel it writes: by
+    // framebuffer fetch, or from the attached texture behind a barrier.
+    static bool canReadOwnPixels();
 
 private:
     // `source` times srcLayerOpacity laid by its blend mode over this
@@ -183,6 +186,10 @@ private:
                         float dstLayerOpacity, bool dstLockAlpha, const QMatrix4x4& matrix,
                         const float* positions, const float* texCoords, bool readSelfTexelwise,
                         bool fetch = false);
+    // Attaches this surface (when it is not yet) for a pass that reads the
+    // pixels it writes; without `fetch` the barrier makes the earlier draws
+    // visible to the pass's texture reads.
+    void beginInPlacePass(bool fetch);
     bool blendInPlace(PaintSurface* source, float srcLayerOpacity, const PassGeometry& pass,
                       const float* texCoords, float dstLayerOpacity, bool dstLockAlpha,
                       int blendMode, int blitType, bool needAA, float scal);

@@ -41,6 +41,22 @@ bool PaintSurface::inPlaceBlendingOn() {
     return inPlaceBlending;
 }
 
+bool PaintSurface::canReadOwnPixels() {
+    return Program::framebufferFetch() || texture_barrier::available();
+}
+
+void PaintSurface::beginInPlacePass(bool fetch) {
+    GLint attached = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+    if (GLuint(attached) != textureId()) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textureId(), 0);
+    }
+    if (!fetch) {
+        texture_barrier::issue();
+    }
+}
+
 void PaintSurface::blitTexture(float opacity, bool premultipliedBlend, int blitType,
                                QMatrix4x4* matrix, const float* positions, bool nearest,
                                const float* texCoords, int blendKind, const void* separateAlpha,
@@ -380,8 +396,8 @@ void PaintSurface::composeLayer(int workMode, PaintSurface* aaSource, PaintSurfa
     // As for the layers without a stroke: where the copy back from the
     // scratch would be an exact copy (the picture, the layer and the pass
     // into the target all canvas-sized and one to one), the pass writes its
-    // result straight into the picture behind a barrier, each fragment
-    // reading only the pixel it writes: one pass and one wait instead of two.
+    // result straight into the picture, each fragment reading only the pixel
+    // it writes: one pass instead of two.
     const bool canvasSized = width() == pass.canvasWidth && height() == pass.canvasHeight &&
                              srcLayer->width() == width() && srcLayer->height() == height();
     const bool targetIsCanvas = pass.targetWidth == pass.canvasWidth &&
@@ -390,20 +406,10 @@ void PaintSurface::composeLayer(int workMode, PaintSurface* aaSource, PaintSurfa
                                 pass.canvasPositions &&
                                 std::equal(pass.targetPositions, pass.targetPositions + 18,
                                            pass.canvasPositions);
+    const bool inPlace = inPlaceBlending && canvasSized && targetIsCanvas && canReadOwnPixels();
     const bool fetch = Program::framebufferFetch();
-    const bool inPlace = inPlaceBlending && canvasSized && targetIsCanvas &&
-                         (fetch || texture_barrier::available());
     if (inPlace) {
-        GLint attached = 0;
-        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
-        if (GLuint(attached) != textureId()) {
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                                   textureId(), 0);
-        }
-        if (!fetch) {
-            texture_barrier::issue();
-        }
+        beginInPlacePass(fetch);
     } else {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                                scratch->textureId(), 0);
@@ -586,23 +592,14 @@ bool PaintSurface::blendInPlace(PaintSurface* source, float srcLayerOpacity,
                              source->width() == width() && source->height() == height();
     const bool plainCopy =
         blitType != 1 && blitType != 2 && (!needAA || scal <= 0.0f || scal >= 1.0f);
-    const bool fetch = Program::framebufferFetch();
-    if (!inPlaceBlending || !canvasSized || !plainCopy ||
-        (!fetch && !texture_barrier::available())) {
+    if (!inPlaceBlending || !canvasSized || !plainCopy || !canReadOwnPixels()) {
         return false;
-    }
-    GLint attached = 0;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
-    if (GLuint(attached) != textureId()) {
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textureId(), 0);
     }
     // Each fragment reads the picture's own pixel and writes it once: by
     // framebuffer fetch, in order with the draws before, or from the
-    // picture's texture, which the barrier makes those draws visible to.
-    if (!fetch) {
-        texture_barrier::issue();
-    }
+    // picture's texture behind the barrier.
+    const bool fetch = Program::framebufferFetch();
+    beginInPlacePass(fetch);
     glViewport(0, 0, pass.canvasWidth, pass.canvasHeight);
     drawLayerBlend(source, blendMode, srcLayerOpacity, dstLayerOpacity, dstLockAlpha,
                    pass.canvasMatrix, pass.canvasPositions, texCoords, !fetch, fetch);

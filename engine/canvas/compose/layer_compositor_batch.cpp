@@ -4,8 +4,9 @@
 // in place) is laid up to thirty-one at a time (as many as the context has
 // texture units beside the picture's) by one pass that reads the
 // picture once. On the software rasterizer every pass that reads the
-// picture waits for the one before it, so a stroke step over fifty layers
-// paid fifty waits; the batch gives the same bytes with a wait a batch.
+// picture's texture waits for the one before it, so a stroke step over fifty
+// layers paid fifty waits; the batch gives the same bytes with one pass a
+// batch, and no wait at all where it reads by framebuffer fetch.
 // Each sequence of modes has a program of its own (see layerbatch.fsh): the
 // first use of a sequence compiles it, which the driver's shader cache keeps
 // for later sessions.
@@ -54,7 +55,7 @@ bool LayerCompositor::batchable(ComposeCall& call, const GroupState& group, Laye
     } else if (m < 0 || m > 10) {
         return false;  // drawn with the normal shader by a pass of their own
     }
-    if (!LayerBatchProgram::framebufferFetch() && !texture_barrier::available()) {
+    if (!PaintSurface::canReadOwnPixels()) {
         return false;
     }
     // Both of the layer's own passes multiply its texels by the opacity as

@@ -21,12 +21,7 @@ QString BlendProgram::fragmentFileForMode(int mode) {
 }
 
 QByteArray BlendProgram::editFragmentSource(const QByteArray& body) const {
-    if (!fetch_) {
-        return body;
-    }
-    return "#extension GL_EXT_shader_framebuffer_fetch : require\n"
-           "#define FRAMEBUFFER_FETCH 1\n" +
-           body;
+    return fetch_ ? withFramebufferFetch(body) : body;
 }
 
 void BlendProgram::setShaderPaths() {

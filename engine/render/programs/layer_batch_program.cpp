@@ -64,6 +64,9 @@ QByteArray LayerBatchProgram::editFragmentSource(const QByteArray& body) const {
     // renamed by mode, so that the batch computes exactly what each shader
     // computes; the others are left out. blendColor0 is always there: it
     // ends the dispatch.
+    if (!body.contains(kMarker) || !body.contains(kLayersMarker)) {
+        return QByteArray();  // fails to compile: the canvas keeps the layer passes
+    }
     bool used[kModes] = {true};
     for (int i = 0; i < count_; ++i) {
         if (modes_[i] < kModes) {
@@ -105,18 +108,10 @@ QByteArray LayerBatchProgram::editFragmentSource(const QByteArray& body) const {
         layers += "    p = lay(p, texture(layer" + n + ", vTexcoord), " +
                   QByteArray::number(modes_[i]) + ", layerOpacity[" + n + "]);\n";
     }
-    if (!body.contains(kMarker) || !body.contains(kLayersMarker)) {
-        return QByteArray();
-    }
     QByteArray out = body;
     out.replace(kMarker, modes);
     out.replace(kLayersMarker, layers);
-    if (fetch_) {
-        out.prepend(
-            "#extension GL_EXT_shader_framebuffer_fetch : require\n"
-            "#define FRAMEBUFFER_FETCH 1\n");
-    }
-    return out;
+    return fetch_ ? withFramebufferFetch(out) : out;
 }
 
 void LayerBatchProgram::resolveLocations() {

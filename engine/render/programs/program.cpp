@@ -260,3 +260,10 @@ bool Program::framebufferFetch() {
 void Program::setFramebufferFetchAllowed(bool allowed) {
     fetchAllowed = allowed;
 }
+
+QByteArray Program::withFramebufferFetch(const QByteArray& body) {
+    return QByteArrayLiteral(
+               "#extension GL_EXT_shader_framebuffer_fetch : require\n"
+               "#define FRAMEBUFFER_FETCH 1\n") +
+           body;
+}

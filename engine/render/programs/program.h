@@ -88,6 +88,9 @@ protected:
     // The fragment shader's text as build() compiles it: the file's own text
     // unless a program puts something in.
     virtual QByteArray editFragmentSource(const QByteArray& body) const { return body; }
+    // `body` with framebuffer fetch enabled and FRAMEBUFFER_FETCH defined,
+    // for shaders that read the pixel they write one way or the other.
+    static QByteArray withFramebufferFetch(const QByteArray& body);
     int attributeLocation(const char* name);
     int uniformLocation(const char* name);
 
