@@ -17,6 +17,7 @@
 #include "app/zov_tab.h"
 #include "app/zov_work_area.h"
 #include "app/zov_work_book.h"
+#include "engine/api/engine_layer.h"
 #include "engine/api/engine_questions.h"
 #include "engine/api/work/engine_work.h"
 #include "foundation/setting.h"
@@ -26,6 +27,7 @@
 #include "ui/panels/brush/panel_pen.h"
 #include "ui/panels/colour/panel_color.h"
 #include "ui/panels/layers/panel_layer.h"
+#include "ui/panels/layers/ui_layer_list_item.h"
 #include "ui/panels/navigator/panel_navigator.h"
 #include "ui/panels/replay/zov_play_win.h"
 #include "ui/toolbars/tools.h"
@@ -262,6 +264,82 @@ private Q_SLOTS:
         Q_EMIT menu.animationChanged();
         QTRY_VERIFY(!timeline->isVisible());
         QCOMPARE(book->animationPanel(), timeline);
+    }
+
+    // With the timeline shown, the eye of a layer row hides the layer on the
+    // canvas at once, not only in the row and the frame's thumbnail.
+    void layerEyeRedrawsTheCanvasWithTheTimelineShown() {
+        area()->newWork(QStringLiteral("t"), 300, 200, 300);
+        QTRY_VERIFY_WITH_TIMEOUT(canvasReady(), 30000);
+        setting::Menu& menu = Setting::instance()->menu;
+        menu.animationShown = true;
+        Q_EMIT menu.animationChanged();
+        QTRY_VERIFY(area()->currentWorkBook()->animationPanel()->isVisible());
+        QVERIFY(paintStroke(100));
+        CoreFunctionWidget* c = area()->currentWork()->canvasWidget();
+        const QPoint onStroke = c->view()->mapToScreen(120, 100).toPoint();
+        const auto shown = [c, onStroke] { return QColor(c->grabFramebuffer().pixel(onStroke)); };
+        QTRY_VERIFY(shown() != QColor(Qt::white));
+        const QColor painted = shown();
+
+        UILayerListItem* row = nullptr;
+        for (UILayerListItem* item : window_->layerPanel()->findChildren<UILayerListItem*>()) {
+            if (item->isVisible() && item->layer() && item->layer()->isCurrent()) {
+                row = item;
+            }
+        }
+        QVERIFY(row);
+        auto* eye = row->findChild<QPushButton*>(QStringLiteral("visible-btn"));
+        QVERIFY(eye);
+        QTest::mouseClick(eye, Qt::LeftButton);
+        QVERIFY(!row->layer()->isVisible());
+        QTest::qWait(200);
+        QCOMPARE(shown(), QColor(Qt::white));
+        QTest::mouseClick(eye, Qt::LeftButton);
+        QTest::qWait(200);
+        QCOMPARE(shown(), painted);
+        menu.animationShown = false;
+        Q_EMIT menu.animationChanged();
+    }
+
+    // A double click on a row that is not current renames that row's layer.
+    void doubleClickRenamesTheClickedLayer() {
+        area()->newWork(QStringLiteral("t"), 300, 200, 300);
+        QTRY_VERIFY_WITH_TIMEOUT(canvasReady(), 30000);
+        EngineWork* work = area()->currentWork();
+        window_->layerPanel()->onCreateNewLayer();
+        QTRY_COMPARE(work->layers(work->memberKey()).size(), 2);
+        EngineLayer* bottom = work->layers(work->memberKey()).last();
+        QVERIFY(!bottom->isCurrent());
+        UILayerListItem* row = nullptr;
+        QTRY_VERIFY([&] {
+            for (UILayerListItem* item : window_->layerPanel()->findChildren<UILayerListItem*>()) {
+                if (item->isVisible() && item->layer() == bottom) {
+                    row = item;
+                }
+            }
+            return row != nullptr;
+        }());
+        QWidget* right = row->findChild<QWidget*>(QStringLiteral("right-wg"));
+        QVERIFY(right);
+        ModalAnswerer answer;
+        QString title;
+        answer.arm(QStringLiteral("ok"), 10000, [&title](QWidget* dialog) {
+            QLineEdit* field = dialog->findChild<QLineEdit*>();
+            QVERIFY(field);
+            field->setText(QStringLiteral("天空"));
+            title = textOf(dialog);
+        });
+
+        // A double click as the window system delivers it: press, release,
+        // then the second press as a double click.
+        QTest::mouseClick(right, Qt::LeftButton);
+        QTest::mouseDClick(right, Qt::LeftButton);
+        QTRY_VERIFY(answer.answered());
+        QVERIFY2(title.contains(QStringLiteral("重命名图层")), qPrintable(title));
+        QVERIFY(bottom->isCurrent());
+        QCOMPARE(bottom->name(), QStringLiteral("天空"));
+        QVERIFY(work->layers(work->memberKey()).first()->name() != QStringLiteral("天空"));
     }
 
     // Questions of the engine come in the program's message box.

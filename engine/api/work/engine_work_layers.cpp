@@ -77,15 +77,18 @@ void EngineWork::deleteLayer(EngineLayer* layer) {
 
 void EngineWork::copyLayer(EngineLayer* layer) {
     if (canvas_ && layer) {
+        // Live copies and merges write the current record version (1): a copy
+        // stays in its clip group, and a merge takes the lower layer's opacity
+        // into its pixels. Version 0 is only for replaying old records.
         canvas_->copyLayer(layer->memberKey(), currentUserId(), selFrameId(), QString(),
-                           layer->layer(), true, 0, true);
+                           layer->layer(), true, 1, true);
     }
 }
 
 void EngineWork::mergeDown(EngineLayer* layer) {
     if (canvas_ && layer) {
         canvas_->mergeLayerDown(layer->memberKey(), currentUserId(), selFrameId(), nullptr, false,
-                                layer->layer(), nullptr, 0, true, true);
+                                layer->layer(), nullptr, 1, true, true);
     }
 }
 

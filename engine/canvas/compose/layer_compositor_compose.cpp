@@ -173,11 +173,10 @@ void LayerCompositor::composeMember(ComposeCall& call, int key, MemberPaintState
     IntRect passes[1 + MemberPaintState::kSectionCount];
     int count = 0;
     if (ctx->targetLayer) {
+        // An image made off screen (a frame thumbnail, an export) draws the
+        // whole canvas into its own target; what is waiting for the screen
+        // stays marked, or the canvas would keep showing the old state.
         passes[count++] = IntRect(0, 0, canvasWidth_, canvasHeight_);
-        state->pendingRect.setEmpty();
-        for (IntRect& r : state->sectionRects) {
-            r.setEmpty();
-        }
     } else {
         passes[count++] = state->pendingRect;
         state->pendingRect.setEmpty();
