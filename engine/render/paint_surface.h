@@ -148,6 +148,9 @@ public:
                                     float opacity, bool blend, int blitType);
     void blitTextureGeometry(const RenderTexture* source, float opacity, bool blend, int blitType,
                              const float positions[18], const float texCoords[12]);
+    // Replaces this surface's pixels by the whole of `source` stretched over
+    // the whole of it, sampled with linear filtering (the image-size change).
+    void drawStretched(const RenderTexture* source);
     // Mirrors the pixels in place (axis 0 left-right, 1 top-bottom) through
     // `scratch`; `layerOpacity` has no effect.
     void drawInto(float layerOpacity, PaintSurface* scratch, int axis);

@@ -235,6 +235,37 @@ void PaintSurface::blitTextureGeometry(const RenderTexture* source, float opacit
     texture_->unionDirtyRect(source->dirtyRect(), true);
 }
 
+void PaintSurface::drawStretched(const RenderTexture* source) {
+    if (!source || !texture_) {
+        return;
+    }
+    // Clip space straight, no view: the source's first row lands on the
+    // target's first row whatever the two sizes, and each target pixel
+    // centre samples the source at the same relative place.
+    static const float kPositions[18] = {-1, -1, 0, 1, -1, 0, -1, 1, 0,
+                                         -1, 1,  0, 1, -1, 0, 1,  1, 0};
+    static const float kTexCoords[12] = {0, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1};
+    glViewport(0, 0, width(), height());
+    if (!bindOwnTarget()) {
+        return;
+    }
+    // Linear filtering is the textures' default; set it all the same, since
+    // a pass that switched to nearest and failed midway would leave it so.
+    view_->setTextureFilter(source->texture(), GL_LINEAR);
+    BlitProgram* p = ProgramCache::instance()->blitCopyProgram();
+    p->bind(vao_);
+    glDisable(GL_BLEND);  // replaces: the target's old pixels do not show through
+    p->setMvpMatrix(QMatrix4x4())
+        ->setSrcImage(source->texture())
+        ->setOpacity(1.0f)
+        ->setInPosition(kPositions, 18)
+        ->setInTexcoord(kTexCoords, 12);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    p->release();
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    unbindTarget();
+}
+
 void PaintSurface::drawInto(float /*layerOpacity*/, PaintSurface* scratch, int axis) {
     if (!texture_ || !scratch || !scratch->texture_) {
         return;

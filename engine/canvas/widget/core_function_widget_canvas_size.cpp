@@ -3,7 +3,6 @@
 // and the replay; undo and redo restore the layers from the entry's files.
 
 #include <QDebug>
-#include <QImage>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -105,23 +104,12 @@ bool CoreFunctionWidget::changeCanvasSize(int key, int userId, const CanvasSizeC
         replacement->setSize(newW, newH);
         replacement->setBlendMode(old->blendMode());
         if (change.image) {
-            std::unique_ptr<uchar[]> all(old->readRectInto(0, 0, oldW, oldH));
-            if (all) {
-                const QImage image(all.get(), oldW, oldH, oldW * 4,
-                                   QImage::Format_RGBA8888_Premultiplied);
-                const QImage scaled =
-                    image.scaled(newW, newH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                        .convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-                auto* px = new uchar[size_t(newW) * size_t(newH) * 4];
-                for (int y = 0; y < newH; ++y) {
-                    std::copy_n(scaled.constScanLine(y), size_t(newW) * 4,
-                                px + size_t(y) * size_t(newW) * 4);
-                }
-                replacement->setPixelsIn(px, 0, 0, newW, newH);
-            }
-            // Smooth scaling spreads the edges a little past the mapped
+            // The whole old layer stretched over the whole new one, each new
+            // pixel sampled with the GPU's linear filter.
+            replacement->surface()->drawStretched(old->surface()->renderTexture());
+            // Enlarging spreads the edges up to a pixel past the mapped
             // rectangle; the painted area must hold them, or a later clear,
-            // delete or size change would leave them out of its history.
+            // delete, size change or redo would leave them out of its files.
             IntRect mapped = resampledDirtyRect(dirty, oldW, oldH, newW, newH);
             mapped.unite(replacement->surface()->alphaBounds(true));
             replacement->setDirtyRect(&mapped, true);

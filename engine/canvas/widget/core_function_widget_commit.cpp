@@ -16,6 +16,7 @@
 #include "engine/history/action_fragment.h"
 #include "engine/history/action_manager.h"
 #include "engine/history/draft_data.h"
+#include "engine/history/frame_list_model.h"
 #include "engine/history/member_history.h"
 #include "engine/history/paint_data_helper.h"
 #include "engine/protobuf/BrushModel.pb.h"
@@ -65,8 +66,10 @@ void CoreFunctionWidget::submitLine(int type) {
     if (inSelection) {
         fragment = manager->addLocalAction(draftData_.get(), *line, strokeRect_);
     } else {
-        DrawData* work = draftData_->workDrawData();
-        const int frameId = work ? work->gifallframedata().selframeid() : 0;
+        // The stroke belongs to the frame on screen: the frame list's
+        // selection. The working draft record still holds the frames as the
+        // draft was opened (0 for a new one), which nothing updates.
+        const int frameId = frameList_ ? frameList_->selFrameId() : 0;
         fragment = manager->addPaintAction(localMemberKey_, userId_, frameId, draftData_.get(),
                                            *line, &strokeRect_, true);
         commitHistoryEntry(fragment, true, localMemberKey_, userId_);

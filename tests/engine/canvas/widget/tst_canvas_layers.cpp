@@ -776,8 +776,8 @@ private Q_SLOTS:
         QVERIFY(local(canvas.get())->undo.isEmpty());
     }
 
-    // The painted area of a resampled layer holds every pixel the smooth
-    // scaling drew, also where it spreads past the mapped rectangle.
+    // The painted area of a resampled layer holds every pixel the linear
+    // stretch drew, also where it spreads past the mapped rectangle.
     void canvasResampleKeepsEdgesPainted_data() {
         QTest::addColumn<int>("newSide");
         QTest::newRow("enlarged") << 5 * kSide / 2;
