@@ -43,6 +43,9 @@ BrushSuper slotFor(const std::string& id, const std::string& pkg, bool builtIn, 
     return s;
 }
 
+// The version of the built-in package this program ships.
+constexpr int kShippedVersion = 2;
+
 // An index holding the built-in package at `ver` with the default brush
 // (its texture and width changed by the user) and one brush the user added.
 void writeStoredBuiltin(const QString& brushFolder, int ver) {
@@ -177,7 +180,7 @@ private Q_SLOTS:
 
     void sameVersionStaysAsStored() {
         const QString cache = newCache();
-        writeStoredBuiltin(cache + QStringLiteral("/brushes"), 1);
+        writeStoredBuiltin(cache + QStringLiteral("/brushes"), kShippedVersion);
         BrushRegistry registry;
         BrushPkgManager store(&registry);
         store.init(cache + QStringLiteral("/brushes"));
@@ -189,12 +192,14 @@ private Q_SLOTS:
 
     void upgradeKeepsUserChoices() {
         const QString cache = newCache();
-        writeStoredBuiltin(cache + QStringLiteral("/brushes"), 0);
+        // The copy of the previous release: its brushes drew a disc half
+        // their size (roundness 0.5); the upgrade brings the full-size ones.
+        writeStoredBuiltin(cache + QStringLiteral("/brushes"), kShippedVersion - 1);
         BrushRegistry registry;
         BrushPkgManager store(&registry);
         store.init(cache + QStringLiteral("/brushes"));
         const BrushPackage* builtin = store.findPackage(kBuiltin);
-        QCOMPARE(builtin->ver, 1);
+        QCOMPARE(builtin->ver, kShippedVersion);
         QVERIFY(builtin->brushes.size() > 2);
         // Built-in brushes first in the shipped order, then the user's own.
         QCOMPARE(builtin->brushes.last()->id(), std::string("Users_own_brush_000001"));
@@ -211,11 +216,12 @@ private Q_SLOTS:
         QVERIFY(pen->brushori().texpath() != "pt4");
         QVERIFY(pen->brusheraserori().texpath() != "pt4");
         QVERIFY(pen->brush().width() != 77.f);
+        QCOMPARE(pen->brush().roundness(), 1.f);
 
         // Written back, so the next start finds the new version.
         BrushPkgManager reread(&registry);
         QVERIFY(reread.loadPackages(store.indexFilePath()));
-        QCOMPARE(reread.findPackage(kBuiltin)->ver, 1);
+        QCOMPARE(reread.findPackage(kBuiltin)->ver, kShippedVersion);
     }
 
     void damagedIndexIsKeptAside() {
