@@ -13,9 +13,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include "engine/api/work_fixture.h"
 #include "engine/history/frame_list_model.h"
 #include "engine/protobuf/DrawModel.pb.h"
-#include "engine/api/work_fixture.h"
 #include "ui/kit/custom_menu.h"
 #include "ui/kit/ui.h"
 #include "ui/panels/animation/panel_animation.h"
@@ -195,6 +195,21 @@ private Q_SLOTS:
         QCOMPARE(strip()->selection(), QSet<int>({0, 1, 2, 3, 4}));
         QCOMPARE(work_->currentFrameId(), ids.at(4));
         QCOMPARE(checkedItems(), QSet<int>({0, 1, 2, 3, 4}));
+    }
+
+    // A frame chosen from elsewhere (undo or redo going back to a stroke's
+    // frame) replaces the strip's selection: one frame shows as chosen, and
+    // delete takes that one.
+    void frameChosenElsewhereReplacesTheSelection() {
+        openWithFrames(3);
+        const QList<int> ids = frameIds(work_);
+        click(0);
+        QCOMPARE(checkedItems(), QSet<int>({0}));
+        work_->selectFrame(ids.at(2));
+        QCOMPARE(strip()->selection(), QSet<int>({2}));
+        QCOMPARE(checkedItems(), QSet<int>({2}));
+        panel_->deleteButton()->click();
+        QCOMPARE(frameIds(work_), ids.mid(0, 2));
     }
 
     void copyPasteDelete() {

@@ -93,13 +93,22 @@ void UIAniFrameList::setBusy(bool busy) {
 }
 
 void UIAniFrameList::refreshRows(bool refreshThumb) {
+    const int current = work_ ? work_->currentFrameId() : -1;
+    // A click here always leaves the current frame inside the selection.
+    // When the frame changes from elsewhere (undo, redo, the preview), the
+    // old selection would stay marked beside it and copy or delete would
+    // act on frames the painter no longer sees as chosen: the current frame
+    // alone becomes the selection.
+    const int currentRow = rowOfId(current);
+    if (!busy_ && currentRow >= 0 && !selection_.contains(currentRow)) {
+        selection_ = {currentRow};
+    }
     QSet<int> ids;
     if (!busy_) {
         for (int i : selection_) {
             ids.insert(rowId(i));
         }
     }
-    const int current = work_ ? work_->currentFrameId() : -1;
     auto& all = rows();
     for (auto& row : all) {
         const int id = row.value(IdRole).toInt();
