@@ -161,6 +161,11 @@ bool CoreFunctionWidget::historyStep(int key, bool number, bool replaying, bool 
 
     if (!step.frameRecord) {
         refreshFrameLayers(step.frameId);
+        // The frame was chosen before the record changed the pixels; its
+        // thumbnail is drawn again from what the step left.
+        if (step.frameId > 0 && !inTeamRoom_) {
+            frameViewChanged();
+        }
     }
     if (!step.recompose.isEmpty()) {
         composeRegion(&step.recompose, step.key);
