@@ -22,8 +22,11 @@
 #include "app/zov_tabbar.h"
 #include "app/zov_work_area.h"
 #include "app/zov_work_book.h"
+#include "engine/history/draft_data.h"
 #include "engine/history/engine_draft.h"
+#include "engine/protobuf/DrawModel.pb.h"
 #include "support/answering_file_chooser.h"
+#include "ui/dialogs/ui_image_dialog.h"
 #include "ui/dialogs/work_host.h"
 #include "ui/kit/modal_answerer.h"
 #include "work_area_fixture.h"
@@ -329,6 +332,52 @@ private Q_SLOTS:
         closeAll();
         QCOMPARE(EngineRuntime::instance()->currentWork(), static_cast<EngineWork*>(nullptr));
         QCOMPARE(area()->pageStack()->currentWidget(), static_cast<QWidget*>(page));
+    }
+
+    // The PPI typed in the new-draft dialog is the work's: the image-size
+    // dialog shows it, the document keeps it and the reopened work has it.
+    void newDraftDialogKeepsThePpi() {
+        closeAll();
+        ModalAnswerer answer;
+        answer.arm(QStringLiteral("ok"), 10000, [](QWidget* dialog) {
+            for (const char* name : {"width", "height"}) {
+                auto* field = dialog->findChild<QLineEdit*>(QLatin1String(name));
+                field->selectAll();
+                QTest::keyClicks(field, QStringLiteral("300"));
+            }
+            auto* ppi = dialog->findChild<QLineEdit*>(QStringLiteral("ppi"));
+            ppi->selectAll();
+            QTest::keyClicks(ppi, QStringLiteral("150"));
+        });
+        area()->startPage()->findChild<QPushButton*>(QStringLiteral("build"))->click();
+        QVERIFY(answer.answered());
+        EngineWork* work = area()->currentWork();
+        QVERIFY(work);
+        QTRY_VERIFY_WITH_TIMEOUT(canvasReady(), 30000);
+        QCOMPARE(work->canvasSize(), QSize(300, 300));
+        QCOMPARE(work->ppi(), 150);
+
+        ModalAnswerer sizeDialog;
+        QString shown;
+        sizeDialog.arm(QStringLiteral("cancel"), 10000, [&shown](QWidget* dialog) {
+            shown = dialog->findChild<QLineEdit*>(QStringLiteral("ppi"))->text();
+        });
+        UIImageDialog sizeBox(area());
+        sizeBox.buildImageSize();
+        QVERIFY(sizeDialog.answered());
+        QCOMPARE(shown, QStringLiteral("150"));
+
+        const QString path = docPath(QStringLiteral("ppi"));
+        QVERIFY(paintStroke(60));
+        QVERIFY(area()->saveTo(area(), work, path));
+        closeAll();
+        area()->openFile(path);
+        QVERIFY(canvasReady());
+        EngineWork* reopened = area()->currentWork();
+        QCOMPARE(reopened->filePath(), path);
+        // The document's records carry it.
+        QCOMPARE(reopened->canvasWidget()->draftData()->savedDrawData()->ppi(), 150);
+        QCOMPARE(reopened->ppi(), 150);
     }
 
     // The start page's tiles open through the area; rooms and cloud drafts

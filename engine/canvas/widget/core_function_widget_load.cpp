@@ -301,6 +301,13 @@ void CoreFunctionWidget::createBlankDraft(int width, int height) {
     setupCanvas(width, height, DrawData::SELF_DEFINE, false);
     ExportDraftInfo* info = draftData_->info();
     info->set_parentfolderid(std::string());
+    // The resolution chosen for the new work goes into both records, as a
+    // loaded draft has it; the working one is what every save and autosave
+    // writes.
+    if (newPpi_ > 0) {
+        draftData_->workDrawData()->set_ppi(newPpi_);
+        draftData_->savedDrawData()->set_ppi(newPpi_);
+    }
     draftData_->setCanvasSize(width, height, frameWidth_, frameHeight_, DrawData::SELF_DEFINE,
                               true);
     // The first layer goes through the layer stack like any other: its
@@ -311,8 +318,16 @@ void CoreFunctionWidget::createBlankDraft(int width, int height) {
 }
 
 int CoreFunctionWidget::ppi() const {
-    const DrawData* saved = draftData_ ? draftData_->savedDrawData() : nullptr;
-    const int value = saved ? saved->ppi() : 0;
+    if (!draftData_) {
+        return 300;
+    }
+    // The working record holds the resolution in every state of a draft
+    // (taken from the saved record on load, read from the autosave of a
+    // recovered draft, whose saved record may be empty).
+    int value = draftData_->workDrawData() ? draftData_->workDrawData()->ppi() : 0;
+    if (value <= 0 && draftData_->savedDrawData()) {
+        value = draftData_->savedDrawData()->ppi();
+    }
     return value > 0 ? value : 300;
 }
 

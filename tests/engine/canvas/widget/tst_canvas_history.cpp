@@ -273,7 +273,7 @@ private Q_SLOTS:
         std::unique_ptr<CoreFunctionWidget> canvas;
         {
             canvas =
-                std::make_unique<CoreFunctionWidget>(ImageDraftParams(kSide, kSide, 300, folder));
+                std::make_unique<CoreFunctionWidget>(ImageDraftParams(kSide, kSide, 144, folder));
             QVERIFY(showTestCanvas(canvas.get()));
             QTRY_VERIFY(canvas->isLoaded());
             firstId = QString::fromStdString(canvas->currentLayerOf(0)->id());
@@ -313,6 +313,9 @@ private Q_SLOTS:
         Layer* layer = reopened->compositor()->layerAt(0, 0);
         QCOMPARE(QString::fromStdString(layer->id()), firstId);
         QCOMPARE(layerBytes(reopened.get(), layer), painted);
+        // The resolution it was made with comes back with the autosave (its
+        // saved record is still empty).
+        QCOMPARE(reopened->ppi(), 144);
         BrushRegistry::instance()->setMemberBrush(0, &brush_);
     }
 
