@@ -2,6 +2,7 @@
 // autosave worker after every recorded change, the history collections the
 // autosave and the explicit save share, and what closing does to the draft.
 
+#include <QDebug>
 #include <QFile>
 #include <algorithm>
 
@@ -142,10 +143,18 @@ void CoreFunctionWidget::closeDraft() {
     if (inTeamRoom_ || !draftData_) {
         return;
     }
-    // A snapshot still being written would bring back the files removed
-    // below: the worker ends first.
-    if (autoSave_) {
-        autoSave_->join(AutoSaveManager::kDefaultJoinMs);
+    // A snapshot still being written would bring back in part the files
+    // removed below: the worker ends first. A save that outlasts the wait is
+    // left to finish, and the folder with it: nothing is removed under a
+    // writer. A draft nobody keeps is cleared by the next start (the work
+    // marks it damaged).
+    if (autoSave_ && !autoSave_->join(autoSave_->joinTimeout())) {
+        qWarning() << "CoreFunctionWidget: an autosave is still being written; the draft "
+                      "folder is left as it is";
+        // The history's own cache files lie outside the draft; its pictures
+        // stay with the draft (an empty folder removes none).
+        history()->clearAll(historyCacheDir(), QString(), false);
+        return;
     }
     history()->clearAll(historyCacheDir(), draftData_->photosPath(), true);
     ExportDraftInfo* info = draftData_->info();

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "engine/history/action_fragment.h"
 #include "engine/history/action_manager.h"
 #include "engine/history/auto_save_manager.h"
+#include "engine/history/auto_save_snapshot.h"
 #include "engine/history/draft_data.h"
 #include "engine/history/layer_data_file.h"
 #include "engine/history/member_history.h"
@@ -352,6 +354,43 @@ private Q_SLOTS:
         } else {
             QVERIFY(!QFileInfo::exists(folder));
         }
+    }
+
+    // The work closes while the autosave worker is still writing: nothing
+    // is removed under it (a never-saved draft is left to the next start's
+    // clean-up), and the save it was writing completes into a whole folder.
+    void closeDraftLeavesTheFolderToARunningSave() {
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        addLayer(canvas.get(), 0xFFFFFFFFu);
+        paintStroke(canvas.get(), 1);
+        DraftData* draft = canvas->draftData();
+        PaintDataHelper::instance()->waitForIdle();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(draft->paintAsPath()), 10000);
+        QSemaphore entered;
+        QSemaphore release;
+        AutoSaveManager* worker = canvas->autoSaveManager();
+        worker->setWriter([&entered, &release](const AutoSaveSnapshot& snapshot) {
+            entered.release();
+            release.acquire();
+            return writeDraftSnapshot(snapshot);
+        });
+        worker->setJoinTimeout(100);
+        paintStroke(canvas.get(), 2);
+        QVERIFY(entered.tryAcquire(1, 10000));
+        const QString folder = draft->dataPath();
+        canvas->closeDraft();
+        QVERIFY(QFileInfo::exists(draft->infoPath()));
+        QVERIFY(QFileInfo::exists(draft->paintAsPath()));
+        QVERIFY(QFileInfo::exists(draft->brushAsPath()));
+        release.release();
+        QVERIFY(worker->join(10000));
+        ExportDraftInfo info;
+        QVERIFY(readMessageFile(draft->infoPath(), info));
+        QVERIFY(info.isautosave());
+        DrawData records;
+        QVERIFY(readMessageFile(draft->paintAsPath(), records));
+        QVERIFY(records.redoundoactions_size() > 0);
     }
 
     void publishPackage() {
