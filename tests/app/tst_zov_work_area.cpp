@@ -1,7 +1,8 @@
 // The work area on real canvases: closing with the save question (every
 // answer, with and without a document path, and a save that fails), opening
 // a document that is already open, the start-up recovery offer with two
-// unsaved drafts, and export read back by Qt and ImageMagick.
+// unsaved drafts and with a damaged one, export read back by Qt and
+// ImageMagick, and the new-draft dialog's PPI kept by the work.
 
 #include <QDir>
 #include <QFileInfo>
@@ -270,6 +271,57 @@ private Q_SLOTS:
         again.arm(QStringLiteral("yes"), 500);
         QVERIFY(!area()->checkRecover(area()));
         QVERIFY(!again.answered());
+    }
+
+    // A draft offered for recovery whose autosaved records are damaged: the
+    // painter is told why, no empty tab stays, and the draft keeps its
+    // folder, its files and its state (neither deleted nor marked for the
+    // purge of the next start), so nothing of it is lost.
+    void damagedDraftOfferedForRecoveryIsKept() {
+        QVERIFY(newModifiedWork(QString()));
+        EngineWork* work = area()->currentWork();
+        EngineDraft* draft = work->draft();
+        const QString paintAs = work->canvasWidget()->draftData()->paintAsPath();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(paintAs), 10000);
+        // As after a crash: the work is gone, its draft never closed.
+        area()->currentTab()->closeTab();
+        QFile records(paintAs);
+        QVERIFY(records.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        records.write("\xff\xff\xff\xff");
+        records.close();
+        for (EngineDraft* other : EngineDraft::drafts()) {
+            other->setRecoverAlert(other != draft);
+        }
+        QVERIFY(!draft->isSaved());
+        const QStringList files =
+            QDir(draft->dataPath()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+
+        ModalAnswerer offer;
+        offer.arm(QStringLiteral("yes"));
+        ModalAnswerer failure;
+        QString text;
+        failure.arm(QStringLiteral("ok"), 30000, [&text](QWidget* box) {
+            for (QLabel* label : box->findChildren<QLabel*>()) {
+                if (label->text().startsWith(QStringLiteral("打开草稿失败"))) {
+                    text = label->text();
+                }
+            }
+        });
+        QVERIFY(area()->checkRecover(area()));
+        QVERIFY(offer.answered());
+        QTRY_VERIFY_WITH_TIMEOUT(failure.answered(), 30000);
+        QCOMPARE(text, QStringLiteral("打开草稿失败！\n草稿数据错误"));
+        QVERIFY(!area()->currentTab());
+        QCOMPARE(area()->pageStack()->currentWidget(), static_cast<QWidget*>(area()->startPage()));
+
+        QVERIFY(QFileInfo(draft->dataPath()).isDir());
+        QCOMPARE(QDir(draft->dataPath()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name),
+                 files);
+        QFile kept(paintAs);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("\xff\xff\xff\xff"));
+        QVERIFY(!draft->isDamaged());
+        QVERIFY(!draft->isSaved());
     }
 
     void exportReadBack_data() {

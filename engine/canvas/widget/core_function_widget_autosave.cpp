@@ -156,11 +156,19 @@ void CoreFunctionWidget::closeDraft() {
         history()->clearAll(historyCacheDir(), QString(), false);
         return;
     }
+    // A draft that did not load is not what the canvas shows: none of its
+    // files are touched, whatever the answer to the save question.
+    if (loadFailed_) {
+        return;
+    }
     history()->clearAll(historyCacheDir(), draftData_->photosPath(), true);
     ExportDraftInfo* info = draftData_->info();
     const DrawData* saved = draftData_->savedDrawData();
     if (!saved || saved->allactions_size() == 0) {
-        if (!info->foldername().empty()) {
+        // Only a draft this run made and never wrote out goes at once; an
+        // opened one that was never saved (an autosave recovered) keeps
+        // its folder.
+        if (mayDiscardDraftOnClose() && !info->foldername().empty()) {
             draftData_->deleteFolder();
         }
         return;

@@ -89,7 +89,7 @@ void CoreFunctionWidget::resizeGL(int /*w*/, int /*h*/) {
                 if (!draftData_) {
                     return;
                 }
-                if (draftData_->load()) {
+                if (draftData_->load() && !draftData_->recordsDamaged()) {
                     startDraftReplay();
                 } else {
                     emit loadDraftFailed(QStringLiteral("加载失败"));
@@ -124,6 +124,14 @@ void CoreFunctionWidget::createLoadObjects() {
 bool CoreFunctionWidget::loadDraft() {
     inputBlocked_ = true;
     const bool ok = draftData_->load();
+    // Records that are there and do not read would open as an empty or
+    // partial canvas, which a save would then write over them: the draft
+    // is reported and left as it is.
+    if (draftData_->recordsDamaged()) {
+        emit loadDraftFailed(QStringLiteral("草稿数据错误"));
+        inputBlocked_ = false;
+        return ok;
+    }
     DrawData* saved = draftData_->savedDrawData();
     DrawData* work = draftData_->workDrawData();
     ExportDraftInfo* info = draftData_->info();
@@ -332,10 +340,15 @@ int CoreFunctionWidget::ppi() const {
 }
 
 void CoreFunctionWidget::onLoadDraftFailed(const QString& reason) {
-    // The work cannot be painted on: say why and close it. Its draft folder
-    // is kept (mayDiscardDraftOnClose answers false from now on).
+    // The work cannot be painted on. Its draft folder is kept
+    // (mayDiscardDraftOnClose answers false and closeDraft touches nothing
+    // from now on). A host that closes the work itself says why; alone, the
+    // canvas says it and closes.
     loadFailed_ = true;
     qWarning().noquote() << "CoreFunctionWidget: the draft did not load:" << reason;
+    if (hostReportsLoadFailure_) {
+        return;
+    }
     showToast(reason, parentWidget() ? parentWidget()->window() : nullptr);
     QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
 }

@@ -2,7 +2,8 @@
 // before-state and merges; undo restores it and writes the after-state once;
 // a missing data file stops the history instead of faking an undo; unsaved
 // changes (a new work has them from its first layer on) and the recovery of
-// a new work from its autosave; closing a draft; the publish package; and
+// a new work from its autosave; closing a draft (also while an autosave is
+// still being written); the publish package; and
 // the recovery of an autosaved draft by replay behind the waiting mask (and
 // its failure path).
 
@@ -319,6 +320,11 @@ private Q_SLOTS:
         // saved record is still empty).
         QCOMPARE(reopened->ppi(), 144);
         BrushRegistry::instance()->setMemberBrush(0, &brush_);
+        // Closed unsaved, the recovered draft keeps its folder: it was not
+        // made in this run, and the shell leaves it to the next start.
+        reopened->closeDraft();
+        QVERIFY(QFileInfo::exists(draftInfoPath(folder)));
+        QVERIFY(QFileInfo::exists(reopened->draftData()->paintAsPath()));
     }
 
     void closeDraft_data() {
