@@ -1,5 +1,6 @@
 #include "app/zov_work_area.h"
 
+#include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -102,6 +103,19 @@ EngineWork* ZovWorkArea::currentWork() {
 }
 
 void ZovWorkArea::adopt(ZovWorkBook* book, const QString& path, bool isDraft) {
+    // The canvas loads when the tab shows it and reports from inside that
+    // first resize: the book is closed once that has returned.
+    if (EngineWork* work = book->work()) {
+        QPointer<ZovWorkBook> failed(book);
+        connect(
+            work, &EngineWork::loadFailed, this,
+            [this, failed](const QString& reason) {
+                if (failed) {
+                    closeFailedWork(failed, reason);
+                }
+            },
+            Qt::QueuedConnection);
+    }
     pendingBook_ = book;
     pageStack_->addWidget(book);
     // The tab knows its document from the start, so opening the same
@@ -110,6 +124,26 @@ void ZovWorkArea::adopt(ZovWorkBook* book, const QString& path, bool isDraft) {
     if (!path.isEmpty()) {
         added->setInfo(path, isDraft);
     }
+}
+
+void ZovWorkArea::closeFailedWork(ZovWorkBook* book, const QString& reason) {
+    ZovTab* tab = nullptr;
+    for (ZovTab* t : tabBar_->tabs()) {
+        if (t->workBook() == book) {
+            tab = t;
+        }
+    }
+    if (!tab) {
+        return;
+    }
+    // Nothing was shown, so there is nothing to save: no question. Closing
+    // leaves the draft's files and state alone, so it can be opened again
+    // (or its folder looked at) later.
+    if (EngineWork* work = book->work()) {
+        work->closeWork();
+    }
+    tab->closeTab();
+    notice(QStringLiteral("打开草稿失败！\n%1").arg(reason), QStringLiteral("提示"));
 }
 
 EngineWork* ZovWorkArea::newWork(const QString& name, int width, int height, int ppi) {

@@ -72,6 +72,9 @@ Q_SIGNALS:
 private:
     // A new book with its work: pending, on the stack and in a tab.
     void adopt(ZovWorkBook* book, const QString& path, bool isDraft);
+    // The book's canvas could not load its work: the work closes, keeping
+    // its draft as it is, and the painter is told why.
+    void closeFailedWork(ZovWorkBook* book, const QString& reason);
     bool placePicture(const QString& path);
     void saveRoomDraft(const QString& path);
 

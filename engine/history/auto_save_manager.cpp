@@ -23,6 +23,7 @@ namespace {
 void runWorker(const std::shared_ptr<AutoSaveManager::Mailbox>& box) {
     for (;;) {
         std::unique_ptr<AutoSaveSnapshot> snapshot;
+        AutoSaveManager::Writer writer;
         {
             QMutexLocker lock(&box->lock);
             while (!box->pending && !box->stopping)
@@ -31,11 +32,12 @@ void runWorker(const std::shared_ptr<AutoSaveManager::Mailbox>& box) {
                 return;
             snapshot = std::move(box->slot);
             box->pending = false;
+            writer = box->writer;
         }
         // Written outside the lock: posting never waits for a save. The step
         // code is not reported; the next snapshot is written as usual.
         if (snapshot)
-            box->writer(*snapshot);
+            writer(*snapshot);
     }
 }
 
@@ -97,6 +99,11 @@ void AutoSaveManager::stop() {
 bool AutoSaveManager::join(int ms) {
     stop();
     return !thread_ || thread_->wait(static_cast<unsigned long>(ms < 0 ? 0 : ms));
+}
+
+void AutoSaveManager::setWriter(Writer writer) {
+    QMutexLocker lock(&mailbox_->lock);
+    mailbox_->writer = writer ? std::move(writer) : Writer(&writeDraftSnapshot);
 }
 
 bool AutoSaveManager::isRunning() const {

@@ -42,6 +42,10 @@ public:
 
     bool isRunning() const;
     void setJoinTimeout(int ms) { joinMs_ = ms; }
+    int joinTimeout() const { return joinMs_; }
+    // Any thread. Replaces the writer from the next snapshot taken on (tests
+    // hold a save with it).
+    void setWriter(Writer writer);
 
     struct Mailbox;
 

@@ -260,16 +260,23 @@ bool DraftData::load() {
     }
     const bool savedExist = QFileInfo::exists(paintPath()) && QFileInfo::exists(brushPath());
     const bool autoSave = info_->isautosave();
+    // A file that is there and does not read is damage; one that is missing
+    // leaves its record empty as before.
+    recordsDamaged_ = false;
+    auto read = [this](const QString& path, google::protobuf::Message& record) {
+        if (!readMessageFile(path, record) && QFileInfo::exists(path))
+            recordsDamaged_ = true;
+    };
     if (savedExist) {
         savedDrawData_.reset(new DrawData);
         savedBrushData_.reset(new BrushData);
-        readMessageFile(paintPath(), *savedDrawData_);
-        readMessageFile(brushPath(), *savedBrushData_);
+        read(paintPath(), *savedDrawData_);
+        read(brushPath(), *savedBrushData_);
         workDrawData_.reset(new DrawData);
         workBrushData_.reset(new BrushData);
         if (autoSave) {
-            readMessageFile(paintAsPath(), *workDrawData_);
-            readMessageFile(brushAsPath(), *workBrushData_);
+            read(paintAsPath(), *workDrawData_);
+            read(brushAsPath(), *workBrushData_);
         } else {
             takeSavedState(*savedDrawData_, *workDrawData_);
         }
@@ -281,8 +288,8 @@ bool DraftData::load() {
         return false;
     workDrawData_.reset(new DrawData);
     workBrushData_.reset(new BrushData);
-    readMessageFile(paintAsPath(), *workDrawData_);
-    readMessageFile(brushAsPath(), *workBrushData_);
+    read(paintAsPath(), *workDrawData_);
+    read(brushAsPath(), *workBrushData_);
     return true;
 }
 

@@ -114,6 +114,10 @@ public:
     // unusable and the caller reports the failure. Missing or unreadable
     // record files otherwise leave their record empty.
     bool load();
+    // The last load found a record file that exists but could not be read:
+    // what it holds is not in the records, so showing or saving them would
+    // lose it.
+    bool recordsDamaged() const { return recordsDamaged_; }
 
     // Copies the stored fields of another information record (the package
     // reader's) into ours; identity fields (folder, owner, times, file table)
@@ -187,6 +191,7 @@ private:
     QString dataPath_;
     qint64 liveQueueHeadSeq_ = 0;
     qint64 takenLiveQueueSeq_ = -1;
+    bool recordsDamaged_ = false;
     std::shared_ptr<DraftSaveGate> gate_;
     // The record runs of the last autosave snapshot, taken over by the next
     // one where its records are the same (see AutoSaveSnapshot).

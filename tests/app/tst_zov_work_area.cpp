@@ -1,7 +1,8 @@
 // The work area on real canvases: closing with the save question (every
 // answer, with and without a document path, and a save that fails), opening
 // a document that is already open, the start-up recovery offer with two
-// unsaved drafts, and export read back by Qt and ImageMagick.
+// unsaved drafts and with a damaged one, export read back by Qt and
+// ImageMagick, and the new-draft dialog's PPI kept by the work.
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,8 +23,11 @@
 #include "app/zov_tabbar.h"
 #include "app/zov_work_area.h"
 #include "app/zov_work_book.h"
+#include "engine/history/draft_data.h"
 #include "engine/history/engine_draft.h"
+#include "engine/protobuf/DrawModel.pb.h"
 #include "support/answering_file_chooser.h"
+#include "ui/dialogs/ui_image_dialog.h"
 #include "ui/dialogs/work_host.h"
 #include "ui/kit/modal_answerer.h"
 #include "work_area_fixture.h"
@@ -269,6 +273,57 @@ private Q_SLOTS:
         QVERIFY(!again.answered());
     }
 
+    // A draft offered for recovery whose autosaved records are damaged: the
+    // painter is told why, no empty tab stays, and the draft keeps its
+    // folder, its files and its state (neither deleted nor marked for the
+    // purge of the next start), so nothing of it is lost.
+    void damagedDraftOfferedForRecoveryIsKept() {
+        QVERIFY(newModifiedWork(QString()));
+        EngineWork* work = area()->currentWork();
+        EngineDraft* draft = work->draft();
+        const QString paintAs = work->canvasWidget()->draftData()->paintAsPath();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(paintAs), 10000);
+        // As after a crash: the work is gone, its draft never closed.
+        area()->currentTab()->closeTab();
+        QFile records(paintAs);
+        QVERIFY(records.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        records.write("\xff\xff\xff\xff");
+        records.close();
+        for (EngineDraft* other : EngineDraft::drafts()) {
+            other->setRecoverAlert(other != draft);
+        }
+        QVERIFY(!draft->isSaved());
+        const QStringList files =
+            QDir(draft->dataPath()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+
+        ModalAnswerer offer;
+        offer.arm(QStringLiteral("yes"));
+        ModalAnswerer failure;
+        QString text;
+        failure.arm(QStringLiteral("ok"), 30000, [&text](QWidget* box) {
+            for (QLabel* label : box->findChildren<QLabel*>()) {
+                if (label->text().startsWith(QStringLiteral("打开草稿失败"))) {
+                    text = label->text();
+                }
+            }
+        });
+        QVERIFY(area()->checkRecover(area()));
+        QVERIFY(offer.answered());
+        QTRY_VERIFY_WITH_TIMEOUT(failure.answered(), 30000);
+        QCOMPARE(text, QStringLiteral("打开草稿失败！\n草稿数据错误"));
+        QVERIFY(!area()->currentTab());
+        QCOMPARE(area()->pageStack()->currentWidget(), static_cast<QWidget*>(area()->startPage()));
+
+        QVERIFY(QFileInfo(draft->dataPath()).isDir());
+        QCOMPARE(QDir(draft->dataPath()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name),
+                 files);
+        QFile kept(paintAs);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("\xff\xff\xff\xff"));
+        QVERIFY(!draft->isDamaged());
+        QVERIFY(!draft->isSaved());
+    }
+
     void exportReadBack_data() {
         QTest::addColumn<QString>("format");
         QTest::newRow("png") << "png";
@@ -329,6 +384,52 @@ private Q_SLOTS:
         closeAll();
         QCOMPARE(EngineRuntime::instance()->currentWork(), static_cast<EngineWork*>(nullptr));
         QCOMPARE(area()->pageStack()->currentWidget(), static_cast<QWidget*>(page));
+    }
+
+    // The PPI typed in the new-draft dialog is the work's: the image-size
+    // dialog shows it, the document keeps it and the reopened work has it.
+    void newDraftDialogKeepsThePpi() {
+        closeAll();
+        ModalAnswerer answer;
+        answer.arm(QStringLiteral("ok"), 10000, [](QWidget* dialog) {
+            for (const char* name : {"width", "height"}) {
+                auto* field = dialog->findChild<QLineEdit*>(QLatin1String(name));
+                field->selectAll();
+                QTest::keyClicks(field, QStringLiteral("300"));
+            }
+            auto* ppi = dialog->findChild<QLineEdit*>(QStringLiteral("ppi"));
+            ppi->selectAll();
+            QTest::keyClicks(ppi, QStringLiteral("150"));
+        });
+        area()->startPage()->findChild<QPushButton*>(QStringLiteral("build"))->click();
+        QVERIFY(answer.answered());
+        EngineWork* work = area()->currentWork();
+        QVERIFY(work);
+        QTRY_VERIFY_WITH_TIMEOUT(canvasReady(), 30000);
+        QCOMPARE(work->canvasSize(), QSize(300, 300));
+        QCOMPARE(work->ppi(), 150);
+
+        ModalAnswerer sizeDialog;
+        QString shown;
+        sizeDialog.arm(QStringLiteral("cancel"), 10000, [&shown](QWidget* dialog) {
+            shown = dialog->findChild<QLineEdit*>(QStringLiteral("ppi"))->text();
+        });
+        UIImageDialog sizeBox(area());
+        sizeBox.buildImageSize();
+        QVERIFY(sizeDialog.answered());
+        QCOMPARE(shown, QStringLiteral("150"));
+
+        const QString path = docPath(QStringLiteral("ppi"));
+        QVERIFY(paintStroke(60));
+        QVERIFY(area()->saveTo(area(), work, path));
+        closeAll();
+        area()->openFile(path);
+        QVERIFY(canvasReady());
+        EngineWork* reopened = area()->currentWork();
+        QCOMPARE(reopened->filePath(), path);
+        // The document's records carry it.
+        QCOMPARE(reopened->canvasWidget()->draftData()->savedDrawData()->ppi(), 150);
+        QCOMPARE(reopened->ppi(), 150);
     }
 
     // The start page's tiles open through the area; rooms and cloud drafts

@@ -95,6 +95,10 @@ void EngineWork::attachCanvas(ImageDraftParams& params, Kind kind) {
         connect(c, &CoreFunctionWidget::notifyPublishWork, this, &EngineWork::canPublish);
         return;
     }
+    // A room's work leaves through the room's own path; a work of a draft
+    // or a document is closed by the shell when its canvas cannot load it.
+    c->setHostReportsLoadFailure(true);
+    connect(c, &CoreFunctionWidget::loadDraftFailed, this, &EngineWork::loadFailed);
     connect(c, &CoreFunctionWidget::checkShouldOpenGifMakeView, this, &EngineWork::gifShouldOpen);
     connect(c, &CoreFunctionWidget::notifyGifMakeViewDataSetChanged, this, &EngineWork::gifRefresh);
     connect(c, &CoreFunctionWidget::onStartPreviewGif, this, &EngineWork::gifStartPreview);

@@ -252,6 +252,10 @@ Q_SIGNALS:
     void gifShouldOpen(bool open);
     void gifRefresh(bool reload, bool refreshThumb, bool scrollToCurrent);
     void gifStartPreview();
+    // The canvas could not load the work (the reason is the canvas's text).
+    // The canvas then stays empty and shows nothing of it: whoever shows
+    // the work says why and closes it; its draft is kept as it is.
+    void loadFailed(const QString& reason);
 
 private Q_SLOTS:
     void onLayersCountChanged(int key);

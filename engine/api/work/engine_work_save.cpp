@@ -122,7 +122,9 @@ void EngineWork::closeWork() {
         return;
     }
     canvas_->closeDraft();
-    if (!draft_) {
+    // A draft that did not load keeps its state: marked damaged it would be
+    // purged at the next start, reverted it would lose its unsaved mark.
+    if (!draft_ || canvas_->draftLoadFailed()) {
         return;
     }
     if (!documentPath_.isEmpty()) {

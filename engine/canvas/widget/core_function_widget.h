@@ -221,6 +221,9 @@ public:
     ActionManager* actionManager() const { return actionManager_.get(); }
     // The draft could not be loaded: closing must never delete its folder.
     bool draftLoadFailed() const { return loadFailed_; }
+    // The work that shows this canvas reports a failed load and closes
+    // itself; without one the canvas shows the reason and closes.
+    void setHostReportsLoadFailure(bool on) { hostReportsLoadFailure_ = on; }
     // Created since the program started and nothing of it saved on disk
     // yet; a full save clears it (markSavedOnDisk).
     bool isNeverSaved() const { return createdThisSession_ && !savedOnDisk_; }
@@ -1042,6 +1045,7 @@ private:
     // Loading.
     bool loaded_ = false;
     bool loadFailed_ = false;
+    bool hostReportsLoadFailure_ = false;
     bool createdThisSession_ = false;
     bool savedOnDisk_ = false;
     int frameWidth_ = 0;

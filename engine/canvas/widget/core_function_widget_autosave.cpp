@@ -2,6 +2,7 @@
 // autosave worker after every recorded change, the history collections the
 // autosave and the explicit save share, and what closing does to the draft.
 
+#include <QDebug>
 #include <QFile>
 #include <algorithm>
 
@@ -142,16 +143,32 @@ void CoreFunctionWidget::closeDraft() {
     if (inTeamRoom_ || !draftData_) {
         return;
     }
-    // A snapshot still being written would bring back the files removed
-    // below: the worker ends first.
-    if (autoSave_) {
-        autoSave_->join(AutoSaveManager::kDefaultJoinMs);
+    // A snapshot still being written would bring back in part the files
+    // removed below: the worker ends first. A save that outlasts the wait is
+    // left to finish, and the folder with it: nothing is removed under a
+    // writer. A draft nobody keeps is cleared by the next start (the work
+    // marks it damaged).
+    if (autoSave_ && !autoSave_->join(autoSave_->joinTimeout())) {
+        qWarning() << "CoreFunctionWidget: an autosave is still being written; the draft "
+                      "folder is left as it is";
+        // The history's own cache files lie outside the draft; its pictures
+        // stay with the draft (an empty folder removes none).
+        history()->clearAll(historyCacheDir(), QString(), false);
+        return;
+    }
+    // A draft that did not load is not what the canvas shows: none of its
+    // files are touched, whatever the answer to the save question.
+    if (loadFailed_) {
+        return;
     }
     history()->clearAll(historyCacheDir(), draftData_->photosPath(), true);
     ExportDraftInfo* info = draftData_->info();
     const DrawData* saved = draftData_->savedDrawData();
     if (!saved || saved->allactions_size() == 0) {
-        if (!info->foldername().empty()) {
+        // Only a draft this run made and never wrote out goes at once; an
+        // opened one that was never saved (an autosave recovered) keeps
+        // its folder.
+        if (mayDiscardDraftOnClose() && !info->foldername().empty()) {
             draftData_->deleteFolder();
         }
         return;

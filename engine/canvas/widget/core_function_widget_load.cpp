@@ -89,7 +89,7 @@ void CoreFunctionWidget::resizeGL(int /*w*/, int /*h*/) {
                 if (!draftData_) {
                     return;
                 }
-                if (draftData_->load()) {
+                if (draftData_->load() && !draftData_->recordsDamaged()) {
                     startDraftReplay();
                 } else {
                     emit loadDraftFailed(QStringLiteral("加载失败"));
@@ -124,6 +124,14 @@ void CoreFunctionWidget::createLoadObjects() {
 bool CoreFunctionWidget::loadDraft() {
     inputBlocked_ = true;
     const bool ok = draftData_->load();
+    // Records that are there and do not read would open as an empty or
+    // partial canvas, which a save would then write over them: the draft
+    // is reported and left as it is.
+    if (draftData_->recordsDamaged()) {
+        emit loadDraftFailed(QStringLiteral("草稿数据错误"));
+        inputBlocked_ = false;
+        return ok;
+    }
     DrawData* saved = draftData_->savedDrawData();
     DrawData* work = draftData_->workDrawData();
     ExportDraftInfo* info = draftData_->info();
@@ -301,6 +309,13 @@ void CoreFunctionWidget::createBlankDraft(int width, int height) {
     setupCanvas(width, height, DrawData::SELF_DEFINE, false);
     ExportDraftInfo* info = draftData_->info();
     info->set_parentfolderid(std::string());
+    // The resolution chosen for the new work goes into both records, as a
+    // loaded draft has it; the working one is what every save and autosave
+    // writes.
+    if (newPpi_ > 0) {
+        draftData_->workDrawData()->set_ppi(newPpi_);
+        draftData_->savedDrawData()->set_ppi(newPpi_);
+    }
     draftData_->setCanvasSize(width, height, frameWidth_, frameHeight_, DrawData::SELF_DEFINE,
                               true);
     // The first layer goes through the layer stack like any other: its
@@ -311,16 +326,29 @@ void CoreFunctionWidget::createBlankDraft(int width, int height) {
 }
 
 int CoreFunctionWidget::ppi() const {
-    const DrawData* saved = draftData_ ? draftData_->savedDrawData() : nullptr;
-    const int value = saved ? saved->ppi() : 0;
+    if (!draftData_) {
+        return 300;
+    }
+    // The working record holds the resolution in every state of a draft
+    // (taken from the saved record on load, read from the autosave of a
+    // recovered draft, whose saved record may be empty).
+    int value = draftData_->workDrawData() ? draftData_->workDrawData()->ppi() : 0;
+    if (value <= 0 && draftData_->savedDrawData()) {
+        value = draftData_->savedDrawData()->ppi();
+    }
     return value > 0 ? value : 300;
 }
 
 void CoreFunctionWidget::onLoadDraftFailed(const QString& reason) {
-    // The work cannot be painted on: say why and close it. Its draft folder
-    // is kept (mayDiscardDraftOnClose answers false from now on).
+    // The work cannot be painted on. Its draft folder is kept
+    // (mayDiscardDraftOnClose answers false and closeDraft touches nothing
+    // from now on). A host that closes the work itself says why; alone, the
+    // canvas says it and closes.
     loadFailed_ = true;
     qWarning().noquote() << "CoreFunctionWidget: the draft did not load:" << reason;
+    if (hostReportsLoadFailure_) {
+        return;
+    }
     showToast(reason, parentWidget() ? parentWidget()->window() : nullptr);
     QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
 }

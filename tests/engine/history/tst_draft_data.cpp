@@ -108,15 +108,26 @@ private Q_SLOTS:
         QVERIFY(d->load());
         QCOMPARE(d->workDrawData()->canvaswidth(), 100);
         QCOMPARE(d->savedDrawData()->allactions_size(), 0);
+        QVERIFY(!d->recordsDamaged());
 
         // Neither saved file and no autosave: a load failure.
         d->info()->set_isautosave(false);
         QVERIFY(!d->load());
 
-        // A damaged record file leaves its record empty without failing.
+        // A damaged record file leaves its record empty without failing;
+        // the damage is told apart from a missing file.
         QVERIFY(writeRawFile(d->paintPath(), "\xff\xff\xff", 3));
         QVERIFY(d->load());
         QCOMPARE(d->savedDrawData()->allactions_size(), 0);
+        QVERIFY(d->recordsDamaged());
+        // So is a damaged autosave of a draft never saved.
+        QVERIFY(QFile::remove(d->paintPath()));
+        d->info()->set_isautosave(true);
+        QVERIFY(d->load());
+        QVERIFY(!d->recordsDamaged());
+        QVERIFY(writeRawFile(d->paintAsPath(), "\xff\xff\xff", 3));
+        QVERIFY(d->load());
+        QVERIFY(d->recordsDamaged());
     }
 
     void copyInfoKeepsIdentity() {

@@ -2,7 +2,8 @@
 // before-state and merges; undo restores it and writes the after-state once;
 // a missing data file stops the history instead of faking an undo; unsaved
 // changes (a new work has them from its first layer on) and the recovery of
-// a new work from its autosave; closing a draft; the publish package; and
+// a new work from its autosave; closing a draft (also while an autosave is
+// still being written); the publish package; and
 // the recovery of an autosaved draft by replay behind the waiting mask (and
 // its failure path).
 
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -27,6 +29,7 @@
 #include "engine/history/action_fragment.h"
 #include "engine/history/action_manager.h"
 #include "engine/history/auto_save_manager.h"
+#include "engine/history/auto_save_snapshot.h"
 #include "engine/history/draft_data.h"
 #include "engine/history/layer_data_file.h"
 #include "engine/history/member_history.h"
@@ -273,7 +276,7 @@ private Q_SLOTS:
         std::unique_ptr<CoreFunctionWidget> canvas;
         {
             canvas =
-                std::make_unique<CoreFunctionWidget>(ImageDraftParams(kSide, kSide, 300, folder));
+                std::make_unique<CoreFunctionWidget>(ImageDraftParams(kSide, kSide, 144, folder));
             QVERIFY(showTestCanvas(canvas.get()));
             QTRY_VERIFY(canvas->isLoaded());
             firstId = QString::fromStdString(canvas->currentLayerOf(0)->id());
@@ -313,7 +316,15 @@ private Q_SLOTS:
         Layer* layer = reopened->compositor()->layerAt(0, 0);
         QCOMPARE(QString::fromStdString(layer->id()), firstId);
         QCOMPARE(layerBytes(reopened.get(), layer), painted);
+        // The resolution it was made with comes back with the autosave (its
+        // saved record is still empty).
+        QCOMPARE(reopened->ppi(), 144);
         BrushRegistry::instance()->setMemberBrush(0, &brush_);
+        // Closed unsaved, the recovered draft keeps its folder: it was not
+        // made in this run, and the shell leaves it to the next start.
+        reopened->closeDraft();
+        QVERIFY(QFileInfo::exists(draftInfoPath(folder)));
+        QVERIFY(QFileInfo::exists(reopened->draftData()->paintAsPath()));
     }
 
     void closeDraft_data() {
@@ -349,6 +360,43 @@ private Q_SLOTS:
         } else {
             QVERIFY(!QFileInfo::exists(folder));
         }
+    }
+
+    // The work closes while the autosave worker is still writing: nothing
+    // is removed under it (a never-saved draft is left to the next start's
+    // clean-up), and the save it was writing completes into a whole folder.
+    void closeDraftLeavesTheFolderToARunningSave() {
+        auto canvas = makeCanvas();
+        QVERIFY(canvas);
+        addLayer(canvas.get(), 0xFFFFFFFFu);
+        paintStroke(canvas.get(), 1);
+        DraftData* draft = canvas->draftData();
+        PaintDataHelper::instance()->waitForIdle();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(draft->paintAsPath()), 10000);
+        QSemaphore entered;
+        QSemaphore release;
+        AutoSaveManager* worker = canvas->autoSaveManager();
+        worker->setWriter([&entered, &release](const AutoSaveSnapshot& snapshot) {
+            entered.release();
+            release.acquire();
+            return writeDraftSnapshot(snapshot);
+        });
+        worker->setJoinTimeout(100);
+        paintStroke(canvas.get(), 2);
+        QVERIFY(entered.tryAcquire(1, 10000));
+        const QString folder = draft->dataPath();
+        canvas->closeDraft();
+        QVERIFY(QFileInfo::exists(draft->infoPath()));
+        QVERIFY(QFileInfo::exists(draft->paintAsPath()));
+        QVERIFY(QFileInfo::exists(draft->brushAsPath()));
+        release.release();
+        QVERIFY(worker->join(10000));
+        ExportDraftInfo info;
+        QVERIFY(readMessageFile(draft->infoPath(), info));
+        QVERIFY(info.isautosave());
+        DrawData records;
+        QVERIFY(readMessageFile(draft->paintAsPath(), records));
+        QVERIFY(records.redoundoactions_size() > 0);
     }
 
     void publishPackage() {

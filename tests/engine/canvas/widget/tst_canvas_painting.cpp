@@ -447,8 +447,11 @@ private Q_SLOTS:
         QVERIFY(canvas->draftLoadFailed());
         QVERIFY(!canvas->mayDiscardDraftOnClose());
         QVERIFY(!canvas->inputBlocked());
-        // The receiver closes the work; its folder stays.
+        // The receiver closes the work; its folder stays, also through the
+        // closing of its draft.
         QTRY_VERIFY(!canvas->isVisible());
+        QVERIFY(QFileInfo::exists(draftInfoPath(folder)));
+        canvas->closeDraft();
         QVERIFY(QFileInfo::exists(draftInfoPath(folder)));
     }
 
