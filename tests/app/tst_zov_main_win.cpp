@@ -19,6 +19,9 @@
 #include "app/zov_work_book.h"
 #include "engine/api/engine_questions.h"
 #include "engine/api/work/engine_work.h"
+#include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/widget/gl_context_guard.h"
+#include "engine/render/layer.h"
 #include "foundation/setting.h"
 #include "ui/kit/custom_menu.h"
 #include "ui/kit/modal_answerer.h"
@@ -28,6 +31,7 @@
 #include "ui/panels/layers/panel_layer.h"
 #include "ui/panels/navigator/panel_navigator.h"
 #include "ui/panels/replay/zov_play_win.h"
+#include "ui/toolbars/toolbar_lasso.h"
 #include "ui/toolbars/tools.h"
 #include "work_area_fixture.h"
 
@@ -59,6 +63,59 @@ class TestZovMainWin : public QObject {
         const QString path = home_.filePath(name);
         image.save(path);
         return path;
+    }
+
+    // The current layer's pixels, the whole canvas.
+    static QByteArray layerPixels(CoreFunctionWidget* canvas) {
+        GlContextGuard guard(canvas);
+        Layer* layer = canvas->currentLayerOf(canvas->localMemberKey());
+        if (!layer) {
+            return {};
+        }
+        IntRect all(0, 0, layer->width(), layer->height());
+        std::unique_ptr<uchar[]> px(layer->readPixelsIn(&all));
+        return px ? QByteArray(reinterpret_cast<const char*>(px.get()),
+                               layer->width() * layer->height() * 4)
+                  : QByteArray();
+    }
+
+    // The free transform with the keys: Ctrl+T on the window, a drag of the
+    // handles' inside on the canvas, then `finish` (Escape or Return) at the
+    // canvas, whence it goes up to the window as a typed key does.
+    void transformByKeys(CoreFunctionWidget* canvas, Qt::Key finish) {
+        QTest::keyClick(window_, Qt::Key_T, Qt::ControlModifier);
+        QTRY_COMPARE(Tools::instance()->currentTool(), Tool::FreeTransform);
+        QCOMPARE(canvas->operationState(), 3);
+        mouse(canvas, QEvent::MouseButtonPress, QPointF(120, 60));
+        for (int i = 1; i <= 10; ++i) {
+            mouse(canvas, QEvent::MouseMove, QPointF(120 + i * 5, 60 + i * 8));
+        }
+        mouse(canvas, QEvent::MouseButtonRelease, QPointF(170, 140));
+        QTest::keyClick(canvas, finish);
+    }
+
+    // The frame the canvas shows, around the canvas point `at` (a square of
+    // `side` widget pixels).
+    static QImage shownAround(CoreFunctionWidget* canvas, QPointF at, int side = 40) {
+        const QPointF p = canvas->view()->mapToScreen(float(at.x()), float(at.y()));
+        return canvas->grabFramebuffer().copy(int(p.x()) - side / 2, int(p.y()) - side / 2, side,
+                                              side);
+    }
+
+    // White canvas under 40 % black reads about 153.
+    static bool dimmed(CoreFunctionWidget* canvas, QPointF at) {
+        return qGray(shownAround(canvas, at, 1).pixel(0, 0)) < 200;
+    }
+
+    static void pointerEvent(CoreFunctionWidget* canvas, QEvent::Type type, QPointF at) {
+        const QPointF p = canvas->view()->mapToScreen(float(at.x()), float(at.y()));
+        if (type == QEvent::Enter) {
+            QEnterEvent e(p, p, canvas->mapToGlobal(p.toPoint()));
+            QApplication::sendEvent(canvas, &e);
+        } else {
+            QEvent e(type);
+            QApplication::sendEvent(canvas, &e);
+        }
     }
 
     static QString textOf(QWidget* box) {
@@ -301,6 +358,105 @@ private Q_SLOTS:
         drop(home_.filePath(QStringLiteral("notes.txt")));
         QTest::qWait(50);
         QVERIFY(!area()->currentWork());
+    }
+
+    // Escape during a free transform started and dragged through the window
+    // gives the layer back as it was: on the canvas, in an export and in the
+    // history, where the next confirmed transform is one step of its own.
+    void escapeCancelsTheFreeTransform() {
+        area()->newWork(QStringLiteral("t"), 256, 256, 300);
+        QVERIFY(paintStroke(60));
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        EngineWork* work = area()->currentWork();
+        CoreFunctionWidget* canvas = work->canvasWidget();
+        QCOMPARE(Tools::instance()->currentTool(), Tool::Brush);
+        const QByteArray painted = layerPixels(canvas);
+        QVERIFY(!painted.isEmpty());
+        const QString before = home_.filePath(QStringLiteral("before.png"));
+        QVERIFY(work->exportAs(QStringLiteral("png"), before));
+
+        transformByKeys(canvas, Qt::Key_Escape);
+        QTRY_COMPARE(Tools::instance()->currentTool(), Tool::Brush);
+        QCOMPARE(canvas->operationState(), 0);
+        QVERIFY(layerPixels(canvas) == painted);
+        const QString after = home_.filePath(QStringLiteral("after.png"));
+        QVERIFY(work->exportAs(QStringLiteral("png"), after));
+        QCOMPARE(QImage(after), QImage(before));
+
+        // The next transform, confirmed, moves the stroke; one undo takes
+        // only it back, the next one the stroke.
+        transformByKeys(canvas, Qt::Key_Return);
+        QTRY_COMPARE(Tools::instance()->currentTool(), Tool::Brush);
+        QCOMPARE(canvas->operationState(), 0);
+        QVERIFY(layerPixels(canvas) != painted);
+        // An undo waits until the history's files are written.
+        auto undo = [work, canvas] {
+            QTRY_COMPARE_WITH_TIMEOUT(canvas->history()->pendingWrites(), 0, 10000);
+            work->undo();
+        };
+        undo();
+        QTRY_VERIFY(layerPixels(canvas) == painted);
+        undo();
+        QTRY_VERIFY(layerPixels(canvas) != painted);
+        const QByteArray empty(painted.size(), '\0');
+        QVERIFY(layerPixels(canvas) == empty);
+    }
+
+    // The frame on the screen keeps nothing of what is over: no brush
+    // outline where a stroke ended once the pointer has left (nor where it
+    // comes back without a move, nor at the corner of a fresh canvas), and
+    // no dark overlay while nothing is selected, also after a confirmed
+    // transform of a selection.
+    void shownFrameKeepsNoStaleOverlay() {
+        area()->newWork(QStringLiteral("t"), 256, 256, 300);
+        QVERIFY(canvasReady());
+        EngineWork* work = area()->currentWork();
+        CoreFunctionWidget* canvas = work->canvasWidget();
+        const QImage clean = canvas->grabFramebuffer();
+        // The pointer comes onto the fresh canvas without a move: the cross
+        // is where it is, nothing at the canvas's corner.
+        pointerEvent(canvas, QEvent::Enter, QPointF(128, 200));
+        QCOMPARE(canvas->grabFramebuffer().copy(0, 0, 12, 12), clean.copy(0, 0, 12, 12));
+        pointerEvent(canvas, QEvent::Leave, QPointF());
+
+        QVERIFY(paintStroke(60));  // ends at (200, 60)
+        const QPointF end(200, 60);
+        pointerEvent(canvas, QEvent::Leave, QPointF());
+        const QImage left = shownAround(canvas, end);
+        pointerEvent(canvas, QEvent::Enter, QPointF(60, 200));
+        QCOMPARE(shownAround(canvas, end), left);
+        QVERIFY(shownAround(canvas, QPointF(60, 200)) != shownAround(canvas, QPointF(60, 230)));
+        pointerEvent(canvas, QEvent::Leave, QPointF());
+        QCOMPARE(shownAround(canvas, QPointF(60, 200)), shownAround(canvas, QPointF(60, 230)));
+
+        // The lasso with nothing selected dims nothing; a lasso stroke dims
+        // what it leaves out.
+        QVERIFY(Tools::instance()->switchTool(Tool::Selection));
+        QVERIFY(!dimmed(canvas, QPointF(128, 200)));
+        mouse(canvas, QEvent::MouseButtonPress, QPointF(20, 100));
+        for (const QPointF& p : {QPointF(120, 100), QPointF(120, 160), QPointF(20, 160)}) {
+            mouse(canvas, QEvent::MouseMove, p);
+        }
+        mouse(canvas, QEvent::MouseButtonRelease, QPointF(20, 160));
+        QTRY_VERIFY(work->hasSelection());
+        QVERIFY(dimmed(canvas, QPointF(200, 220)));
+        QVERIFY(!dimmed(canvas, QPointF(70, 130)));
+
+        // Copied, moved and confirmed: the selection starts afresh, nothing
+        // dimmed.
+        auto* lasso = qobject_cast<ToolbarLasso*>(Tools::instance()->toolbar(Tool::Selection));
+        QVERIFY(lasso);
+        lasso->copy();
+        QCOMPARE(canvas->operationState(), 3);
+        mouse(canvas, QEvent::MouseButtonPress, QPointF(70, 130));
+        mouse(canvas, QEvent::MouseMove, QPointF(150, 200));
+        mouse(canvas, QEvent::MouseButtonRelease, QPointF(150, 200));
+        QTest::keyClick(canvas, Qt::Key_Return);
+        QTRY_COMPARE(canvas->operationState(), 1);
+        QVERIFY(!dimmed(canvas, QPointF(200, 220)));
+        QVERIFY(!dimmed(canvas, QPointF(20, 20)));
+        QVERIFY(Tools::instance()->switchTool(Tool::Brush));
     }
 
     void windowManagerCloseAsksAndCanBeCancelled() {
