@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QtTest>
 
@@ -18,6 +19,8 @@
 #include "app/zov_work_area.h"
 #include "app/zov_work_book.h"
 #include "engine/api/engine_questions.h"
+#include "engine/api/engine_runtime.h"
+#include "engine/api/navigator_map.h"
 #include "engine/api/work/engine_work.h"
 #include "engine/canvas/compose/layer_compositor.h"
 #include "engine/canvas/widget/gl_context_guard.h"
@@ -102,9 +105,39 @@ class TestZovMainWin : public QObject {
                                               side);
     }
 
-    // White canvas under 40 % black reads about 153.
-    static bool dimmed(CoreFunctionWidget* canvas, QPointF at) {
-        return qGray(shownAround(canvas, at, 1).pixel(0, 0)) < 200;
+    // What the screen shows of `widget` in `rect` (widget pixels): the
+    // window as last drawn on the display, not a fresh rendering.
+    QImage onScreen(QWidget* widget, const QRect& rect) {
+        const QPoint at = widget->mapTo(window_, rect.topLeft());
+        return window_->screen()
+            ->grabWindow(window_->winId(), at.x(), at.y(), rect.width(), rect.height())
+            .toImage();
+    }
+
+    // Most of the square reads as white under 40 % black (grey about 153).
+    static bool mostlyDimmed(const QImage& shown) {
+        int n = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const int grey = qGray(shown.pixel(x, y));
+                n += grey > 130 && grey < 175 ? 1 : 0;
+            }
+        }
+        return !shown.isNull() && n * 2 > shown.width() * shown.height();
+    }
+
+    // The canvas on the screen around the canvas point `at`.
+    bool dimmed(CoreFunctionWidget* canvas, QPointF at) {
+        const QPoint p = canvas->view()->mapToScreen(float(at.x()), float(at.y())).toPoint();
+        return mostlyDimmed(onScreen(canvas, QRect(p - QPoint(3, 3), QSize(7, 7))));
+    }
+
+    // The navigator's picture of the canvas on the screen, around its middle.
+    bool navigatorDimmed() {
+        QWidget* map = EngineRuntime::instance()->navigatorMap();
+        return map && map->isVisible() &&
+               mostlyDimmed(
+                   onScreen(map, QRect(map->rect().center() - QPoint(8, 8), QSize(17, 17))));
     }
 
     static void pointerEvent(CoreFunctionWidget* canvas, QEvent::Type type, QPointF at) {
@@ -406,8 +439,9 @@ private Q_SLOTS:
     // The frame on the screen keeps nothing of what is over: no brush
     // outline where a stroke ended once the pointer has left (nor where it
     // comes back without a move, nor at the corner of a fresh canvas), and
-    // no dark overlay while nothing is selected, also after a confirmed
-    // transform of a selection.
+    // no dark overlay, on the canvas or in the navigator, once selection
+    // mode has ended: after the selection tool is left, also after a
+    // confirmed transform of a selection, and after a free transform.
     void shownFrameKeepsNoStaleOverlay() {
         area()->newWork(QStringLiteral("t"), 256, 256, 300);
         QVERIFY(canvasReady());
@@ -430,21 +464,28 @@ private Q_SLOTS:
         pointerEvent(canvas, QEvent::Leave, QPointF());
         QCOMPARE(shownAround(canvas, QPointF(60, 200)), shownAround(canvas, QPointF(60, 230)));
 
-        // The lasso with nothing selected dims nothing; a lasso stroke dims
-        // what it leaves out.
+        // The lasso dims the whole canvas while nothing is selected; leaving
+        // it takes the overlay away.
         QVERIFY(Tools::instance()->switchTool(Tool::Selection));
-        QVERIFY(!dimmed(canvas, QPointF(128, 200)));
+        QTRY_VERIFY(dimmed(canvas, QPointF(128, 200)));
+        QVERIFY(dimmed(canvas, QPointF(20, 20)));
+        QVERIFY(Tools::instance()->switchTool(Tool::Brush));
+        QTRY_VERIFY(!dimmed(canvas, QPointF(128, 200)));
+        QVERIFY(!dimmed(canvas, QPointF(20, 20)));
+
+        // A lasso stroke leaves what it encloses undimmed.
+        QVERIFY(Tools::instance()->switchTool(Tool::Selection));
         mouse(canvas, QEvent::MouseButtonPress, QPointF(20, 100));
         for (const QPointF& p : {QPointF(120, 100), QPointF(120, 160), QPointF(20, 160)}) {
             mouse(canvas, QEvent::MouseMove, p);
         }
         mouse(canvas, QEvent::MouseButtonRelease, QPointF(20, 160));
         QTRY_VERIFY(work->hasSelection());
-        QVERIFY(dimmed(canvas, QPointF(200, 220)));
+        QTRY_VERIFY(dimmed(canvas, QPointF(200, 220)));
         QVERIFY(!dimmed(canvas, QPointF(70, 130)));
 
-        // Copied, moved and confirmed: the selection starts afresh, nothing
-        // dimmed.
+        // Copied, moved and confirmed: selection mode comes back with
+        // nothing selected, the whole canvas dimmed, the navigator too.
         auto* lasso = qobject_cast<ToolbarLasso*>(Tools::instance()->toolbar(Tool::Selection));
         QVERIFY(lasso);
         lasso->copy();
@@ -454,9 +495,29 @@ private Q_SLOTS:
         mouse(canvas, QEvent::MouseButtonRelease, QPointF(150, 200));
         QTest::keyClick(canvas, Qt::Key_Return);
         QTRY_COMPARE(canvas->operationState(), 1);
-        QVERIFY(!dimmed(canvas, QPointF(200, 220)));
-        QVERIFY(!dimmed(canvas, QPointF(20, 20)));
+        QTRY_VERIFY(dimmed(canvas, QPointF(70, 130)));
+        QVERIFY(dimmed(canvas, QPointF(20, 20)));
+        QTRY_VERIFY(navigatorDimmed());
+        // Leaving the lasso: neither the canvas nor the navigator stays
+        // dimmed.
         QVERIFY(Tools::instance()->switchTool(Tool::Brush));
+        QTRY_VERIFY(!dimmed(canvas, QPointF(20, 20)));
+        QVERIFY(!dimmed(canvas, QPointF(200, 220)));
+        QTRY_VERIFY(!navigatorDimmed());
+
+        // A free transform of the layer, confirmed, dims nothing: the stroke
+        // shows moved by (50, 80), on white.
+        transformByKeys(canvas, Qt::Key_Return);
+        QTRY_COMPARE(Tools::instance()->currentTool(), Tool::Brush);
+        QCOMPARE(canvas->operationState(), 0);
+        auto grey = [this, canvas](QPointF at) {
+            const QPoint p = canvas->view()->mapToScreen(float(at.x()), float(at.y())).toPoint();
+            return qGray(onScreen(canvas, QRect(p, QSize(1, 1))).pixel(0, 0));
+        };
+        QTRY_VERIFY(grey(QPointF(150, 140)) < 120 && grey(QPointF(150, 60)) > 240);
+        QVERIFY(!dimmed(canvas, QPointF(20, 20)));
+        QVERIFY(!dimmed(canvas, QPointF(200, 220)));
+        QVERIFY(!navigatorDimmed());
     }
 
     void windowManagerCloseAsksAndCanBeCancelled() {

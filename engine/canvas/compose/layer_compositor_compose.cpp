@@ -319,8 +319,7 @@ void LayerCompositor::composePass(ComposeCall& call, int key, MemberPaintState* 
 
     // The lasso or selection stroke on top of the member's picture.
     if ((key == ctx->localMemberKey || ctx->separateView) && call.brush && call.selection &&
-        (!state->selectionEmpty || call.stroking) && state->auxLayer && state->strokeBuffer &&
-        state->secondBuffer) {
+        state->auxLayer && state->strokeBuffer && state->secondBuffer) {
         glViewport(0, 0, call.composite->width(), call.composite->height());
         attach(call.composite);
         drawStrokeOverLayer(call.brush, state->auxLayer, state->strokeBuffer, state->secondBuffer,

@@ -38,9 +38,6 @@ struct MemberPaintState {
     int transformKind = 0;
     int selectionKind = 0;
     bool inSelection = false;
-    // Nothing is selected yet: the dark overlay stays hidden until a lasso
-    // stroke starts, so that the canvas is not shown as masked.
-    bool selectionEmpty = false;
     bool replayStrokeActive = false;
     int operationState = 0;
     bool strokeVisible = true;

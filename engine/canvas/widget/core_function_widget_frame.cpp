@@ -15,7 +15,6 @@
 #include "engine/canvas/members/member_paint_state.h"
 #include "engine/canvas/view/canvas_view.h"
 #include "engine/canvas/widget/core_function_widget.h"
-#include "engine/history/action_manager.h"
 #include "engine/history/draft_data.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/protobuf/DrawModel.pb.h"
@@ -129,15 +128,6 @@ void CoreFunctionWidget::composeFrame(int width, int height, Layer* target) {
     MemberPaintState* local = ctx->state(localMemberKey_);
     if (local) {
         local->operationState = operationState_;
-        // The dark overlay shows or hides over the whole canvas when the
-        // first lasso stroke of the selection starts, or its last step is
-        // undone.
-        const bool empty = local->inSelection && operationState_ != 1 && actionManager_ &&
-                           actionManager_->selectionUndo().isEmpty();
-        if (empty != local->selectionEmpty) {
-            local->selectionEmpty = empty;
-            local->markPending(IntRect(0, 0, canvasWidth_, canvasHeight_));
-        }
     }
 
     Layer* current = compositor_->currentLayer(localMemberKey_);

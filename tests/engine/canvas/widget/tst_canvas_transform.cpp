@@ -2,8 +2,7 @@
 // is scaled and fitted, committed into its layer or a new one with one
 // history entry (its area, opacity, before-state and inverted-PNG photo),
 // refused when transparent, and cancelled without a trace; a lifted
-// selection is copied or cut; selection mode darkens the canvas outside a
-// selection (not while nothing is selected), keeps and
+// selection is copied or cut; selection mode darkens the canvas, keeps and
 // gives back the work mode and brush, and answers the edit state; the
 // new-layer option respects the layer limit.
 
@@ -439,18 +438,13 @@ private Q_SLOTS:
         QCOMPARE(BrushRegistry::instance()->memberBrush(0),
                  BrushRegistry::instance()->alternateBrush());
         QCOMPARE(c->operationState(), 1);
-        // Nothing selected yet: the overlay is not shown, the canvas stays
-        // white.
+        // White under 40 % black.
         c->grabFramebuffer();
-        quint32 shown = pixelAt(c, c->memberTable()->canvasLayer, 10, 10);
-        QVERIFY2(int(shown >> 24) >= 253, qPrintable(QString::number(shown, 16)));
+        const quint32 shown = pixelAt(c, c->memberTable()->canvasLayer, 10, 10);
+        QVERIFY2(qAbs(int(shown >> 24) - 153) <= 2, qPrintable(QString::number(shown, 16)));
 
-        // With a selection, white under 40 % black outside it.
         c->history()->addLocalAction(c->draftData(), DrawLine(), kSelection);
         QCOMPARE(c->operationState(), 2);
-        c->grabFramebuffer();
-        shown = pixelAt(c, c->memberTable()->canvasLayer, 10, 10);
-        QVERIFY2(qAbs(int(shown >> 24) - 153) <= 2, qPrintable(QString::number(shown, 16)));
         // A second start overwrites the saved work mode with the lasso's.
         c->beginSelection(0);
         c->endSelection(false, false, 0);
