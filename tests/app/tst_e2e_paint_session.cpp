@@ -159,9 +159,8 @@ class TestE2ePaintSession : public QObject {
     }
 
     static int redPixels(const QImage& shot, const QRect& area) {
-        return countPixels(shot, area, [](QRgb p) {
-            return qRed(p) > 150 && qGreen(p) < 150 && qBlue(p) < 150;
-        });
+        return countPixels(
+            shot, area, [](QRgb p) { return qRed(p) > 150 && qGreen(p) < 150 && qBlue(p) < 150; });
     }
 
     // The brush cursor's dark grey cross, drawn over the canvas while the
@@ -391,6 +390,9 @@ private Q_SLOTS:
         // A new work through the new-draft dialog: its OK button has the
         // focus; backwards from it come "关闭", the resolution, the height's
         // unit, the height, the width's unit and the width.
+        // The pointer off the canvas to be: the brush cursor shows where the
+        // pointer is once the canvas is under it.
+        xdo({"mousemove", "5", "600"});
         xdo({"key", "ctrl+n"});
         const QString newDraft = waitForWindow("新建草稿");
         QVERIFY2(!newDraft.isEmpty(), "no new-draft dialog");

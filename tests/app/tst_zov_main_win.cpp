@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QtTest>
 
@@ -19,7 +20,12 @@
 #include "app/zov_work_book.h"
 #include "engine/api/engine_layer.h"
 #include "engine/api/engine_questions.h"
+#include "engine/api/engine_runtime.h"
+#include "engine/api/navigator_map.h"
 #include "engine/api/work/engine_work.h"
+#include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/widget/gl_context_guard.h"
+#include "engine/render/layer.h"
 #include "foundation/setting.h"
 #include "ui/kit/custom_menu.h"
 #include "ui/kit/modal_answerer.h"
@@ -30,6 +36,7 @@
 #include "ui/panels/layers/ui_layer_list_item.h"
 #include "ui/panels/navigator/panel_navigator.h"
 #include "ui/panels/replay/zov_play_win.h"
+#include "ui/toolbars/toolbar_lasso.h"
 #include "ui/toolbars/tools.h"
 #include "work_area_fixture.h"
 
@@ -61,6 +68,89 @@ class TestZovMainWin : public QObject {
         const QString path = home_.filePath(name);
         image.save(path);
         return path;
+    }
+
+    // The current layer's pixels, the whole canvas.
+    static QByteArray layerPixels(CoreFunctionWidget* canvas) {
+        GlContextGuard guard(canvas);
+        Layer* layer = canvas->currentLayerOf(canvas->localMemberKey());
+        if (!layer) {
+            return {};
+        }
+        IntRect all(0, 0, layer->width(), layer->height());
+        std::unique_ptr<uchar[]> px(layer->readPixelsIn(&all));
+        return px ? QByteArray(reinterpret_cast<const char*>(px.get()),
+                               layer->width() * layer->height() * 4)
+                  : QByteArray();
+    }
+
+    // The free transform with the keys: Ctrl+T on the window, a drag of the
+    // handles' inside on the canvas, then `finish` (Escape or Return) at the
+    // canvas, whence it goes up to the window as a typed key does.
+    void transformByKeys(CoreFunctionWidget* canvas, Qt::Key finish) {
+        QTest::keyClick(window_, Qt::Key_T, Qt::ControlModifier);
+        QTRY_COMPARE(Tools::instance()->currentTool(), Tool::FreeTransform);
+        QCOMPARE(canvas->operationState(), 3);
+        mouse(canvas, QEvent::MouseButtonPress, QPointF(120, 60));
+        for (int i = 1; i <= 10; ++i) {
+            mouse(canvas, QEvent::MouseMove, QPointF(120 + i * 5, 60 + i * 8));
+        }
+        mouse(canvas, QEvent::MouseButtonRelease, QPointF(170, 140));
+        QTest::keyClick(canvas, finish);
+    }
+
+    // The frame the canvas shows, around the canvas point `at` (a square of
+    // `side` widget pixels).
+    static QImage shownAround(CoreFunctionWidget* canvas, QPointF at, int side = 40) {
+        const QPointF p = canvas->view()->mapToScreen(float(at.x()), float(at.y()));
+        return canvas->grabFramebuffer().copy(int(p.x()) - side / 2, int(p.y()) - side / 2, side,
+                                              side);
+    }
+
+    // What the screen shows of `widget` in `rect` (widget pixels): the
+    // window as last drawn on the display, not a fresh rendering.
+    QImage onScreen(QWidget* widget, const QRect& rect) {
+        const QPoint at = widget->mapTo(window_, rect.topLeft());
+        return window_->screen()
+            ->grabWindow(window_->winId(), at.x(), at.y(), rect.width(), rect.height())
+            .toImage();
+    }
+
+    // Most of the square reads as white under 40 % black (grey about 153).
+    static bool mostlyDimmed(const QImage& shown) {
+        int n = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const int grey = qGray(shown.pixel(x, y));
+                n += grey > 130 && grey < 175 ? 1 : 0;
+            }
+        }
+        return !shown.isNull() && n * 2 > shown.width() * shown.height();
+    }
+
+    // The canvas on the screen around the canvas point `at`.
+    bool dimmed(CoreFunctionWidget* canvas, QPointF at) {
+        const QPoint p = canvas->view()->mapToScreen(float(at.x()), float(at.y())).toPoint();
+        return mostlyDimmed(onScreen(canvas, QRect(p - QPoint(3, 3), QSize(7, 7))));
+    }
+
+    // The navigator's picture of the canvas on the screen, around its middle.
+    bool navigatorDimmed() {
+        QWidget* map = EngineRuntime::instance()->navigatorMap();
+        return map && map->isVisible() &&
+               mostlyDimmed(
+                   onScreen(map, QRect(map->rect().center() - QPoint(8, 8), QSize(17, 17))));
+    }
+
+    static void pointerEvent(CoreFunctionWidget* canvas, QEvent::Type type, QPointF at) {
+        const QPointF p = canvas->view()->mapToScreen(float(at.x()), float(at.y()));
+        if (type == QEvent::Enter) {
+            QEnterEvent e(p, p, canvas->mapToGlobal(p.toPoint()));
+            QApplication::sendEvent(canvas, &e);
+        } else {
+            QEvent e(type);
+            QApplication::sendEvent(canvas, &e);
+        }
     }
 
     static QString textOf(QWidget* box) {
@@ -379,6 +469,133 @@ private Q_SLOTS:
         drop(home_.filePath(QStringLiteral("notes.txt")));
         QTest::qWait(50);
         QVERIFY(!area()->currentWork());
+    }
+
+    // Escape during a free transform started and dragged through the window
+    // gives the layer back as it was: on the canvas, in an export and in the
+    // history, where the next confirmed transform is one step of its own.
+    void escapeCancelsTheFreeTransform() {
+        area()->newWork(QStringLiteral("t"), 256, 256, 300);
+        QVERIFY(paintStroke(60));
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        EngineWork* work = area()->currentWork();
+        CoreFunctionWidget* canvas = work->canvasWidget();
+        QCOMPARE(Tools::instance()->currentTool(), Tool::Brush);
+        const QByteArray painted = layerPixels(canvas);
+        QVERIFY(!painted.isEmpty());
+        const QString before = home_.filePath(QStringLiteral("before.png"));
+        QVERIFY(work->exportAs(QStringLiteral("png"), before));
+
+        transformByKeys(canvas, Qt::Key_Escape);
+        QTRY_COMPARE(Tools::instance()->currentTool(), Tool::Brush);
+        QCOMPARE(canvas->operationState(), 0);
+        QVERIFY(layerPixels(canvas) == painted);
+        const QString after = home_.filePath(QStringLiteral("after.png"));
+        QVERIFY(work->exportAs(QStringLiteral("png"), after));
+        QCOMPARE(QImage(after), QImage(before));
+
+        // The next transform, confirmed, moves the stroke; one undo takes
+        // only it back, the next one the stroke.
+        transformByKeys(canvas, Qt::Key_Return);
+        QTRY_COMPARE(Tools::instance()->currentTool(), Tool::Brush);
+        QCOMPARE(canvas->operationState(), 0);
+        QVERIFY(layerPixels(canvas) != painted);
+        // An undo waits until the history's files are written.
+        auto undo = [work, canvas] {
+            QTRY_COMPARE_WITH_TIMEOUT(canvas->history()->pendingWrites(), 0, 10000);
+            work->undo();
+        };
+        undo();
+        QTRY_VERIFY(layerPixels(canvas) == painted);
+        undo();
+        QTRY_VERIFY(layerPixels(canvas) != painted);
+        const QByteArray empty(painted.size(), '\0');
+        QVERIFY(layerPixels(canvas) == empty);
+    }
+
+    // The frame on the screen keeps nothing of what is over: no brush
+    // outline where a stroke ended once the pointer has left (nor where it
+    // comes back without a move, nor at the corner of a fresh canvas), and
+    // no dark overlay, on the canvas or in the navigator, once selection
+    // mode has ended: after the selection tool is left, also after a
+    // confirmed transform of a selection, and after a free transform.
+    void shownFrameKeepsNoStaleOverlay() {
+        area()->newWork(QStringLiteral("t"), 256, 256, 300);
+        QVERIFY(canvasReady());
+        EngineWork* work = area()->currentWork();
+        CoreFunctionWidget* canvas = work->canvasWidget();
+        const QImage clean = canvas->grabFramebuffer();
+        // The pointer comes onto the fresh canvas without a move: the cross
+        // is where it is, nothing at the canvas's corner.
+        pointerEvent(canvas, QEvent::Enter, QPointF(128, 200));
+        QCOMPARE(canvas->grabFramebuffer().copy(0, 0, 12, 12), clean.copy(0, 0, 12, 12));
+        pointerEvent(canvas, QEvent::Leave, QPointF());
+
+        QVERIFY(paintStroke(60));  // ends at (200, 60)
+        const QPointF end(200, 60);
+        pointerEvent(canvas, QEvent::Leave, QPointF());
+        const QImage left = shownAround(canvas, end);
+        pointerEvent(canvas, QEvent::Enter, QPointF(60, 200));
+        QCOMPARE(shownAround(canvas, end), left);
+        QVERIFY(shownAround(canvas, QPointF(60, 200)) != shownAround(canvas, QPointF(60, 230)));
+        pointerEvent(canvas, QEvent::Leave, QPointF());
+        QCOMPARE(shownAround(canvas, QPointF(60, 200)), shownAround(canvas, QPointF(60, 230)));
+
+        // The lasso dims the whole canvas while nothing is selected; leaving
+        // it takes the overlay away.
+        QVERIFY(Tools::instance()->switchTool(Tool::Selection));
+        QTRY_VERIFY(dimmed(canvas, QPointF(128, 200)));
+        QVERIFY(dimmed(canvas, QPointF(20, 20)));
+        QVERIFY(Tools::instance()->switchTool(Tool::Brush));
+        QTRY_VERIFY(!dimmed(canvas, QPointF(128, 200)));
+        QVERIFY(!dimmed(canvas, QPointF(20, 20)));
+
+        // A lasso stroke leaves what it encloses undimmed.
+        QVERIFY(Tools::instance()->switchTool(Tool::Selection));
+        mouse(canvas, QEvent::MouseButtonPress, QPointF(20, 100));
+        for (const QPointF& p : {QPointF(120, 100), QPointF(120, 160), QPointF(20, 160)}) {
+            mouse(canvas, QEvent::MouseMove, p);
+        }
+        mouse(canvas, QEvent::MouseButtonRelease, QPointF(20, 160));
+        QTRY_VERIFY(work->hasSelection());
+        QTRY_VERIFY(dimmed(canvas, QPointF(200, 220)));
+        QVERIFY(!dimmed(canvas, QPointF(70, 130)));
+
+        // Copied, moved and confirmed: selection mode comes back with
+        // nothing selected, the whole canvas dimmed, the navigator too.
+        auto* lasso = qobject_cast<ToolbarLasso*>(Tools::instance()->toolbar(Tool::Selection));
+        QVERIFY(lasso);
+        lasso->copy();
+        QCOMPARE(canvas->operationState(), 3);
+        mouse(canvas, QEvent::MouseButtonPress, QPointF(70, 130));
+        mouse(canvas, QEvent::MouseMove, QPointF(150, 200));
+        mouse(canvas, QEvent::MouseButtonRelease, QPointF(150, 200));
+        QTest::keyClick(canvas, Qt::Key_Return);
+        QTRY_COMPARE(canvas->operationState(), 1);
+        QTRY_VERIFY(dimmed(canvas, QPointF(70, 130)));
+        QVERIFY(dimmed(canvas, QPointF(20, 20)));
+        QTRY_VERIFY(navigatorDimmed());
+        // Leaving the lasso: neither the canvas nor the navigator stays
+        // dimmed.
+        QVERIFY(Tools::instance()->switchTool(Tool::Brush));
+        QTRY_VERIFY(!dimmed(canvas, QPointF(20, 20)));
+        QVERIFY(!dimmed(canvas, QPointF(200, 220)));
+        QTRY_VERIFY(!navigatorDimmed());
+
+        // A free transform of the layer, confirmed, dims nothing: the stroke
+        // shows moved by (50, 80), on white.
+        transformByKeys(canvas, Qt::Key_Return);
+        QTRY_COMPARE(Tools::instance()->currentTool(), Tool::Brush);
+        QCOMPARE(canvas->operationState(), 0);
+        auto grey = [this, canvas](QPointF at) {
+            const QPoint p = canvas->view()->mapToScreen(float(at.x()), float(at.y())).toPoint();
+            return qGray(onScreen(canvas, QRect(p, QSize(1, 1))).pixel(0, 0));
+        };
+        QTRY_VERIFY(grey(QPointF(150, 140)) < 120 && grey(QPointF(150, 60)) > 240);
+        QVERIFY(!dimmed(canvas, QPointF(20, 20)));
+        QVERIFY(!dimmed(canvas, QPointF(200, 220)));
+        QVERIFY(!navigatorDimmed());
     }
 
     void windowManagerCloseAsksAndCanBeCancelled() {

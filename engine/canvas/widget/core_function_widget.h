@@ -831,6 +831,8 @@ protected:
     void paintGL() override;
 
 private:
+    // The pointer came onto the canvas at `pos` (widget pixels).
+    void enterAt(const QPointF& pos);
     // Loading.
     void createLoadObjects();
     void onLoadDraftFailed(const QString& reason);

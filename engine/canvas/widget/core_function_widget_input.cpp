@@ -87,13 +87,23 @@ void CoreFunctionWidget::tabletEvent(QTabletEvent* event) {
     }
 }
 
+void CoreFunctionWidget::enterAt(const QPointF& pos) {
+    // The pointer may come back without a move (a dialog closed over the
+    // canvas, the canvas shown under it): the brush outline goes where it is
+    // now, not where the last stroke ended or at the corner of a canvas that
+    // has seen no move yet.
+    lastEventX_ = pos.x();
+    lastEventY_ = pos.y();
+    pointerInside_ = true;
+}
+
 bool CoreFunctionWidget::event(QEvent* event) {
     if (canvasKind_ == 3) {
         return QOpenGLWidget::event(event);
     }
     if (inputBlocked_) {
         if (event->type() == QEvent::Enter) {
-            pointerInside_ = true;
+            enterAt(static_cast<QEnterEvent*>(event)->localPos());
         } else if (event->type() == QEvent::Leave) {
             pointerInside_ = false;
         }
@@ -154,7 +164,7 @@ bool CoreFunctionWidget::event(QEvent* event) {
             }
             break;
         case QEvent::Enter:
-            pointerInside_ = true;
+            enterAt(static_cast<QEnterEvent*>(event)->localPos());
             requestRedraw();
             break;
         case QEvent::Leave:

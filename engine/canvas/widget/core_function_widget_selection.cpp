@@ -110,6 +110,9 @@ void CoreFunctionWidget::endSelection(bool redraw, bool clearHistory, int key) {
     if (redraw) {
         composeRegion(nullptr, key);
         requestRedraw();
+        // The navigator draws the composed picture, which loses its dark
+        // overlay here; nothing else repaints it until the next change.
+        notifyNavigatorRefresh();
     }
 }
 
