@@ -90,12 +90,16 @@ private:
     void stopZoomTimer();
     void endRepeats();
     void returnFocusLater();
+    void cancelAfterRelease();
 
     ShortcutMap map_;
     ShortcutTarget* target_ = nullptr;
 
     // Key-handler state.
     bool leftButtonDown_ = false;
+    // Escape came while the left button was held in an operation tool: the
+    // operation is cancelled once the button is released.
+    bool escapeAfterRelease_ = false;
     int clickCount_ = 0;
     int keyPressCount_ = 0;
     bool holdActive_ = false;

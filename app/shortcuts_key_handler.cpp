@@ -50,6 +50,10 @@ bool Shortcuts::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonRelease:
             if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
                 leftButtonDown_ = false;
+                if (escapeAfterRelease_) {
+                    escapeAfterRelease_ = false;
+                    cancelAfterRelease();
+                }
                 if (!modalBlocked_ && !keepsFocus(QApplication::focusWidget())) {
                     returnFocusLater();
                 }
@@ -120,6 +124,15 @@ bool Shortcuts::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool Shortcuts::handleKeyPress(QKeyEvent* event) {
+    // Escape in the middle of a drag (a transform's handle held): dropped,
+    // it would leave the operation running with the pixels moved, to be
+    // confirmed unseen with the next one. It cancels when the drag is over.
+    if (leftButtonDown_ && !modalBlocked_ && !event->isAutoRepeat() && !holdActive_ &&
+        ShortcutKeys::fromKeyEvent(event, false, false, false) == ShortcutKeys(Qt::Key_Escape) &&
+        isOperationTool(target_->currentTool())) {
+        escapeAfterRelease_ = true;
+        return true;
+    }
     // While one hold is active, further presses pass to the window unhandled.
     if (modalBlocked_ || leftButtonDown_ || event->isAutoRepeat() || holdActive_) {
         return false;
@@ -397,6 +410,19 @@ void Shortcuts::endRepeats() {
     shrinkHeld_ = false;
     stopSizeTimer();
     stopZoomTimer();
+}
+
+void Shortcuts::cancelAfterRelease() {
+    // After the release has reached the canvas, so the drag ends first.
+    QTimer::singleShot(0, this, [this] {
+        if (!modalBlocked_ && !leftButtonDown_ && target_ &&
+            isOperationTool(target_->currentTool())) {
+            ++keyPressCount_;
+            target_->cancelCurrent();
+            escClickCount_ = clickCount_;
+            escKeyPressCount_ = keyPressCount_;
+        }
+    });
 }
 
 void Shortcuts::returnFocusLater() {

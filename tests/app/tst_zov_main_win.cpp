@@ -87,7 +87,9 @@ class TestZovMainWin : public QObject {
     // The free transform with the keys: Ctrl+T on the window, a drag of the
     // handles' inside on the canvas, then `finish` (Escape or Return) at the
     // canvas, whence it goes up to the window as a typed key does.
-    void transformByKeys(CoreFunctionWidget* canvas, Qt::Key finish) {
+    // Ctrl+T, a drag of the layer, then `finish`; with `whileHeld` the key
+    // comes before the button is released.
+    void transformByKeys(CoreFunctionWidget* canvas, Qt::Key finish, bool whileHeld = false) {
         QTest::keyClick(window_, Qt::Key_T, Qt::ControlModifier);
         QTRY_COMPARE(Tools::instance()->currentTool(), Tool::FreeTransform);
         QCOMPARE(canvas->operationState(), 3);
@@ -95,8 +97,14 @@ class TestZovMainWin : public QObject {
         for (int i = 1; i <= 10; ++i) {
             mouse(canvas, QEvent::MouseMove, QPointF(120 + i * 5, 60 + i * 8));
         }
+        if (whileHeld) {
+            QTest::keyClick(canvas, finish);
+            QCOMPARE(Tools::instance()->currentTool(), Tool::FreeTransform);
+        }
         mouse(canvas, QEvent::MouseButtonRelease, QPointF(170, 140));
-        QTest::keyClick(canvas, finish);
+        if (!whileHeld) {
+            QTest::keyClick(canvas, finish);
+        }
     }
 
     // The frame the canvas shows, around the canvas point `at` (a square of
@@ -488,6 +496,12 @@ private Q_SLOTS:
         QVERIFY(work->exportAs(QStringLiteral("png"), before));
 
         transformByKeys(canvas, Qt::Key_Escape);
+        QTRY_COMPARE(Tools::instance()->currentTool(), Tool::Brush);
+        QCOMPARE(canvas->operationState(), 0);
+        QVERIFY(layerPixels(canvas) == painted);
+        // Escape while the drag still holds the button cancels as the
+        // button comes up.
+        transformByKeys(canvas, Qt::Key_Escape, true);
         QTRY_COMPARE(Tools::instance()->currentTool(), Tool::Brush);
         QCOMPARE(canvas->operationState(), 0);
         QVERIFY(layerPixels(canvas) == painted);

@@ -831,8 +831,9 @@ protected:
     void paintGL() override;
 
 private:
-    // The pointer came onto the canvas at `pos` (widget pixels).
-    void enterAt(const QPointF& pos);
+    // The pointer came onto the canvas (an Enter event, with its position
+    // in widget pixels when it carries one).
+    void enterAt(QEvent* event);
     // Loading.
     void createLoadObjects();
     void onLoadDraftFailed(const QString& reason);

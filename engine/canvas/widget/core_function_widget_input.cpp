@@ -87,13 +87,15 @@ void CoreFunctionWidget::tabletEvent(QTabletEvent* event) {
     }
 }
 
-void CoreFunctionWidget::enterAt(const QPointF& pos) {
+void CoreFunctionWidget::enterAt(QEvent* event) {
     // The pointer may come back without a move (a dialog closed over the
     // canvas, the canvas shown under it): the brush outline goes where it is
     // now, not where the last stroke ended or at the corner of a canvas that
-    // has seen no move yet.
-    lastEventX_ = pos.x();
-    lastEventY_ = pos.y();
+    // has seen no move yet. An Enter made by hand may carry no position.
+    if (auto* enter = dynamic_cast<QEnterEvent*>(event)) {
+        lastEventX_ = enter->localPos().x();
+        lastEventY_ = enter->localPos().y();
+    }
     pointerInside_ = true;
 }
 
@@ -103,7 +105,7 @@ bool CoreFunctionWidget::event(QEvent* event) {
     }
     if (inputBlocked_) {
         if (event->type() == QEvent::Enter) {
-            enterAt(static_cast<QEnterEvent*>(event)->localPos());
+            enterAt(event);
         } else if (event->type() == QEvent::Leave) {
             pointerInside_ = false;
         }
@@ -164,7 +166,7 @@ bool CoreFunctionWidget::event(QEvent* event) {
             }
             break;
         case QEvent::Enter:
-            enterAt(static_cast<QEnterEvent*>(event)->localPos());
+            enterAt(event);
             requestRedraw();
             break;
         case QEvent::Leave:
