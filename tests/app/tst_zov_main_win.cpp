@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QtTest>
 
 #include "app/shortcuts.h"
@@ -33,6 +34,7 @@
 #include "ui/panels/brush/panel_pen.h"
 #include "ui/panels/colour/panel_color.h"
 #include "ui/panels/layers/panel_layer.h"
+#include "ui/panels/layers/panel_layer_impl.h"
 #include "ui/panels/layers/ui_layer_list_item.h"
 #include "ui/panels/navigator/panel_navigator.h"
 #include "ui/panels/replay/zov_play_win.h"
@@ -398,6 +400,29 @@ private Q_SLOTS:
         QCOMPARE(shown(), painted);
         menu.animationShown = false;
         Q_EMIT menu.animationChanged();
+    }
+
+    // Merge down from the layer panel: the lower layer's opacity goes into
+    // its pixels, and the panel shows the merged layer at full opacity.
+    void mergeDownFromThePanelShowsTheMergedLayer() {
+        area()->newWork(QStringLiteral("t"), 300, 200, 300);
+        QTRY_VERIFY_WITH_TIMEOUT(canvasReady(), 30000);
+        EngineWork* work = area()->currentWork();
+        QVERIFY(paintStroke(60));
+        EngineLayer* lower = work->layers(work->memberKey()).first();
+        lower->setOpacity(0.6f);
+        lower->commitOpacity(1.0f);
+        PanelLayer* panel = window_->layerPanel();
+        panel->onCreateNewLayer();
+        QTRY_COMPARE(work->layers(work->memberKey()).size(), 2);
+        QVERIFY(paintStroke(120));
+        panel->onMergeLayer();
+        QTRY_COMPARE(work->layers(work->memberKey()).size(), 1);
+        QCOMPARE(work->layers(work->memberKey()).first(), lower);
+        QCOMPARE(lower->opacity(), 1.0f);
+        PanelLayerImpl* controls = panel->panelOf(work);
+        QVERIFY(controls);
+        QTRY_COMPARE(controls->opacityEditor()->value(), 100);
     }
 
     // A double click on a row that is not current renames that row's layer.

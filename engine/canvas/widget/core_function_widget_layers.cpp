@@ -320,6 +320,12 @@ void CoreFunctionWidget::mergeLayerDown(int key, int userId, int frameId,
                                 lowerIsBase ? 1.0f : lower->opacity(), lowerIsBase,
                                 upper->blendMode());
     lower->addDirtyRectOf(upper, true);
+    if (!lowerIsBase && version >= 1) {
+        // The blend already applied the lower layer's former opacity. Set
+        // before the upper layer goes, so the layer panel, which reloads
+        // then, shows the merged layer as it is.
+        lower->setOpacity(1.0f);
+    }
 
     const ClipMaskInfoList changes =
         deleteLayer(key, userId, frameId, nullptr, recorded == nullptr, false, upper, false, share);
@@ -339,10 +345,6 @@ void CoreFunctionWidget::mergeLayerDown(int key, int userId, int frameId,
         ClipMaskInfoList list(recorded->clipmasklayerinfos().begin(),
                               recorded->clipmasklayerinfos().end());
         applyClipChanges(key, list, oldDirection, nullptr);
-    }
-    if (!lowerIsBase && version >= 1) {
-        // The blend already applied the lower layer's former opacity.
-        lower->setOpacity(1.0f);
     }
     composeRegion(lower->dirtyRect(), key);
     requestRedraw();
