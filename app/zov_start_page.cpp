@@ -88,7 +88,10 @@ void ZovStartPage::onCloud() {
 void ZovStartPage::refreshRecentOpens() {
     for (UIRecentOpenButton* tile : recentButtons_) {
         recentLayout_->removeWidget(tile);
-        delete tile;
+        // The list changes when a tile's own click opens its work: the tile
+        // is still in its release handler then.
+        tile->hide();
+        tile->deleteLater();
     }
     recentButtons_.clear();
     const QList<setting::RecentOpen>& entries = Setting::instance()->menu.recentOpens;

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -11,8 +12,8 @@
 #include "app/ui_banners.h"
 #include "app/ui_recent_open_button.h"
 #include "app/zov_start_page.h"
-#include "engine/history/engine_draft.h"
 #include "engine/api/work_fixture.h"
+#include "engine/history/engine_draft.h"
 #include "ui/dialogs/work_host.h"
 #include "ui/kit/modal_answerer.h"
 
@@ -123,6 +124,27 @@ private Q_SLOTS:
         page.findChild<QPushButton*>(QStringLiteral("team"))->click();
         page.findChild<QPushButton*>(QStringLiteral("cloud"))->click();
         QCOMPARE(open.size() + team.size() + cloud.size(), 3);
+    }
+
+    // Opening a work from its tile changes the recent list, so the tiles
+    // are rebuilt while the clicked one is still in its click: it goes
+    // afterwards, not under its own feet.
+    void tileOutlivesTheClickThatRebuildsTheTiles() {
+        setting::Menu& menu = Setting::instance()->menu;
+        menu.recentOpens = {{QStringLiteral("/w/a.zov"), 1, false}};
+        ZovStartPage page;
+        page.resize(900, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        connect(&page, &ZovStartPage::openFileRequested, this, [&menu](const QString& path) {
+            menu.recentOpens.prepend({path + QStringLiteral(".new"), 2, false});
+            Q_EMIT menu.refreshRecentOpens();
+        });
+        QPointer<UIRecentOpenButton> tile(page.recentButtons()[0]);
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QVERIFY(tile);  // still there when its click has returned
+        QCOMPARE(page.recentButtons().size(), 2);
+        QTRY_VERIFY(tile.isNull());
     }
 
     void newMakesAnA4Work() {

@@ -9,9 +9,11 @@
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include "engine/api/work_fixture.h"
 #include "engine/history/frame_list_model.h"
@@ -284,6 +286,24 @@ private Q_SLOTS:
             QVERIFY(!row.value(UIAniFrameList::LeftMarkRole).toBool());
             QVERIFY(!row.value(UIAniFrameList::RightMarkRole).toBool());
         }
+    }
+
+    // The strip rebuilt while one of its frames is being dragged (the engine
+    // changed the frames meanwhile): the dragged item lives until its drag
+    // has ended, then goes.
+    void rebuildDuringADragKeepsTheDraggedItem() {
+        openWithFrames(3);
+        panel_->activateWindow();
+        QPointer<UIAnimationItem> dragged(item(0));
+        QList<UIAnimationItem*> ended;
+        connect(dragged, &UIAnimationItem::drag, this,
+                [this] { QTimer::singleShot(150, strip(), [this] { strip()->rebuildRows(); }); });
+        connect(dragged, &UIAnimationItem::dragOver, this,
+                [&ended](UIAnimationItem* i) { ended << i; });
+        QVERIFY(pointerDrag(dragged, item(2), 45));
+        QCOMPARE(ended.size(), 1);
+        QTRY_VERIFY(dragged.isNull());
+        QTRY_COMPARE(strip()->shownItems().size(), 3);
     }
 
     void rateAndRepetitions() {

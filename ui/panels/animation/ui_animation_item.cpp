@@ -141,10 +141,27 @@ void UIAnimationItem::startDrag(const QPoint& pressPos) {
     drag->setMimeData(mime);
     drag->setPixmap(grab());
     drag->setHotSpot(pressPos);
+    dragging_ = true;
     Q_EMIT this->drag(this);
     drag->exec(Qt::MoveAction);
+    dragging_ = false;
     Q_EMIT dragOver(this);
     drag->deleteLater();
+    if (deleteAfterDrag_) {
+        deleteLater();
+    }
+}
+
+bool UIAnimationItem::event(QEvent* e) {
+    // A rebuild of the strip during the drag (a frame added or removed by
+    // the engine meanwhile) lets go of its items; this one is still the
+    // drag's source and runs code after the drag's loop: it goes once the
+    // drag has ended.
+    if (e->type() == QEvent::DeferredDelete && dragging_) {
+        deleteAfterDrag_ = true;
+        return true;
+    }
+    return ZovListViewItem::event(e);
 }
 
 void UIAnimationItem::dragEnterEvent(QDragEnterEvent* event) {

@@ -46,6 +46,7 @@ Q_SIGNALS:
     void dragOver(UIAnimationItem* item);
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -63,6 +64,8 @@ private:
     bool checked_ = false;
     int dropMark_ = -1;
     int renders_ = 0;
+    bool dragging_ = false;
+    bool deleteAfterDrag_ = false;
     QPushButton* border_ = nullptr;
     CustomWidget* overlay_ = nullptr;
     QLabel* indexLabel_ = nullptr;
