@@ -6,16 +6,12 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/kit/item_styles.h"
 #include "ui/kit/ui.h"
-
-namespace {
-const char* kInactiveStyle = "ZovTab{   background:#D9DADC;   border-right:1px solid #CACACC;}";
-const char* kActiveStyle = "ZovTab{   background:#F0F0F1;   border-right:1px solid #CACACC;}";
-}  // namespace
 
 ZovTab::ZovTab(ZovWorkBook* workBook, QWidget* parent) : CustomWidget(parent), workBook_(workBook) {
     setFixedSize(135, 25);
-    setStyleSheet(QLatin1String(kInactiveStyle));
+    setStyleSheet(tabStyleInactive);
     QHBoxLayout* layout = UI::createHLayout(6, 0, 6, 0, 4, this);
     titleLabel_ = new QLabel(this);
     titleLabel_->setObjectName(QStringLiteral("lb-12-4-0"));
@@ -43,7 +39,7 @@ void ZovTab::setActive(bool active) {
         return;
     }
     active_ = active;
-    setStyleSheet(QLatin1String(active ? kActiveStyle : kInactiveStyle));
+    setStyleSheet(active ? tabStyleActive : tabStyleInactive);
     if (active) {
         Q_EMIT actived(this);
     }
@@ -68,7 +64,7 @@ void ZovTab::closeTab() {
 void ZovTab::onPressed() {
     if (!active_) {
         active_ = true;
-        setStyleSheet(QLatin1String(kActiveStyle));
+        setStyleSheet(tabStyleActive);
         Q_EMIT actived(this);
     }
 }

@@ -8,6 +8,7 @@
 
 #include "app/zov_tab.h"
 #include "app/zov_tabbar.h"
+#include "ui/kit/item_styles.h"
 
 class TestZovTabbar : public QObject {
     Q_OBJECT
@@ -27,6 +28,22 @@ private Q_SLOTS:
         QCOMPARE(bar.currentTab(), tabs[2]);
         QVERIFY(!tabs[0]->isActive());
         QVERIFY(!tabs[1]->isActive());
+    }
+
+    // A tab wears the strip's sheets: inactive grey, active light, with the
+    // right border between tabs.
+    void tabLooks() {
+        ZovTabbar bar;
+        bar.resize(400, 30);
+        const QList<ZovTab*> tabs = three(&bar);
+        QCOMPARE(tabs[0]->styleSheet(), tabStyleInactive);
+        QCOMPARE(tabs[2]->styleSheet(), tabStyleActive);
+        const QImage inactive = tabs[0]->grab().toImage();
+        QCOMPARE(inactive.pixelColor(60, 3), QColor(0xD9, 0xDA, 0xDC));
+        QCOMPARE(inactive.pixelColor(inactive.width() - 1, 3), QColor(0xCA, 0xCA, 0xCC));
+        QCOMPARE(tabs[2]->grab().toImage().pixelColor(60, 3), QColor(0xF0, 0xF0, 0xF1));
+        tabs[0]->setActive(true);
+        QCOMPARE(tabs[0]->styleSheet(), tabStyleActive);
     }
 
     void closing_data() {

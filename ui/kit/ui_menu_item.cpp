@@ -8,32 +8,10 @@
 #include <QPointer>
 #include <QWidgetAction>
 
+#include "ui/kit/item_styles.h"
 #include "ui/kit/menu_row_rules.h"
 
 namespace {
-
-const char kNormalStyle[] =
-    "UIMenuItem{  border:none;  background:#F5F5F5;}"
-    "#disable{  border:none;  background:#F5F5F5;}"
-    "#text{  font-family:Microsoft YaHei;  font-size:14px;  font-weight:400;  color:#343434;}"
-    "#text-disable{  font-family:Microsoft YaHei;  font-size:14px;  font-weight:400;  "
-    "color:#656565;}"
-    "#shortcuts{  font-size:14px;  font-weight:400;  color:#343434;  font-family:Microsoft "
-    "YaHei;}"
-    "#description{    font-family:SimSun;  font-size:12px;  font-weight:400;  color:#999999;}"
-    "#description2{    font-family:SimSun;  font-size:12px;  font-weight:400;  color:#297CFF;}"
-    "#description3{  background: #397CF6;  border-radius: 3px;    font-family:SimSun;  "
-    "font-size:12px;  font-weight:400;  color:#FFFFFF;}";
-
-const char kHoverStyle[] =
-    "UIMenuItem{  border:none;  border-radius:4px;  background:#1290F0;}"
-    "#text{  font-family:Microsoft YaHei;  font-size:14px;  font-weight:400;  color:#FFFFFF;}"
-    "#shortcuts{  font-size:14px;  font-family:Microsoft YaHei;  font-weight:400;  "
-    "color:#FFFFFF;}"
-    "#description,#description2{  font-family:SimSun;  font-size:12px;  font-weight:400;  "
-    "color:#FFFFFF;}"
-    "#description3{  background: #397CF6;  border-radius: 3px;  font-family:SimSun;  "
-    "font-size:12px;  font-weight:400;  color:#FFFFFF;}";
 
 const char kCheckDark[] = ":/rc/svgs/xuanzhong.svg";
 const char kCheckWhite[] = ":/rc/svgs/xuanzhong#ffffff.svg";
@@ -63,7 +41,7 @@ QLabel* iconLabel() {
 }  // namespace
 
 UIMenuItem::UIMenuItem(QWidget* parent) : CustomWidget(parent) {
-    setStyleSheet(QLatin1String(kNormalStyle));
+    setStyleSheet(menuItemStyleNormal);
     setFixedWidth(menu_row::rowWidth(0));
     setFixedHeight(menu_row::kRowHeight);
     setLayoutDirection(Qt::LeftToRight);
@@ -176,7 +154,7 @@ void UIMenuItem::onChecked(bool checked) {
 void UIMenuItem::unhighlight() {
     hovered_ = false;
     if (kind_ != menu_row::Disabled) {
-        setStyleSheet(QLatin1String(kNormalStyle));
+        setStyleSheet(menuItemStyleNormal);
     }
     if (arrowIcon_) {
         setIcon(arrowIcon_, &arrowIconPath_, QLatin1String(kArrow));
@@ -192,7 +170,7 @@ void UIMenuItem::enterEvent(QEvent* event) {
         onChecked(action_->isChecked());
     }
     if (kind_ != menu_row::Disabled) {
-        setStyleSheet(QLatin1String(kHoverStyle));
+        setStyleSheet(menuItemStyleHover);
     }
     if (arrowIcon_) {
         setIcon(arrowIcon_, &arrowIconPath_, QLatin1String(kArrowWhite));

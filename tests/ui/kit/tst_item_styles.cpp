@@ -3,14 +3,7 @@
 #include <QtTest>
 
 #include "ui/kit/item_styles.h"
-
-// Stand-ins with the class names the sheets select on.
-class ZovTab : public QWidget {
-    Q_OBJECT
-};
-class UIMenuItem : public QWidget {
-    Q_OBJECT
-};
+#include "ui/kit/ui_menu_item.h"
 
 namespace {
 QColor colourAt(QWidget* widget, QPoint p) {
@@ -18,37 +11,32 @@ QColor colourAt(QWidget* widget, QPoint p) {
 }
 }  // namespace
 
-// The tab and menu row sheets as Qt reads them: each is valid, selects its
-// class, and paints the colours the looks are made of.
+// The menu row's sheets as Qt reads them on the real row: each is valid,
+// selects its class, and paints the colours the looks are made of; the row
+// swaps them as the pointer comes and goes. (The tab's are checked on the
+// real tab in the tab strip's test.)
 class TstItemStyles : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void tabs() {
-        ZovTab tab;
-        tab.setAttribute(Qt::WA_StyledBackground);
-        tab.resize(120, 30);
-        tab.setStyleSheet(tabStyleInactive);
-        QCOMPARE(colourAt(&tab, QPoint(10, 10)), QColor(0xD9, 0xDA, 0xDC));
-        QCOMPARE(colourAt(&tab, QPoint(119, 10)), QColor(0xCA, 0xCA, 0xCC));
-        tab.setStyleSheet(tabStyleActive);
-        QCOMPARE(colourAt(&tab, QPoint(10, 10)), QColor(0xF0, 0xF0, 0xF1));
-    }
-
     void menuRows() {
         UIMenuItem row;
-        row.setAttribute(Qt::WA_StyledBackground);
         row.resize(224, 30);
         auto* text = new QLabel(QStringLiteral("新建帧"), &row);
         text->setObjectName(QStringLiteral("text"));
-        row.setStyleSheet(menuItemStyleNormal);
+        QCOMPARE(row.styleSheet(), menuItemStyleNormal);
         text->ensurePolished();
         QCOMPARE(colourAt(&row, QPoint(200, 15)), QColor(0xF5, 0xF5, 0xF5));
         QCOMPARE(text->palette().color(QPalette::WindowText), QColor(0x34, 0x34, 0x34));
-        row.setStyleSheet(menuItemStyleHover);
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(&row, &enter);
+        QCOMPARE(row.styleSheet(), menuItemStyleHover);
         text->ensurePolished();
         QCOMPARE(colourAt(&row, QPoint(200, 15)), QColor(0x12, 0x90, 0xF0));
         QCOMPARE(text->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0xFF));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&row, &leave);
+        QCOMPARE(row.styleSheet(), menuItemStyleNormal);
         QVERIFY(!menuItemStyleHover.contains(QStringLiteral("#disable")));
         QVERIFY(!menuItemStyleHover.contains(QStringLiteral("#text-disable")));
     }
