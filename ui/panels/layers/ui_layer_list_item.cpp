@@ -1,7 +1,6 @@
 #include "ui/panels/layers/ui_layer_list_item.h"
 
 #include <QApplication>
-#include <QColorDialog>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
@@ -15,6 +14,7 @@
 #include "engine/api/engine_layer.h"
 #include "engine/api/work/engine_work.h"
 #include "foundation/color_utils.h"
+#include "ui/dialogs/ui_color_dialog.h"
 #include "ui/kit/custom_widget.h"
 #include "ui/kit/ui.h"
 #include "ui/panels/layers/layer_panel_rules.h"
@@ -270,11 +270,8 @@ void UILayerListItem::onRightWidgetReleased() {
     if (colorChooser()) {
         accepted = colorChooser()(title, &color);
     } else {
-        const QColor chosen = QColorDialog::getColor(color, nullptr, title);
-        accepted = chosen.isValid();
-        if (accepted) {
-            color = chosen;
-        }
+        UIColorDialog dialog;
+        accepted = dialog.execAsChooseColor(title, color);
     }
     if (!accepted || !work) {
         return;

@@ -411,6 +411,17 @@ private Q_SLOTS:
         });
         QTest::mouseClick(bg->rightWidget(), Qt::LeftButton, {}, QPoint(120, 25));
         QCOMPARE(work_->backgroundColor().rgb(), QColor(0x33, 0x66, 0x99).rgb());
+        // Without a chooser set, the program's own colour dialog asks.
+        UILayerListItem::setColorChooser({});
+        ModalAnswerer answer;
+        QString dialogClass;
+        answer.arm(QStringLiteral("cancel"), 10000, [&dialogClass](QWidget* dialog) {
+            dialogClass = QString::fromLatin1(dialog->metaObject()->className());
+        });
+        QTest::mouseClick(bg->rightWidget(), Qt::LeftButton, {}, QPoint(120, 25));
+        QVERIFY(answer.answered());
+        QCOMPARE(dialogClass, QStringLiteral("UIColorDialog"));
+        QCOMPARE(work_->backgroundColor().rgb(), QColor(0x33, 0x66, 0x99).rgb());
         work_->undo();
         QCOMPARE(work_->backgroundColor().rgb(), white);
 
