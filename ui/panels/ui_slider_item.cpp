@@ -4,10 +4,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
-#include <QSlider>
 #include <QSpinBox>
 
 #include "engine/api/params.h"
+#include "ui/kit/zov_slider.h"
 #include "ui/panels/slider_rules.h"
 
 namespace {
@@ -25,7 +25,7 @@ UISliderItem::UISliderItem(const QString& label, Params* params, const QString& 
                            QWidget* parent)
     : QWidget(parent),
       row_(new QHBoxLayout(this)),
-      slider_(new QSlider(Qt::Horizontal, this)),
+      slider_(new ZovSlider(this)),
       editor_(new QSpinBox(this)),
       params_(params),
       name_(name) {
@@ -53,7 +53,7 @@ UISliderItem::UISliderItem(const QString& label, Params* params, const QString& 
         connect(params_, &Params::changedF, this,
                 [this](const QString& n, double, double) { onParamsChanged(n); });
     }
-    connect(slider_, &QSlider::valueChanged, this, &UISliderItem::onSliderChanged);
+    connect(slider_, &ZovSlider::valueChanged, this, &UISliderItem::onSliderChanged);
     connect(editor_, QOverload<int>::of(&QSpinBox::valueChanged), this,
             [this](int) { onEditorChanged(); });
 }
@@ -143,7 +143,7 @@ void UISliderItem::onParamsChanged(const QString& n) {
             const int v = slider_rules::roundHalfUp(params_->getNumber(n) * double(scale_));
             {
                 const QSignalBlocker blocker(slider_);
-                slider_->setValue(toSliderPos(v));
+                slider_->setValue(toSliderPos(v), false);
             }
             editor_->setValue(v);
         } else if (!minName_.isEmpty() && n == minName_) {

@@ -6,7 +6,7 @@
 class Params;
 class QHBoxLayout;
 class QLabel;
-class QSlider;
+class ZovSlider;
 class QSpinBox;
 
 // One row that edits one number of a parameter bag by name: a label, a
@@ -33,7 +33,7 @@ public:
     int toValue(int position) const;
     int toSliderPos(int value) const;
 
-    QSlider* slider() const { return slider_; }
+    ZovSlider* slider() const { return slider_; }
     QSpinBox* editor() const { return editor_; }
     int minimum() const { return minimum_; }
     int maximum() const { return maximum_; }
@@ -48,7 +48,7 @@ private:
     void applyRanges();
 
     QHBoxLayout* row_;
-    QSlider* slider_;
+    ZovSlider* slider_;
     QSpinBox* editor_;
     Params* params_;
     QString name_;

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "engine/api/params.h"
+#include "ui/kit/zov_slider.h"
 #include "ui/panels/panel.h"
 #include "ui/panels/ui_setting_item_box.h"
 #include "ui/panels/ui_setting_item_box_group.h"
@@ -29,7 +30,7 @@ private Q_SLOTS:
         row.editor()->setValue(40);
         QCOMPARE(bag.getNumber(QStringLiteral("alpha")), 0.40);
         QCOMPARE(row.slider()->value(), 40);
-        row.slider()->setValue(36);
+        row.slider()->setValue(36, true);
         QCOMPARE(bag.getNumber(QStringLiteral("alpha")), 0.36);
     }
 
@@ -38,7 +39,7 @@ private Q_SLOTS:
         bag.setNumber(QStringLiteral("width"), 10);
         UISliderItem row(QStringLiteral("大小"), &bag, QStringLiteral("width"));
         row.setRange(1, 100, 1);
-        row.slider()->setValue(50);
+        row.slider()->setValue(50, true);
         QCOMPARE(bag.getNumber(QStringLiteral("width")), 10.0);
         // A name the row does not use leaves its value and range but makes it live.
         bag.setNumber(QStringLiteral("other"), 3);
@@ -46,7 +47,7 @@ private Q_SLOTS:
         QCOMPARE(row.slider()->value(), 50);
         QCOMPARE(row.minimum(), 1);
         QCOMPARE(row.maximum(), 100);
-        row.slider()->setValue(60);
+        row.slider()->setValue(60, true);
         QCOMPARE(bag.getNumber(QStringLiteral("width")), 60.0);
     }
 
@@ -66,7 +67,7 @@ private Q_SLOTS:
         bag.setNumber(QStringLiteral("width"), 80);  // 800 shown
         QCOMPARE(row.editor()->value(), 800);
         QCOMPARE(row.slider()->value(), 938);
-        row.slider()->setValue(950);
+        row.slider()->setValue(950, true);
         QCOMPARE(bag.getNumber(QStringLiteral("width")), 83.7);
     }
 
