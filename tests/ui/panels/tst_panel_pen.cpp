@@ -19,6 +19,7 @@
 #include "engine/protobuf/BrushModel.pb.h"
 #include "foundation/setting.h"
 #include "ui/kit/radio_group.h"
+#include "ui/kit/switch_button.h"
 #include "ui/panels/brush/decrypt_pen_tex_runnable.h"
 #include "ui/panels/brush/panel_pen.h"
 #include "ui/panels/brush/pen_group_model.h"
@@ -86,6 +87,22 @@ struct Fixture {
             }
         }
         return nullptr;
+    }
+    SwitchButton* toggle(const QString& name) const {
+        for (SwitchButton* t : panel.findChildren<SwitchButton*>()) {
+            if (t->property("param").toString() == name) {
+                return t;
+            }
+        }
+        return nullptr;
+    }
+    // A check row or a switch row is on.
+    bool isOn(const QString& name) const {
+        if (QCheckBox* c = check(name)) {
+            return c->isChecked();
+        }
+        SwitchButton* t = toggle(name);
+        return t && t->isOpen();
     }
     QStringList menuRows() const {
         QStringList rows;
@@ -245,7 +262,9 @@ private Q_SLOTS:
         // Size, opacity and flow on the list page, every slider row on the
         // settings page (opacity and flow on both).
         QCOMPARE(f.panel.findChildren<UISliderItem*>().size(), int(std::size(kSliderRows)) + 2);
-        QCOMPARE(f.panel.findChildren<QCheckBox*>().size(),
+        // Pressure, shape and texture are switches, the other flags check boxes.
+        QCOMPARE(f.panel.findChildren<SwitchButton*>().size(), 3);
+        QCOMPARE(f.panel.findChildren<QCheckBox*>().size() + 3,
                  int(std::size(kCheckedRows) + std::size(kUncheckedRows)));
         QCOMPARE(f.panel.shapePicker()->items().size(), 20);
         QCOMPARE(f.panel.texturePicker()->items().size(), 20);
@@ -320,10 +339,10 @@ private Q_SLOTS:
         QCOMPARE(rows, int(std::size(kSliderRows)) + 2);
         QCOMPARE(f.row(QStringLiteral("penWidth"))->maximum(), 200);
         for (const char* name : kCheckedRows) {
-            QVERIFY2(f.check(QLatin1String(name))->isChecked(), name);
+            QVERIFY2(f.isOn(QLatin1String(name)), name);
         }
         for (const char* name : kUncheckedRows) {
-            QVERIFY2(!f.check(QLatin1String(name))->isChecked(), name);
+            QVERIFY2(!f.isOn(QLatin1String(name)), name);
         }
         QCOMPARE(f.panel.pressureCombo()->currentIndex(), 1);
         QCOMPARE(f.panel.params()->getString(QStringLiteral("maskTexPath")), QStringLiteral("ps7"));
@@ -362,12 +381,14 @@ private Q_SLOTS:
         f.check(QStringLiteral("square"))->click();
         QCOMPARE(f.store.saves, 1);
         QVERIFY(brush->editedBrush()->square());
-        f.check(QStringLiteral("useshape"))->click();
+        QTest::mouseClick(f.toggle(QStringLiteral("useshape")), Qt::LeftButton);
         QCOMPARE(f.store.saves, 2);
         QVERIFY(!brush->editedBrush()->useshape());
         // A bag value above 0 checks the box without writing anything.
         f.panel.params()->setNumber(QStringLiteral("reverseTex"), 0.5);
-        QVERIFY(f.check(QStringLiteral("reverseTex"))->isChecked());
+        QVERIFY(f.isOn(QStringLiteral("reverseTex")));
+        f.panel.params()->setNumber(QStringLiteral("useTex"), 1);
+        QVERIFY(f.toggle(QStringLiteral("useTex"))->isOpen());
         QCOMPARE(f.panel.params()->getNumber(QStringLiteral("reverseTex")), 0.5);
     }
 

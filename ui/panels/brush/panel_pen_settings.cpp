@@ -15,6 +15,7 @@
 
 #include "engine/api/engine_brush.h"
 #include "ui/kit/custom_widget.h"
+#include "ui/kit/switch_button.h"
 #include "ui/panels/brush/decrypt_pen_tex_runnable.h"
 #include "ui/panels/brush/panel_pen.h"
 #include "ui/panels/brush/ui_foldable_pen_box_group.h"
@@ -71,19 +72,16 @@ QWidget* PanelPen::createSwitchItem(const QString& label, const QString& name) {
     text->setObjectName(QStringLiteral("lb-12-4-2"));
     layout->addWidget(text);
     layout->addStretch();
-    // Stands in for the kit's switch button until it lands: same states,
-    // same signal path.
-    auto* toggle = new QCheckBox;
+    auto* toggle = new SwitchButton(false);
     toggle->setProperty("param", name);
-    toggle->setProperty("switch", true);
     layout->addWidget(toggle);
-    connect(toggle, &QCheckBox::toggled, this,
+    connect(toggle, &SwitchButton::statusChanged, this,
             [this, name](bool open) { params_->setInt(name, open ? 1 : 0); });
     connect(params_, &Params::changedF, this,
             [toggle, name](const QString& changed, double newVal, double) {
                 if (changed == name) {
                     const QSignalBlocker block(toggle);
-                    toggle->setChecked(newVal > 0);
+                    toggle->setOpen(newVal > 0);
                 }
             });
     return row;
