@@ -57,6 +57,10 @@ QWidget* UIFilterSliderItem::build(const QString& text, float value) {
     field_->setFixedSize(50, 25);
     field_->setAlignment(Qt::AlignCenter);
     field_->setReadOnly(true);
+    // It only shows the value: no caret, no text cursor, no focus to type in.
+    field_->setFocusPolicy(Qt::NoFocus);
+    field_->setCursor(Qt::ArrowCursor);
+    field_->setContextMenuPolicy(Qt::NoContextMenu);
     row->addWidget(field_, 0, Qt::AlignRight);
     connect(slider_, &ZovSlider::sliderReleased, this,
             [this] { onSliderChanged(slider_->value()); });

@@ -204,6 +204,9 @@ private Q_SLOTS:
             dragSlider(row(w, 0)->slider(), x);
             QCOMPARE(row(w, 0)->slider()->value(), position);
             field = row(w, 0)->field()->text();
+            // The number only shows the value: nothing to type into.
+            QVERIFY(row(w, 0)->field()->isReadOnly());
+            QCOMPARE(row(w, 0)->field()->focusPolicy(), Qt::NoFocus);
             google::protobuf::Message* m = work_->filterParams();
             if (auto* p = dynamic_cast<FilterAction_SharpenParams*>(m)) {
                 got = p->sharpness();
