@@ -232,6 +232,13 @@ private Q_SLOTS:
         QCOMPARE(list.width(), 206);
         QCOMPARE(list.model()->groups().first().id, manager()->packages().first()->id);
         QVERIFY(list.model()->isOpen(manager()->packages().first()->id));
+        // Each built-in brush shows its picture above its name.
+        const QList<UIPenButton*> buttons =
+            list.boxOf(manager()->packages().first()->id)->buttons();
+        QVERIFY(!buttons.isEmpty());
+        for (UIPenButton* b : buttons) {
+            QVERIFY2(!b->previewPicture().isNull(), qPrintable(b->nameText()));
+        }
     }
 
     void relayout_data() {

@@ -76,3 +76,7 @@ void UIPenButton::mousePressEvent(QMouseEvent* event) {
         Q_EMIT pressed(this);
     }
 }
+
+QPixmap UIPenButton::previewPicture() const {
+    return preview_->pixmap(Qt::ReturnByValue);
+}

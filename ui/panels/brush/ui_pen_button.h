@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 class EngineBrush;
@@ -16,6 +17,8 @@ public:
     // Only the look; the list decides what is selected.
     void setChecked(bool checked);
     QString nameText() const;
+    // The preview picture as shown (null when the brush has none).
+    QPixmap previewPicture() const;
 
 Q_SIGNALS:
     void pressed(UIPenButton* button);
