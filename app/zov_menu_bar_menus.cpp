@@ -138,7 +138,8 @@ void ZovMenuBar::createFilterMenu() {
     const auto add = [this](QWidgetAction* action, int type) {
         connect(action, &QAction::triggered, this, [this, type] { actions_->filter(type); });
     };
-    add(addKeyItem(menu, QStringLiteral("色相/饱和度/透明度/对比度"),
+    // Named as the dialog it opens names its third slider (brightness).
+    add(addKeyItem(menu, QStringLiteral("色相/饱和度/明度/对比度"),
                    ShortcutIds::FilterHueSaturation, kKeyBound),
         2);
     // No key of its own: sharing the hue/saturation key would make the two

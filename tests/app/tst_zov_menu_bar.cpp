@@ -172,7 +172,7 @@ private Q_SLOTS:
         // The flip and the hue filter bind their keys without showing them;
         // colour balance has no key of its own.
         QCOMPARE(find(bar_->imageMenu(), "水平翻转画布")->shortcut(), QKeySequence("H"));
-        QCOMPARE(find(bar_->filterMenu(), "色相/饱和度/透明度/对比度")->shortcut(),
+        QCOMPARE(find(bar_->filterMenu(), "色相/饱和度/明度/对比度")->shortcut(),
                  QKeySequence("Ctrl+U"));
         QVERIFY(find(bar_->filterMenu(), "色彩平衡")->shortcut().isEmpty());
         QCOMPARE(bar_->filterMenu()->actions().size(), 15);  // 13 filters, 2 separators
