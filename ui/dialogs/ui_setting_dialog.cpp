@@ -14,10 +14,8 @@
 #include <QUrl>
 
 #include "engine/api/engine_runtime.h"
-#include "engine/api/work/engine_work.h"
 #include "foundation/setting.h"
 #include "ui/dialogs/cache_folder_move.h"
-#include "ui/dialogs/test_main_window.h"
 #include "ui/kit/custom_widget.h"
 #include "ui/kit/file_chooser.h"
 #include "ui/kit/switch_button.h"
@@ -225,18 +223,6 @@ void UISettingDialog::buildDeveloperPage(QBoxLayout* menu) {
     connect(open, &QPushButton::clicked, this, &UISettingDialog::openLogFolder);
     row->addWidget(open);
     body->addLayout(row);
-    // The canvas bench for developers, on the open work's canvas when there is one.
-    auto* bench = new QPushButton(QStringLiteral("画布调试窗口"));
-    bench->setObjectName(QStringLiteral("open-bench"));
-    bench->setFixedSize(120, 25);
-    bench->setStyleSheet(open->styleSheet());
-    connect(bench, &QPushButton::clicked, this, [this] {
-        auto* window = new TestMainWindow(this);
-        if (EngineWork* work = EngineRuntime::instance()->currentWork())
-            window->setCanvas(work->canvasWidget());
-        window->show();
-    });
-    body->addWidget(bench, 0, Qt::AlignRight);
     body->addStretch();
 }
 
