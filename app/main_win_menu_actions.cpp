@@ -8,6 +8,7 @@
 #include "engine/api/engine_runtime.h"
 #include "engine/api/work/engine_work.h"
 #include "foundation/shell_registration.h"
+#include "online/zov_api.h"
 #include "ui/dialogs/ui_about_dialog.h"
 #include "ui/dialogs/ui_feedback_dialog.h"
 #include "ui/dialogs/ui_filter_dialog.h"
@@ -161,7 +162,9 @@ void MainWinMenuActions::about() {
 }
 
 void MainWinMenuActions::checkUpgrade() {
-    ZovMessageBox box(QStringLiteral("检查更新需要联网，当前未连接网络。"),
+    ZovMessageBox box(ZovApi::serviceBase().isEmpty()
+                          ? ZovApi::noServiceText()
+                          : QStringLiteral("检查更新需要联网，当前未连接网络。"),
                       QStringLiteral("检查更新"), false);
     box.exec();
 }

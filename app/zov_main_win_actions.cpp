@@ -15,6 +15,7 @@
 #include "engine/api/engine_runtime.h"
 #include "engine/api/work/engine_work.h"
 #include "foundation/setting.h"
+#include "online/zov_api.h"
 #include "ui/kit/zov_message_box.h"
 #include "ui/panels/replay/zov_play_win.h"
 
@@ -148,6 +149,7 @@ void ZovMainWin::goahead() {
 void ZovMainWin::onPlayback() {
     EngineWork* work = ZovWorkArea::instance()->currentWork();
     if (!work) {
+        notice(QStringLiteral("当前没有打开的作品文件！"), QStringLiteral("过程回放"));
         return;
     }
     if (work->filePath().isEmpty()) {
@@ -165,6 +167,11 @@ void ZovMainWin::onPlayback() {
 
 void ZovMainWin::onPublish() {
     if (!ZovWorkArea::instance()->currentWork()) {
+        notice(QStringLiteral("当前没有打开的作品文件！"), QStringLiteral("发布"));
+        return;
+    }
+    if (ZovApi::serviceBase().isEmpty()) {
+        notice(ZovApi::noServiceText(), QStringLiteral("发布"));
         return;
     }
     // Publishing needs the online service, which this program does not

@@ -13,6 +13,7 @@
 #include "engine/api/work/engine_work.h"
 #include "engine/history/engine_draft.h"
 #include "foundation/setting.h"
+#include "online/zov_api.h"
 #include "ui/dialogs/ui_image_dialog.h"
 #include "ui/kit/file_chooser.h"
 #include "ui/kit/frameless_widget.h"
@@ -67,6 +68,10 @@ ZovWorkArea* ZovWorkArea::instance() {
 }
 
 void ZovWorkArea::needsConnection(const QString& title) {
+    if (ZovApi::serviceBase().isEmpty()) {
+        notice(ZovApi::noServiceText(), title);
+        return;
+    }
     notice(QStringLiteral("%1需要联网，当前未连接网络。").arg(title), title);
 }
 

@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStorageInfo>
@@ -95,6 +98,39 @@ QString disksInfoText() {
                          QString::number(volume.bytesTotal() / kGiB, 'f', 1) + QLatin1Char('G'));
     }
     return text;
+}
+
+QString openGLRendererName() {
+    static QString known;
+    if (!known.isEmpty())
+        return known;
+    auto read = [](QOpenGLContext* context) {
+        const auto* text =
+            reinterpret_cast<const char*>(context->functions()->glGetString(GL_RENDERER));
+        return text ? QString::fromUtf8(text).trimmed() : QString();
+    };
+    if (QOpenGLContext* current = QOpenGLContext::currentContext()) {
+        known = read(current);
+        return known;
+    }
+    // Nothing current: a context of the default format answers for the
+    // driver the canvas gets. It is released again before returning so that
+    // no caller finds a stray context current.
+    QOpenGLContext context;
+    if (!context.create())
+        return QString();
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface))
+        return QString();
+    known = read(&context);
+    context.doneCurrent();
+    return known;
+}
+
+QString platformChoiceNote() {
+    return kPlatformChoicesApply ? QString() : QStringLiteral("（Linux 下无效）");
 }
 
 }  // namespace system_info

@@ -23,4 +23,21 @@ QString screenScaleInfoText(int logicalWidth, int physicalWidth, int scalePercen
 // (mount point, free and total size in 1024³ bytes with one decimal and "G").
 QString disksInfoText();
 
+// GL_RENDERER of the desktop OpenGL the program draws with (e.g. "llvmpipe
+// (LLVM 15.0.6, 256 bits)"): of the current context, or of a throw-away one
+// when none is current. Empty when no context can be made. Kept once known.
+QString openGLRendererName();
+
+// The canvas always draws with desktop OpenGL and tablets always come through
+// the window system's own input; the painter's renderer and tablet interface
+// choices are stored, but only Windows has Direct3D 11 / Windows Ink / WinTab
+// to honour them.
+#ifdef Q_OS_WIN
+constexpr bool kPlatformChoicesApply = true;
+#else
+constexpr bool kPlatformChoicesApply = false;
+#endif
+// The note shown beside those choices where they have no effect.
+QString platformChoiceNote();
+
 }  // namespace system_info

@@ -28,6 +28,10 @@ QString ZovApi::serviceBase() {
     return serviceBaseRef();
 }
 
+QString ZovApi::noServiceText() {
+    return QStringLiteral("未配置在线服务");
+}
+
 void ZovApi::getDictionary(const ZovNetCallBack& callback) {
     get(QStringLiteral("/api/dictionary/all"),
         {{QStringLiteral("userId"), QString::number(Setting::instance()->user.id)}}, callback);

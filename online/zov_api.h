@@ -36,6 +36,9 @@ public:
     // event loop, so nothing waits for a reply that cannot come.
     static void setServiceBase(const QString& apiBase);
     static QString serviceBase();
+    // What every online entry tells the painter while no service address is
+    // set: the entry cannot work, and the painter's network is not to blame.
+    static QString noServiceText();
 
     // GET "/api/dictionary/all" with the signed-in user's id.
     void getDictionary(const ZovNetCallBack& callback);

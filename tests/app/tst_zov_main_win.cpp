@@ -28,6 +28,7 @@
 #include "engine/canvas/widget/gl_context_guard.h"
 #include "engine/render/layer.h"
 #include "foundation/setting.h"
+#include "online/zov_api.h"
 #include "ui/kit/custom_menu.h"
 #include "ui/kit/modal_answerer.h"
 #include "ui/panels/animation/panel_animation.h"
@@ -646,6 +647,48 @@ private Q_SLOTS:
         QVERIFY(cancel.answered());
         QVERIFY(window_->isVisible());
         QVERIFY(area()->currentTab());
+    }
+
+    // With no service address set, the online entries say so; "发布" and
+    // "过程回放" first say that there is no work to act on.
+    void bottomButtonsAndUpdateCheckSayWhyTheyDoNothing_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("withWork");
+        QTest::addColumn<QString>("text");
+        const QString noWork = QStringLiteral("当前没有打开的作品文件！");
+        QTest::newRow("publish without a work") << "发布" << false << noWork;
+        QTest::newRow("replay without a work") << "过程回放" << false << noWork;
+        QTest::newRow("publish without a service") << "发布" << true << ZovApi::noServiceText();
+        QTest::newRow("update check") << "更新" << false << ZovApi::noServiceText();
+    }
+    void bottomButtonsAndUpdateCheckSayWhyTheyDoNothing() {
+        QFETCH(QString, entry);
+        QFETCH(bool, withWork);
+        QFETCH(QString, text);
+        QVERIFY(ZovApi::serviceBase().isEmpty());
+        if (withWork) {
+            area()->newWork(QStringLiteral("t"), 64, 64, 300);
+        }
+        ModalAnswerer answer;
+        QString shown;
+        answer.arm(QStringLiteral("ok"), 5000, [&shown](QWidget* box) { shown = textOf(box); });
+        bool found = false;
+        for (QPushButton* b : window_->findChildren<QPushButton*>()) {
+            if (b->text() == entry) {
+                found = true;
+                b->click();
+            }
+        }
+        for (QAction* a : window_->menuBar()->helpMenu()->actions()) {
+            if (a->text() == entry) {
+                found = true;
+                a->trigger();
+            }
+        }
+        QVERIFY(found);
+        QVERIFY(answer.answered());
+        QVERIFY2(shown.contains(text), qPrintable(shown));
+        QVERIFY(!shown.contains(QStringLiteral("网络")));
     }
 
     void replayOfAnUnreadableDocument() {

@@ -26,6 +26,7 @@
 #include "engine/history/draft_data.h"
 #include "engine/history/engine_draft.h"
 #include "engine/protobuf/DrawModel.pb.h"
+#include "online/zov_api.h"
 #include "support/answering_file_chooser.h"
 #include "ui/dialogs/ui_image_dialog.h"
 #include "ui/dialogs/work_host.h"
@@ -433,7 +434,7 @@ private Q_SLOTS:
     }
 
     // The start page's tiles open through the area; rooms and cloud drafts
-    // say that they need a connection.
+    // say that no online service is configured (none is in tests).
     void startPageTilesAndOnlineButtons() {
         closeAll();
         const QString path = docPath(QStringLiteral("tile"));
@@ -452,7 +453,7 @@ private Q_SLOTS:
             QString text;
             answer.arm(QStringLiteral("ok"), 5000, [&text](QWidget* box) {
                 for (QLabel* label : box->findChildren<QLabel*>()) {
-                    if (label->text().contains(QStringLiteral("需要联网"))) {
+                    if (label->text() == ZovApi::noServiceText()) {
                         text = label->text();
                     }
                 }

@@ -101,6 +101,16 @@ QStringList UIAboutDialog::systemReportLines() {
         renderer = QStringLiteral("d3d");
     else if (rt.renderModeV2 == 1)
         renderer = QStringLiteral("opengl");
+    QString tablet =
+        rt.tabletInterfaceTypeV2 == 0 ? QStringLiteral("ink") : QStringLiteral("wintab");
+    if (!system_info::kPlatformChoicesApply) {
+        // What draws, not what was preferred: always desktop OpenGL here.
+        renderer = QStringLiteral("opengl");
+        const QString driver = system_info::openGLRendererName();
+        if (!driver.isEmpty())
+            renderer += QStringLiteral("（%1）").arg(driver);
+        tablet += system_info::platformChoiceNote();
+    }
     return {
         QStringLiteral("软件版本：%1 (Build:%2)")
             .arg(Upgrade::instance()->versionName())
@@ -112,8 +122,7 @@ QStringList UIAboutDialog::systemReportLines() {
         QStringLiteral("显示器：") + system_info::screensInfoText(system_info::screenSizes()),
         QStringLiteral("缩放：") + system_info::screenScaleInfoText(logical, physical, percent),
         QStringLiteral("磁盘：") + system_info::disksInfoText(),
-        QStringLiteral("数位板：%1")
-            .arg(rt.tabletInterfaceTypeV2 == 0 ? QStringLiteral("ink") : QStringLiteral("wintab")),
+        QStringLiteral("数位板：") + tablet,
         QStringLiteral("渲染：") + renderer,
     };
 }

@@ -130,7 +130,7 @@ void UIFeedbackDialog::submit() {
     }
     if (ZovApi::serviceBase().isEmpty()) {
         // Offline: nothing can be sent; the form stays as it is.
-        notice(QStringLiteral("提交反馈需要网络连接，请联网后重试！"));
+        notice(ZovApi::noServiceText());
         return;
     }
     keys_.clear();

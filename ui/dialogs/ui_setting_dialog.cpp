@@ -15,6 +15,7 @@
 
 #include "engine/api/engine_runtime.h"
 #include "foundation/setting.h"
+#include "online/system_info.h"
 #include "ui/dialogs/cache_folder_move.h"
 #include "ui/kit/custom_widget.h"
 #include "ui/kit/file_chooser.h"
@@ -116,7 +117,16 @@ QBoxLayout* UISettingDialog::addPage(const QString& title, int spacing) {
 void UISettingDialog::buildTabletPage(QBoxLayout* menu) {
     addMenuButton(QStringLiteral("数位板"), menu);
     QBoxLayout* body = addPage(QStringLiteral("数位板控制"), 8);
-    body->addWidget(bodyLabel(QStringLiteral("数位板软件接口（重启墨图岛生效）")));
+    auto* heading = new QHBoxLayout();
+    heading->setSpacing(6);
+    heading->addWidget(bodyLabel(QStringLiteral("数位板软件接口（重启墨图岛生效）")));
+    // The choice is kept for Windows; here tablets always come through the
+    // window system's input, so the painter is told it changes nothing.
+    if (!system_info::kPlatformChoicesApply) {
+        heading->addWidget(bodyLabel(system_info::platformChoiceNote()));
+    }
+    heading->addStretch();
+    body->addLayout(heading);
     auto* ink = new QRadioButton(QStringLiteral("使用 Windows Ink：适合 Surface 类笔式变形本"));
     auto* wintab = new QRadioButton(
         QStringLiteral("使用 WinTab ：适合大多数设备/请在数位板控制面板关闭 Windows Ink"));
@@ -147,8 +157,17 @@ void UISettingDialog::buildDisplayPage(QBoxLayout* menu) {
     QLabel* currentLabel = bodyLabel(QStringLiteral("当前渲染器："));
     currentLabel->setFixedWidth(170);
     current->addWidget(currentLabel);
-    QLabel* currentValue =
-        bodyLabel(stored != 0 ? QStringLiteral("OpenGL") : QStringLiteral("Direct3D 11"));
+    QString currentText = stored != 0 ? QStringLiteral("OpenGL") : QStringLiteral("Direct3D 11");
+    if (!system_info::kPlatformChoicesApply) {
+        // Whatever is preferred, the canvas draws with desktop OpenGL here;
+        // the driver's name says which one.
+        currentText = QStringLiteral("OpenGL");
+        const QString driver = system_info::openGLRendererName();
+        if (!driver.isEmpty())
+            currentText += QStringLiteral("（%1）").arg(driver);
+    }
+    QLabel* currentValue = bodyLabel(currentText);
+    currentValue->setWordWrap(true);
     currentValue->setObjectName(QStringLiteral("current-renderer"));
     current->addWidget(currentValue);
     body->addLayout(current);
@@ -169,6 +188,9 @@ void UISettingDialog::buildDisplayPage(QBoxLayout* menu) {
             [this, combo] { pendingRenderMode_ = combo->currentIndex(); });
     preferred->addWidget(combo, 1);
     body->addLayout(preferred);
+    if (!system_info::kPlatformChoicesApply) {
+        preferred->addWidget(bodyLabel(system_info::platformChoiceNote()));
+    }
     body->addStretch();
 }
 

@@ -15,6 +15,7 @@
 #include "foundation/setting.h"
 #include "online/system_info.h"
 #include "online/upgrade.h"
+#include "support/driver_renderer.h"
 #include "ui/dialogs/ui_about_dialog.h"
 #include "ui/kit/modal_answerer.h"
 
@@ -120,10 +121,12 @@ void TestAboutDialog::storedOptionsAreMapped_data() {
     QTest::addColumn<int>("render");
     QTest::addColumn<QString>("tabletLine");
     QTest::addColumn<QString>("renderLine");
-    QTest::newRow("ink d3d") << 0 << 0 << "数位板：ink"
-                             << "渲染：d3d";
-    QTest::newRow("wintab opengl") << 1 << 1 << "数位板：wintab"
-                                   << "渲染：opengl";
+    // The stored tablet interface is named, with the note that it does
+    // nothing here; the renderer is what draws, whatever was preferred.
+    QTest::newRow("ink d3d") << 0 << 0 << "数位板：ink（Linux 下无效）"
+                             << "渲染：opengl（%1）";
+    QTest::newRow("wintab opengl") << 1 << 1 << "数位板：wintab（Linux 下无效）"
+                                   << "渲染：opengl（%1）";
 }
 
 void TestAboutDialog::storedOptionsAreMapped() {
@@ -133,9 +136,22 @@ void TestAboutDialog::storedOptionsAreMapped() {
     QFETCH(QString, renderLine);
     Setting::instance()->runTime.tabletInterfaceTypeV2 = tablet;
     Setting::instance()->runTime.renderModeV2 = render;
-    const QStringList lines = UIAboutDialog::systemReportLines();
-    QCOMPARE(lines[7], tabletLine);
-    QCOMPARE(lines[8], renderLine);
+    const QString driver = driverRenderer();
+    QVERIFY(!driver.isEmpty());
+    UIAboutDialog dialog;
+    QStringList shown;
+    ModalAnswerer ok;
+    ok.arm(QStringLiteral("ok"), 5000, [&shown](QWidget* w) {
+        shown = w->findChild<QPlainTextEdit*>(QStringLiteral("report"))->toPlainText().split('\n');
+    });
+    dialog.execAsSystemInfo();
+    QVERIFY(ok.answered());
+    QCOMPARE(shown.size(), 9);
+    QCOMPARE(shown[7], tabletLine);
+    QCOMPARE(shown[8], renderLine.arg(driver));
+    // The stored choices stay as they were.
+    QCOMPARE(Setting::instance()->runTime.tabletInterfaceTypeV2, tablet);
+    QCOMPARE(Setting::instance()->runTime.renderModeV2, render);
 }
 
 void TestAboutDialog::copyIsRepeatable() {

@@ -49,7 +49,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void emptyDescriptionRefused();
-    void offlineSaysSo();
+    void noServiceSaysSo();
     void pictureUploadedAndFeedbackSent();
     void withoutPicture();
     void escapeDuringUploadKeepsUploading();
@@ -88,12 +88,12 @@ void TestFeedbackDialog::emptyDescriptionRefused() {
     QVERIFY(service_->requests().isEmpty());
 }
 
-void TestFeedbackDialog::offlineSaysSo() {
+void TestFeedbackDialog::noServiceSaysSo() {
     ZovApi::setServiceBase(QString());
     UIFeedbackDialog dialog;
     dialog.show();
     dialog.findChild<QTextEdit*>("desc")->setPlainText(QStringLiteral("画笔卡顿"));
-    QVERIFY(submitAndRead(dialog).contains(QStringLiteral("网络")));
+    QCOMPARE(submitAndRead(dialog), ZovApi::noServiceText());
     QVERIFY(dialog.isVisible());
 }
 

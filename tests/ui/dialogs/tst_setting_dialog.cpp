@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include "engine/history/engine_draft.h"
 #include "foundation/setting.h"
 #include "support/answering_file_chooser.h"
+#include "support/driver_renderer.h"
 #include "support/fresh_data_home.h"
 #include "ui/dialogs/cache_folder_move.h"
 #include "ui/dialogs/ui_setting_dialog.h"
@@ -51,6 +53,8 @@ private Q_SLOTS:
     void okWithoutChange();
     void storedScaleAlgorithmBecomesZero();
     void cancelStoresNothing();
+    void platformChoicesShowWhatIsTrue_data();
+    void platformChoicesShowWhatIsTrue();
     void folderKeys_data();
     void folderKeys();
     void browseChecks_data();
@@ -98,7 +102,7 @@ void TestSettingDialog::storedScaleAlgorithmBecomesZero() {
     rt.renderModeV2 = 1;
     UISettingDialog dialog;
     dialog.show();
-    QCOMPARE(dialog.findChild<QLabel*>("current-renderer")->text(), QStringLiteral("OpenGL"));
+    QVERIFY(dialog.findChild<QLabel*>("current-renderer")->text().startsWith("OpenGL"));
     dialog.findChild<QRadioButton*>("tablet-wintab")->click();
     dialog.onSave();
     QCOMPARE(rt.scaleAlgorithm, 0);
@@ -116,6 +120,49 @@ void TestSettingDialog::cancelStoresNothing() {
     dialog.findChild<QPushButton*>("cancel")->click();
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(rt.tabletInterfaceTypeV2, 0);
+}
+
+void TestSettingDialog::platformChoicesShowWhatIsTrue_data() {
+    QTest::addColumn<int>("tablet");
+    QTest::addColumn<int>("render");
+    QTest::newRow("ink, Direct3D preferred") << 0 << 0;
+    QTest::newRow("wintab, OpenGL preferred") << 1 << 1;
+}
+
+// The canvas always draws with desktop OpenGL here, so the current renderer
+// is OpenGL with the driver's name; the stored preferences are shown and
+// kept, each with the note that it does nothing on this system.
+void TestSettingDialog::platformChoicesShowWhatIsTrue() {
+    QFETCH(int, tablet);
+    QFETCH(int, render);
+    setting::RunTime& rt = Setting::instance()->runTime;
+    rt.tabletInterfaceTypeV2 = tablet;
+    rt.renderModeV2 = render;
+    const QString driver = driverRenderer();
+    QVERIFY(!driver.isEmpty());
+    UISettingDialog dialog;
+    dialog.show();
+    QCOMPARE(dialog.findChild<QLabel*>("current-renderer")->text(),
+             QStringLiteral("OpenGL（%1）").arg(driver));
+    auto* combo = dialog.findChild<QComboBox*>("render-mode");
+    QCOMPARE(combo->currentIndex(), render);
+    QCOMPARE(combo->itemText(0), QStringLiteral("Direct3D 11"));
+    auto* ink = dialog.findChild<QRadioButton*>("tablet-ink");
+    QCOMPARE(ink->isChecked(), tablet == 0);
+    // One note on the tablet page, beside the interface choice, and one on
+    // the display page, beside the preferred renderer.
+    const QString note = QStringLiteral("（Linux 下无效）");
+    QList<QWidget*> pagesWithNote;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->text() == note)
+            pagesWithNote << label->parentWidget();
+    }
+    QCOMPARE(pagesWithNote.size(), 2);
+    QVERIFY(pagesWithNote.contains(ink->parentWidget()));
+    QVERIFY(pagesWithNote.contains(combo->parentWidget()));
+    dialog.onSave();
+    QCOMPARE(rt.tabletInterfaceTypeV2, tablet);
+    QCOMPARE(rt.renderModeV2, render);
 }
 
 void TestSettingDialog::folderKeys_data() {
