@@ -14,7 +14,7 @@
 #include "foundation/text_utils.h"
 #include "online/object_uploader.h"
 #include "online/zov_api.h"
-#include "ui/dialogs/feedback_image_selector.h"
+#include "ui/kit/image_selector.h"
 #include "ui/kit/radio_group.h"
 #include "ui/kit/ui.h"
 #include "ui/kit/waiting_dialog.h"
@@ -106,7 +106,7 @@ QString UIFeedbackDialog::newObjectKey() {
 
 void UIFeedbackDialog::refreshImgs() {
     for (int i = imageSelectors_.size() - 2; i >= 0; --i) {
-        FeedbackImageSelector* s = imageSelectors_[i];
+        ImageSelector* s = imageSelectors_[i];
         if (s->imagePath().isEmpty()) {
             imageRow->removeWidget(s);
             imageSelectors_.removeAt(i);
@@ -116,10 +116,10 @@ void UIFeedbackDialog::refreshImgs() {
     }
     if (imageSelectors_.isEmpty() ||
         (!imageSelectors_.last()->imagePath().isEmpty() && imageSelectors_.size() < kMaxPictures)) {
-        auto* s = new FeedbackImageSelector();
+        auto* s = new ImageSelector();
         imageRow->insertWidget(imageSelectors_.size(), s);
         imageSelectors_.append(s);
-        connect(s, &FeedbackImageSelector::imageChanged, this, &UIFeedbackDialog::refreshImgs);
+        connect(s, &ImageSelector::imageChanged, this, &UIFeedbackDialog::refreshImgs);
     }
 }
 
@@ -178,7 +178,7 @@ void UIFeedbackDialog::upload(WaitingDialog* busy) {
     auto* uploader =
         new AliossHelper(busy->property("akid").toString(), busy->property("aks").toString(),
                          busy->property("token").toString(), nullptr);
-    for (FeedbackImageSelector* s : qAsConst(imageSelectors_)) {
+    for (ImageSelector* s : qAsConst(imageSelectors_)) {
         if (s->imagePath().isEmpty())
             continue;
         const QString key = newObjectKey();

@@ -6,7 +6,7 @@
 
 #include "ui/kit/frameless_dialog.h"
 
-class FeedbackImageSelector;
+class ImageSelector;
 class QHBoxLayout;
 class QLineEdit;
 class QTextEdit;
@@ -31,7 +31,7 @@ public:
     static QString newObjectKey();
 
     int feedbackType() const { return feedbackType_; }
-    QList<FeedbackImageSelector*> imageSelectors() const { return imageSelectors_; }
+    QList<ImageSelector*> imageSelectors() const { return imageSelectors_; }
 
 public Q_SLOTS:
     void submit();
@@ -47,6 +47,6 @@ private:
     QTextEdit* descEdit = nullptr;
     QLineEdit* contactEdit = nullptr;
     QHBoxLayout* imageRow = nullptr;
-    QList<FeedbackImageSelector*> imageSelectors_;
+    QList<ImageSelector*> imageSelectors_;
     QStringList keys_;
 };

@@ -14,8 +14,8 @@
 #include "online/object_uploader.h"
 #include "online/zov_api.h"
 #include "support/answering_file_chooser.h"
-#include "ui/dialogs/feedback_image_selector.h"
 #include "ui/dialogs/ui_feedback_dialog.h"
+#include "ui/kit/image_selector.h"
 #include "ui/kit/modal_answerer.h"
 
 namespace {
@@ -115,7 +115,7 @@ void TestFeedbackDialog::pictureUploadedAndFeedbackSent() {
     dialog.findChild<QTextEdit*>("desc")->setPlainText(QString(501, QLatin1Char('x')));
     {
         AnsweringFileChooser chooser({png});
-        dialog.imageSelectors().first()->click();
+        dialog.imageSelectors().first()->plusButton()->click();
     }
     QCOMPARE(dialog.imageSelectors().size(), 1);  // never a second picker
     QCOMPARE(dialog.imageSelectors().first()->imagePath(), png);
@@ -168,7 +168,7 @@ void TestFeedbackDialog::escapeDuringUploadKeepsUploading() {
     dialog.findChild<QTextEdit*>("desc")->setPlainText(QStringLiteral("图层错位"));
     {
         AnsweringFileChooser chooser({png});
-        dialog.imageSelectors().first()->click();
+        dialog.imageSelectors().first()->plusButton()->click();
     }
     // While the upload waits on the storage, Escape reaches the busy box;
     // it must neither close it nor take the uploader down. Then the storage
@@ -226,7 +226,7 @@ void TestFeedbackDialog::failures() {
     dialog.findChild<QTextEdit*>("desc")->setPlainText(QStringLiteral("崩溃"));
     {
         AnsweringFileChooser chooser({png});
-        dialog.imageSelectors().first()->click();
+        dialog.imageSelectors().first()->plusButton()->click();
     }
     QCOMPARE(submitAndRead(dialog), message);
     QVERIFY(!dialog.isVisible());
