@@ -1,7 +1,9 @@
 #include "app/main_win_targets.h"
 
+#include "app/zov_main_win.h"
 #include "app/zov_work_area.h"
 #include "engine/api/work/engine_work.h"
+#include "ui/panels/brush/panel_pen.h"
 #include "ui/toolbars/tools.h"
 
 QWidget* MainWinShortcutTarget::workArea() const {
@@ -49,7 +51,10 @@ void MainWinShortcutTarget::resetViewRotation() {
 }
 
 void MainWinShortcutTarget::toggleBrushPanelPage() {
-    // The brush panel comes with its own issue; no page to toggle yet.
+    auto* window = qobject_cast<ZovMainWin*>(window_);
+    if (PanelPen* panel = window ? window->penPanel() : nullptr) {
+        panel->switchPageTo(-1);  // the other page
+    }
 }
 
 bool MainWinToolTarget::hasCurrentWork() {

@@ -33,6 +33,7 @@
 #include "ui/kit/zov_message_box.h"
 #include "ui/panels/animation/panel_animation.h"
 #include "ui/panels/brush/panel_pen.h"
+#include "ui/panels/brush/ui_foldable_pen_box_group.h"
 #include "ui/panels/colour/panel_color.h"
 #include "ui/panels/layers/panel_layer.h"
 #include "ui/panels/navigator/panel_navigator.h"
@@ -108,6 +109,18 @@ ZovMainWin::ZovMainWin(QWidget* parent) : FramelessWidget(parent) {
     connect(team, &setting::Team::enterPersonalMode, this, &ZovMainWin::onLayoutChanged);
     ZovWorkArea* area = ZovWorkArea::instance();
     connect(area, &ZovWorkArea::currentWorkChanged, this, &ZovMainWin::onCurrentWorkChanged);
+    // The tool registry puts the current tool on every work that becomes
+    // current, and its tooltips show the keys as edited.
+    Tools* tools = Tools::instance();
+    connect(area, &ZovWorkArea::currentWorkChanged, tools, &Tools::setCurrentWorkState);
+    connect(shortcuts, &Shortcuts::shortcutsChanged, tools, &Tools::onShortcutChanged);
+    // The brush list selects the current tool's brush again (after a group
+    // header was chosen none is) when a work becomes current and before a
+    // stroke starts.
+    UIFoldablePenBoxGroup* penGroups = penPanel_->penGroups();
+    connect(area, &ZovWorkArea::currentWorkChanged, penGroups,
+            &UIFoldablePenBoxGroup::onCurrentWorkChanged);
+    connect(area, &ZovWorkArea::prepareToDraw, penGroups, &UIFoldablePenBoxGroup::onPrepareToDraw);
     // The tool option bars sit below the shell and follow the shown work
     // through their link.
     BarWorkLink* bars = BarWorkLink::instance();

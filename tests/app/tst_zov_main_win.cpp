@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QtTest>
 
 #include "app/shortcuts.h"
@@ -23,6 +24,7 @@
 #include "engine/api/engine_questions.h"
 #include "engine/api/engine_runtime.h"
 #include "engine/api/navigator_map.h"
+#include "engine/api/params.h"
 #include "engine/api/work/engine_work.h"
 #include "engine/canvas/compose/layer_compositor.h"
 #include "engine/canvas/widget/gl_context_guard.h"
@@ -31,8 +33,13 @@
 #include "online/zov_api.h"
 #include "ui/kit/custom_menu.h"
 #include "ui/kit/modal_answerer.h"
+#include "ui/kit/radio_group.h"
 #include "ui/panels/animation/panel_animation.h"
 #include "ui/panels/brush/panel_pen.h"
+#include "ui/panels/brush/pen_group_model.h"
+#include "ui/panels/brush/ui_foldable_pen_box.h"
+#include "ui/panels/brush/ui_foldable_pen_box_group.h"
+#include "ui/panels/brush/ui_pen_button.h"
 #include "ui/panels/colour/panel_color.h"
 #include "ui/panels/layers/panel_layer.h"
 #include "ui/panels/layers/panel_layer_impl.h"
@@ -211,6 +218,95 @@ private Q_SLOTS:
         QVERIFY(!hasKey(QKeySequence(QStringLiteral("Ctrl+Z"))));
         Shortcuts::instance()->setKeys(ShortcutIds::Undo, Qt::Key_Control, Qt::Key_Z, 0, 0);
         QVERIFY(hasKey(QKeySequence(QStringLiteral("Ctrl+Z"))));
+    }
+
+    // The view and panel keys typed at the window act on the open work, the
+    // tool registry and the brush panel.
+    void keysActOnTheOpenWorkAndPanels() {
+        area()->newWork(QStringLiteral("t"), 300, 200, 300);
+        QTRY_VERIFY_WITH_TIMEOUT(canvasReady(), 30000);
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        CoreFunctionWidget* canvas = area()->currentWork()->canvasWidget();
+        PanelPen* pen = window_->penPanel();
+        Tools* tools = Tools::instance();
+
+        // E, then B: eraser, then brush again.
+        QTest::keyClick(window_, Qt::Key_E);
+        QCOMPARE(tools->currentTool(), Tool::Eraser);
+        QTest::keyClick(window_, Qt::Key_B);
+        QCOMPARE(tools->currentTool(), Tool::Brush);
+
+        // Space held: the hand; released: the brush again.
+        QTest::keyPress(window_, Qt::Key_Space);
+        QCOMPARE(canvas->holdTool(), 1);
+        QTest::keyRelease(window_, Qt::Key_Space);
+        QCOMPARE(canvas->holdTool(), 0);
+        QCOMPARE(tools->currentTool(), Tool::Brush);
+
+        // ] held grows the checked brush until it is released.
+        QVERIFY(pen->penGroups()->checkedButton());
+        const double before = pen->params()->getNumber(QStringLiteral("width"));
+        QTest::keyPress(window_, Qt::Key_BracketRight);
+        QTRY_VERIFY(pen->params()->getNumber(QStringLiteral("width")) > before);
+        QTest::keyRelease(window_, Qt::Key_BracketRight);
+        const double grown = pen->params()->getNumber(QStringLiteral("width"));
+        QTest::qWait(300);
+        QCOMPARE(pen->params()->getNumber(QStringLiteral("width")), grown);
+
+        // F5 toggles the brush panel's pages, its header buttons in step.
+        QCOMPARE(pen->pages()->currentIndex(), 0);
+        QTest::keyClick(window_, Qt::Key_F5);
+        QCOMPARE(pen->pages()->currentIndex(), 1);
+        QCOMPARE(pen->pageGroup()->checkedIndex(), 1);
+        QTest::keyClick(window_, Qt::Key_F5);
+        QCOMPARE(pen->pages()->currentIndex(), 0);
+        QCOMPARE(pen->pageGroup()->checkedIndex(), 0);
+    }
+
+    // An edited tool key shows in the tool button's tooltip.
+    void toolTooltipsFollowEditedKeys() {
+        QPushButton* brushButton = nullptr;
+        for (QPushButton* b : Tools::instance()->buttons()) {
+            if (b->property("toolid").toInt() == Tool::Brush) {
+                brushButton = b;
+            }
+        }
+        QVERIFY(brushButton);
+        QVERIFY2(brushButton->toolTip().contains(QStringLiteral("B")),
+                 qPrintable(brushButton->toolTip()));
+        QVERIFY(Shortcuts::instance()->setKeys(ShortcutIds::ToolBrush, Qt::Key_F9, 0, 0, 0));
+        const QString edited = brushButton->toolTip();
+        Shortcuts::instance()->setKeys(ShortcutIds::ToolBrush, Qt::Key_B, 0, 0, 0);
+        QVERIFY2(edited.contains(QStringLiteral("F9")), qPrintable(edited));
+        QVERIFY2(brushButton->toolTip().contains(QStringLiteral("B")),
+                 qPrintable(brushButton->toolTip()));
+    }
+
+    // A group header chosen in the brush list leaves no brush chosen; the
+    // next press on the canvas chooses the brush tool's brush again.
+    void drawingChoosesABrushAfterAGroupHeader() {
+        area()->newWork(QStringLiteral("t"), 300, 200, 300);
+        QTRY_VERIFY_WITH_TIMEOUT(canvasReady(), 30000);
+        QCOMPARE(Tools::instance()->currentTool(), Tool::Brush);
+        UIFoldablePenBoxGroup* list = window_->penPanel()->penGroups();
+        QVERIFY(!list->boxes().isEmpty());
+        QWidget* header =
+            list->boxes().first()->findChild<QWidget*>(QStringLiteral("pen-group-header"));
+        QVERIFY(header);
+        // Twice: the group is chosen and left folded as it was.
+        QTest::mousePress(header, Qt::LeftButton);
+        QTest::mousePress(header, Qt::LeftButton);
+        QVERIFY(!list->checkedButton());
+        QVERIFY(!list->model()->checkedBrush());
+
+        CoreFunctionWidget* canvas = area()->currentWork()->canvasWidget();
+        mouse(canvas, QEvent::MouseButtonPress, QPointF(40, 60));
+        mouse(canvas, QEvent::MouseMove, QPointF(80, 60));
+        mouse(canvas, QEvent::MouseButtonRelease, QPointF(80, 60));
+        QVERIFY(list->checkedButton());
+        QCOMPARE(list->model()->checkedBrush(), list->model()->brushToolBrush());
+        QVERIFY(list->checkedButton()->isChecked());
     }
 
     // The title bar holds the program's menu bar; its entries reach the
