@@ -132,7 +132,7 @@ ZovMainWin::ZovMainWin(QWidget* parent) : FramelessWidget(parent) {
 
     // Documents handed over by a later start.
     if (auto* app = qobject_cast<ZovApplication*>(QCoreApplication::instance())) {
-        connect(app, &ZovApplication::openPathRequested, this, &ZovMainWin::openPath);
+        connect(app, &ZovApplication::openPathRequested, this, &ZovMainWin::openForwardedPath);
     }
 
     setWindowState(windowState() | Qt::WindowMaximized);
