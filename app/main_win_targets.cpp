@@ -2,6 +2,7 @@
 
 #include "app/zov_work_area.h"
 #include "engine/api/work/engine_work.h"
+#include "ui/kit/frameless_widget.h"
 #include "ui/toolbars/tools.h"
 
 QWidget* MainWinShortcutTarget::workArea() const {
@@ -64,4 +65,12 @@ bool MainWinToolTarget::setWorkMode(int mode, bool confirmFirst) {
 bool MainWinToolTarget::confirmAbandonOperation() {
     EngineWork* work = ZovWorkArea::instance()->currentWork();
     return work ? work->confirmAbandonOperation() : true;
+}
+
+void MainWinWaitingMask::showWaiting(const QString& text) {
+    window_->showWaiting(text);
+}
+
+void MainWinWaitingMask::hideMask() {
+    window_->hideMask();
 }

@@ -10,6 +10,7 @@ class CustomWidget;
 class MainWinMenuActions;
 class MainWinShortcutTarget;
 class MainWinToolTarget;
+class MainWinWaitingMask;
 class QHBoxLayout;
 class QPushButton;
 class PanelColor;
@@ -113,6 +114,7 @@ private:
     QShortcut* redoKey_ = nullptr;
     std::unique_ptr<MainWinShortcutTarget> shortcutTarget_;
     std::unique_ptr<MainWinToolTarget> toolTarget_;
+    std::unique_ptr<MainWinWaitingMask> waitingMask_;
     std::unique_ptr<MainWinMenuActions> menuActions_;
     ZovMenuBar* menuBar_ = nullptr;
     bool firstShowDone_ = false;

@@ -31,6 +31,8 @@
 #include "engine/api/work/engine_work.h"
 #include "engine/canvas/compose/layer_compositor.h"
 #include "engine/canvas/widget/gl_context_guard.h"
+#include "engine/history/draft_data.h"
+#include "engine/history/engine_draft.h"
 #include "engine/render/layer.h"
 #include "foundation/setting.h"
 #include "support/answering_file_chooser.h"
@@ -49,6 +51,30 @@
 #include "work_area_fixture.h"
 
 using namespace workarea_fixture;
+
+// The texts of the waiting labels shown on `window`'s mask.
+class WaitingLabels : public QObject {
+public:
+    explicit WaitingLabels(QWidget* window) : window_(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            auto* label = qobject_cast<QLabel*>(watched);
+            if (label && label->objectName() == QLatin1String("lb-waiting") &&
+                label->window() == window_) {
+                texts << label->text();
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
 
 class TestZovMainWin : public QObject {
     Q_OBJECT
@@ -823,6 +849,29 @@ private Q_SLOTS:
         QTRY_VERIFY(later.answered());
         QTRY_VERIFY(area()->currentWork() && !work);
         QTRY_COMPARE(area()->currentWork()->filePath(), doc);
+    }
+
+    // A draft rebuilt by replay is recovered behind the window's own mask,
+    // which says so and goes once the canvas is ready.
+    void recoveryShowsTheWindowsMask() {
+        area()->newWork(QStringLiteral("t"), 256, 256, 300);
+        QVERIFY(paintStroke(60));
+        EngineWork* work = area()->currentWork();
+        EngineDraft* draft = work->draft();
+        const QString paintAs = work->canvasWidget()->draftData()->paintAsPath();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(paintAs), 10000);
+        // As after a crash: the work is gone, its draft never closed.
+        area()->currentTab()->closeTab();
+        QVERIFY(!draft->isSaved());
+
+        WaitingLabels shown(window_);
+        area()->recoverDraft(draft);
+        QVERIFY(canvasReady());
+        QCOMPARE(area()->currentWork()->draft(), draft);
+        QTRY_VERIFY(!area()->currentWork()->canvasWidget()->inputBlocked());
+        QVERIFY2(shown.texts.contains(QStringLiteral("正在恢复草稿")),
+                 qPrintable(shown.texts.join('|')));
+        QTRY_VERIFY(!window_->isMaskVisible());
     }
 
     // Last: the window is closed afterwards.
