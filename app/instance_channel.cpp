@@ -162,7 +162,7 @@ void InstanceChannel::onReadable(QLocalSocket* socket) {
     socket->setProperty("zovBuffer", QByteArray());
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     Q_EMIT pathReceived(path);
-    // The sender waits for this: it ends only after the path was handled.
+    // The sender waits for this: it ends only after the path was taken.
     socket->write(&kAck, 1);
     socket->flush();
     socket->disconnectFromServer();

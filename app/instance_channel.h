@@ -13,7 +13,7 @@ class QLockFile;
 // once its main window exists, listens on a local socket beside it; a later
 // start finds the lock held, hands its document path (empty: only bring the
 // window up) to the running instance over the socket, waits until it has been
-// handled, and ends.
+// taken (the window opens it once no modal dialog runs), and ends.
 //
 // Both files live in $XDG_RUNTIME_DIR, or else in the private per-user
 // temporary folder; the socket is reachable by its owner only, and a peer of
@@ -43,7 +43,7 @@ public:
     // The first instance starts answering later starts. False when the socket
     // cannot be made.
     bool listen();
-    // A later start's hand-over; true once the running instance has handled
+    // A later start's hand-over; true once the running instance has taken
     // the path.
     bool forward(const QString& path, int timeoutMs = 3000);
 

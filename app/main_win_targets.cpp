@@ -3,6 +3,7 @@
 #include "app/zov_main_win.h"
 #include "app/zov_work_area.h"
 #include "engine/api/work/engine_work.h"
+#include "ui/kit/frameless_widget.h"
 #include "ui/panels/brush/panel_pen.h"
 #include "ui/toolbars/tools.h"
 
@@ -69,4 +70,12 @@ bool MainWinToolTarget::setWorkMode(int mode, bool confirmFirst) {
 bool MainWinToolTarget::confirmAbandonOperation() {
     EngineWork* work = ZovWorkArea::instance()->currentWork();
     return work ? work->confirmAbandonOperation() : true;
+}
+
+void MainWinWaitingMask::showWaiting(const QString& text) {
+    window_->showWaiting(text);
+}
+
+void MainWinWaitingMask::hideMask() {
+    window_->hideMask();
 }

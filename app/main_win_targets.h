@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/shortcut_target.h"
+#include "engine/canvas/notices/waiting_mask.h"
 #include "ui/toolbars/tool_work_target.h"
 
+class FramelessWidget;
 class QWidget;
 
 // What the key handler acts on: the main window, the work area, the tool
@@ -34,4 +36,17 @@ public:
     bool hasCurrentWork() override;
     bool setWorkMode(int mode, bool confirmFirst) override;
     bool confirmAbandonOperation() override;
+};
+
+// The main window's mask, which the canvas shows ("正在恢复草稿") while it
+// rebuilds a draft by replay.
+class MainWinWaitingMask : public WaitingMask {
+public:
+    explicit MainWinWaitingMask(FramelessWidget* window) : window_(window) {}
+
+    void showWaiting(const QString& text) override;
+    void hideMask() override;
+
+private:
+    FramelessWidget* window_;
 };

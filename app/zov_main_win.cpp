@@ -76,6 +76,9 @@ ZovMainWin::ZovMainWin(QWidget* parent) : FramelessWidget(parent) {
     cache_folder::setShortcutsWriter(
         [](const QString& path) { Shortcuts::instance()->save(path); });
     Tools::instance()->setWorkTarget(toolTarget_.get());
+    // The canvas covers the window with this while it recovers a draft.
+    waitingMask_ = std::make_unique<MainWinWaitingMask>(this);
+    WaitingMask::setMainWindow(waitingMask_.get());
     Tools::instance()->setKeyTextProvider([](int id) {
         return Shortcuts::keyText(
             Shortcuts::instance()->keysOf(static_cast<ShortcutIds::ShortcutsId>(id)));
@@ -145,7 +148,7 @@ ZovMainWin::ZovMainWin(QWidget* parent) : FramelessWidget(parent) {
 
     // Documents handed over by a later start.
     if (auto* app = qobject_cast<ZovApplication*>(QCoreApplication::instance())) {
-        connect(app, &ZovApplication::openPathRequested, this, &ZovMainWin::openPath);
+        connect(app, &ZovApplication::openPathRequested, this, &ZovMainWin::openForwardedPath);
     }
 
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -156,6 +159,9 @@ ZovMainWin::~ZovMainWin() {
     enginequestions::setAsker(nullptr);
     Shortcuts::instance()->setTarget(nullptr);
     Tools::instance()->setWorkTarget(nullptr);
+    if (WaitingMask::mainWindow() == waitingMask_.get()) {
+        WaitingMask::setMainWindow(nullptr);
+    }
     // The work area outlives the window (it is process-wide); its book and
     // work go before the window's widgets do.
     ZovWorkArea* area = ZovWorkArea::instance();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <memory>
 
 #include "ui/kit/custom_widget.h"
@@ -9,6 +10,7 @@ class CustomWidget;
 class MainWinMenuActions;
 class MainWinShortcutTarget;
 class MainWinToolTarget;
+class MainWinWaitingMask;
 class QHBoxLayout;
 class QPushButton;
 class PanelColor;
@@ -16,6 +18,7 @@ class PanelLayer;
 class PanelNavigator;
 class PanelPen;
 class QShortcut;
+class QTimer;
 class QVBoxLayout;
 class ZovMenuBar;
 
@@ -40,6 +43,11 @@ public:
     // ".bru" is imported as brushes, a picture goes into the open work or
     // becomes a new one; anything else is ignored.
     void openPath(const QString& path);
+    // A path handed over by a later start. It arrives whenever the event
+    // loop runs, also inside a modal question of the work area that holds
+    // the open work's tab and work across it; so it waits until no modal
+    // dialog runs and is opened then, in the order the paths came.
+    void openForwardedPath(const QString& path);
 
     QPushButton* undoButton() const { return undoButton_; }
     QPushButton* redoButton() const { return redoButton_; }
@@ -82,6 +90,7 @@ private:
     void onCurrentWorkChanged();
     void refreshHistoryKeys();
     void placeAnimationPanel();
+    void openForwardedPaths();
 
     QPushButton* maxButton_ = nullptr;
     QPushButton* restoreButton_ = nullptr;
@@ -105,6 +114,7 @@ private:
     QShortcut* redoKey_ = nullptr;
     std::unique_ptr<MainWinShortcutTarget> shortcutTarget_;
     std::unique_ptr<MainWinToolTarget> toolTarget_;
+    std::unique_ptr<MainWinWaitingMask> waitingMask_;
     std::unique_ptr<MainWinMenuActions> menuActions_;
     ZovMenuBar* menuBar_ = nullptr;
     bool firstShowDone_ = false;
@@ -112,4 +122,7 @@ private:
     // Set once the save question was answered for the program's end, so the
     // close that follows does not ask again.
     bool exiting_ = false;
+    QStringList forwardedPaths_;
+    QTimer* forwardedTimer_ = nullptr;
+    bool openingForwarded_ = false;
 };

@@ -57,6 +57,34 @@ void ZovMainWin::openPath(const QString& path) {
     }
 }
 
+void ZovMainWin::openForwardedPath(const QString& path) {
+    forwardedPaths_ << path;
+    if (!forwardedTimer_) {
+        forwardedTimer_ = new QTimer(this);
+        forwardedTimer_->setSingleShot(true);
+        connect(forwardedTimer_, &QTimer::timeout, this, &ZovMainWin::openForwardedPaths);
+    }
+    if (!forwardedTimer_->isActive()) {
+        forwardedTimer_->start(0);
+    }
+}
+
+void ZovMainWin::openForwardedPaths() {
+    // Looked at again while a dialog is up: nothing tells when the last
+    // modal dialog of a chain (question, file dialog, busy box) is gone.
+    constexpr int kRetryMs = 100;
+    while (!forwardedPaths_.isEmpty()) {
+        if (openingForwarded_ || QApplication::activeModalWidget()) {
+            forwardedTimer_->start(kRetryMs);
+            return;
+        }
+        const QString path = forwardedPaths_.takeFirst();
+        openingForwarded_ = true;
+        openPath(path);
+        openingForwarded_ = false;
+    }
+}
+
 void ZovMainWin::showEvent(QShowEvent* event) {
     FramelessWidget::showEvent(event);
     if (firstShowDone_) {

@@ -250,11 +250,10 @@ void ZovMenuBar::clearRecentOpens() {
 }
 
 void ZovMenuBar::newWork() {
-    actions_->closeCurrent();
-    // A tab still open means the user cancelled the save question.
-    if (!actions_->hasCurrentTab()) {
-        actions_->newDraft();
-    }
+    // The new-draft dialog comes first; the open work is closed, with its
+    // save question, only when the dialog makes the new one, so closing the
+    // dialog leaves the open work as it was.
+    actions_->newDraft();
 }
 
 void ZovMenuBar::exitRoom(bool masterClose) {

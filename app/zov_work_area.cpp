@@ -95,10 +95,8 @@ bool ZovWorkArea::isCurrentWorkNew() const {
 }
 
 void ZovWorkArea::requestNewWork() {
-    closeCurrent();
-    if (currentTab()) {
-        return;
-    }
+    // The open work is closed (with its save question) only once the new
+    // one is asked for: `newWork` does that.
     UIImageDialog dialog(qobject_cast<QWidget*>(ZovMainWin::instance()));
     dialog.buildNewDraft();
 }
@@ -179,10 +177,9 @@ void ZovWorkArea::newDraftFromImage(const QString& path) {
 }
 
 void ZovWorkArea::open() {
-    closeCurrent();
-    if (currentTab()) {
-        return;
-    }
+    // The file comes first: a cancelled dialog leaves the open work as it
+    // was. The open work is closed, with its save question, only for a
+    // chosen file.
     const QString path = FileChooser::instance()->openFileName(
         this, QStringLiteral("打开文件"), QString(),
         QStringLiteral("作品文件(*.zov);;从图片创建草稿(*.jpg;*.jpeg;*.png)"));
@@ -190,10 +187,15 @@ void ZovWorkArea::open() {
         return;
     }
     if (path.toLower().endsWith(QLatin1String(".zov"))) {
+        // It closes the open work itself, unless the document is open.
         openFile(path);
-    } else {
-        newDraftFromImage(path);
+        return;
     }
+    closeCurrent();
+    if (currentTab()) {
+        return;
+    }
+    newDraftFromImage(path);
 }
 
 void ZovWorkArea::openFile(const QString& givenPath) {

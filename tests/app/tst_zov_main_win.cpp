@@ -1,8 +1,12 @@
 // The main window around the work area: a picture dropped on it, a close
-// from the window manager that the user cancels, the exit request, and a
-// replay of a document that cannot be read.
+// from the window manager that the user cancels, the exit request, a
+// replay of a document that cannot be read, Ctrl+N and Ctrl+O cancelled or
+// carried out on an open work, and a document forwarded by a later start
+// while a question is open.
 
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +19,7 @@
 #include <QtTest>
 
 #include "app/shortcuts.h"
+#include "app/zov_application.h"
 #include "app/zov_main_win.h"
 #include "app/zov_menu_bar.h"
 #include "app/zov_tab.h"
@@ -28,9 +33,12 @@
 #include "engine/api/work/engine_work.h"
 #include "engine/canvas/compose/layer_compositor.h"
 #include "engine/canvas/widget/gl_context_guard.h"
+#include "engine/history/draft_data.h"
+#include "engine/history/engine_draft.h"
 #include "engine/render/layer.h"
 #include "foundation/setting.h"
 #include "online/zov_api.h"
+#include "support/answering_file_chooser.h"
 #include "ui/kit/custom_menu.h"
 #include "ui/kit/modal_answerer.h"
 #include "ui/kit/radio_group.h"
@@ -51,6 +59,30 @@
 #include "work_area_fixture.h"
 
 using namespace workarea_fixture;
+
+// The texts of the waiting labels shown on `window`'s mask.
+class WaitingLabels : public QObject {
+public:
+    explicit WaitingLabels(QWidget* window) : window_(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            auto* label = qobject_cast<QLabel*>(watched);
+            if (label && label->objectName() == QLatin1String("lb-waiting") &&
+                label->window() == window_) {
+                texts << label->text();
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
 
 class TestZovMainWin : public QObject {
     Q_OBJECT
@@ -806,6 +838,182 @@ private Q_SLOTS:
         QCOMPARE(QApplication::topLevelWidgets().size(), windows);
     }
 
+    // Ctrl+N and Ctrl+O ask for the new work first: closing their dialog
+    // leaves the open work as it was (an unchanged document would close
+    // without a question).
+    void cancelledNewOrOpenKeepsTheWork_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Ctrl+N, the new-draft dialog closed") << int(Qt::Key_N);
+        QTest::newRow("Ctrl+O, the file dialog cancelled") << int(Qt::Key_O);
+    }
+    void cancelledNewOrOpenKeepsTheWork() {
+        QFETCH(int, key);
+        area()->newWork(QStringLiteral("t"), 256, 256, 300);
+        QVERIFY(paintStroke(60));
+        EngineWork* work = area()->currentWork();
+        QVERIFY(area()->saveTo(area(), work, home_.filePath(QStringLiteral("kept.zov"))));
+        QVERIFY(!work->isModified());
+        AnsweringFileChooser cancelled({});
+        ModalAnswerer close;
+        if (key == Qt::Key_N) {
+            close.arm(QStringLiteral("cancel"));
+        }
+        // (The busy boxes leave the window inactive.)
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        QTest::keyClick(window_, Qt::Key(key), Qt::ControlModifier);
+        if (key == Qt::Key_N) {
+            QTRY_VERIFY(close.answered());
+            QCOMPARE(close.answeredClass(), QStringLiteral("UIImageDialog"));
+        } else {
+            QTRY_COMPARE(cancelled.asked, 1);
+        }
+        QTest::qWait(50);
+        QVERIFY(area()->currentTab());
+        QCOMPARE(area()->currentWork(), work);
+    }
+
+    // Carried out, they still ask the save question of a changed work, once
+    // the new work is chosen.
+    void newOrOpenAsksTheSaveQuestionAfterTheChoice_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Ctrl+N") << int(Qt::Key_N);
+        QTest::newRow("Ctrl+O") << int(Qt::Key_O);
+    }
+    void newOrOpenAsksTheSaveQuestionAfterTheChoice() {
+        QFETCH(int, key);
+        area()->newWork(QStringLiteral("t"), 256, 256, 300);
+        QVERIFY(paintStroke(60));
+        const QString doc = home_.filePath(QStringLiteral("chosen.zov"));
+        QVERIFY(area()->saveTo(area(), area()->currentWork(), doc));
+        area()->closeCurrent();
+        QVERIFY(!area()->currentTab());
+        area()->newWork(QStringLiteral("t"), 256, 256, 300);
+        QVERIFY(paintStroke(60));
+        QPointer<EngineWork> work(area()->currentWork());
+
+        AnsweringFileChooser chooser({doc});
+        ModalAnswerer create;
+        ModalAnswerer question;
+        QString asked;
+        bool chosenFirst = false;
+        auto armQuestion = [&] {
+            question.arm(QStringLiteral("no"), 5000, [&](QWidget* box) {
+                asked = textOf(box);
+                chosenFirst = key == Qt::Key_N ? create.answered() : chooser.asked == 1;
+            });
+        };
+        if (key == Qt::Key_N) {
+            // The question can only come from the dialog's "创建".
+            create.arm(QStringLiteral("ok"), 5000, [&](QWidget*) { armQuestion(); });
+        } else {
+            armQuestion();
+        }
+        // (The busy boxes leave the window inactive.)
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        QTest::keyClick(window_, Qt::Key(key), Qt::ControlModifier);
+        // (A new work may take the old one's address.)
+        QTRY_VERIFY(area()->currentWork() && !work);
+        QVERIFY(question.answered());
+        QVERIFY2(asked.contains(QStringLiteral("是否保存当前草稿？")), qPrintable(asked));
+        QVERIFY(chosenFirst);
+        if (key == Qt::Key_N) {
+            QCOMPARE(create.answeredClass(), QStringLiteral("UIImageDialog"));
+        } else {
+            QTRY_COMPARE(area()->currentWork()->filePath(), doc);
+        }
+    }
+
+    // Ctrl+S on a new work through the program's own file dialog: the name
+    // typed without suffix is saved, listed and kept as a ".zov" document,
+    // so drops, a later start and "打开" take it again.
+    void saveDialogGivesTheDocumentItsSuffix() {
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        area()->newWork(QStringLiteral("t"), 256, 256, 300);
+        QVERIFY(paintStroke(60));
+        EngineWork* work = area()->currentWork();
+        const QString typed = home_.filePath(QStringLiteral("painting"));
+        const QString saved = typed + QStringLiteral(".zov");
+        QString caption;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                poll.stop();
+                caption = dialog->windowTitle();
+                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+                static_cast<QDialog*>(dialog)->accept();
+            }
+        });
+        poll.start(20);
+        QTest::keyClick(window_, Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(caption, QStringLiteral("保存草稿"));
+        QTRY_COMPARE(work->filePath(), saved);
+        QVERIFY(QFileInfo::exists(saved));
+        QVERIFY(!QFileInfo::exists(typed));
+        QCOMPARE(Setting::instance()->menu.recentOpens.value(0).path, saved);
+        QCOMPARE(area()->currentTab()->path(), saved);
+    }
+
+    // A document forwarded by a later start while the save question is open
+    // waits: the question's work and tab stay as they are, and the document
+    // opens once the question is gone (with a question of its own).
+    void forwardedDocumentWaitsForTheOpenQuestion() {
+        auto* app = qobject_cast<ZovApplication*>(QCoreApplication::instance());
+        QVERIFY(app);
+        area()->newWork(QStringLiteral("t"), 256, 256, 300);
+        QVERIFY(paintStroke(60));
+        const QString doc = home_.filePath(QStringLiteral("forwarded.zov"));
+        QVERIFY(area()->saveTo(area(), area()->currentWork(), doc));
+        area()->closeCurrent();
+        QVERIFY(!area()->currentTab());
+        area()->newWork(QStringLiteral("t"), 256, 256, 300);
+        QVERIFY(paintStroke(60));
+        QPointer<EngineWork> work(area()->currentWork());
+
+        ModalAnswerer later;
+        ModalAnswerer question;
+        bool untouched = false;
+        question.arm(QStringLiteral("cancel"), 5000, [&](QWidget* box) {
+            // (Answers the document's own question; without the wait it
+            // would come up inside this one.)
+            later.arm(QStringLiteral("no"), 5000);
+            Q_EMIT app->openPathRequested(doc);
+            untouched = area()->currentWork() == work && QApplication::activeModalWidget() == box;
+        });
+        area()->closeCurrent();
+        QVERIFY(question.answered());
+        QVERIFY(untouched);
+        QTRY_VERIFY(later.answered());
+        QTRY_VERIFY(area()->currentWork() && !work);
+        QTRY_COMPARE(area()->currentWork()->filePath(), doc);
+    }
+
+    // A draft rebuilt by replay is recovered behind the window's own mask,
+    // which says so and goes once the canvas is ready.
+    void recoveryShowsTheWindowsMask() {
+        area()->newWork(QStringLiteral("t"), 256, 256, 300);
+        QVERIFY(paintStroke(60));
+        EngineWork* work = area()->currentWork();
+        EngineDraft* draft = work->draft();
+        const QString paintAs = work->canvasWidget()->draftData()->paintAsPath();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(paintAs), 10000);
+        // As after a crash: the work is gone, its draft never closed.
+        area()->currentTab()->closeTab();
+        QVERIFY(!draft->isSaved());
+
+        WaitingLabels shown(window_);
+        area()->recoverDraft(draft);
+        QVERIFY(canvasReady());
+        QCOMPARE(area()->currentWork()->draft(), draft);
+        QTRY_VERIFY(!area()->currentWork()->canvasWidget()->inputBlocked());
+        QVERIFY2(shown.texts.contains(QStringLiteral("正在恢复草稿")),
+                 qPrintable(shown.texts.join('|')));
+        QTRY_VERIFY(!window_->isMaskVisible());
+    }
+
+    // Last: the window is closed afterwards.
     void exitClosesTheWindowAfterTheQuestion() {
         area()->newWork(QStringLiteral("t"), 256, 256, 300);
         QVERIFY(paintStroke(60));
@@ -820,5 +1028,13 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestZovMainWin)
+int main(int argc, char** argv) {
+    // The program's own application object: a later start's document comes
+    // through it.
+    ZovApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestZovMainWin test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_zov_main_win.moc"

@@ -292,15 +292,12 @@ private Q_SLOTS:
         QTEST(label->isVisibleTo(label->parentWidget()) ? label->text() : QString(), "note");
     }
 
-    void newWorkOnlyAfterClosing() {
+    // The open work stays until the new-draft dialog makes the new one
+    // (the work area closes it then, with its save question).
+    void newWorkAsksForTheDraftBeforeClosing() {
         actions_.tab = true;
-        actions_.keepTabOnClose = true;
         find(bar_->fileMenu(), "新建...")->trigger();
-        QCOMPARE(actions_.calls, QStringList({"closeCurrent"}));
-        actions_.calls.clear();
-        actions_.keepTabOnClose = false;
-        find(bar_->fileMenu(), "新建...")->trigger();
-        QCOMPARE(actions_.calls, QStringList({"closeCurrent", "newDraft"}));
+        QCOMPARE(actions_.calls, QStringList({"newDraft"}));
     }
 
     void timelineRow() {

@@ -1,15 +1,23 @@
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWidgetAction>
 #include <QtTest>
+#include <functional>
+#include <memory>
 
 #include "engine/api/params.h"
 #include "support/answering_file_chooser.h"
@@ -41,6 +49,49 @@ QStringList* recordSignals(CustomWidget* widget) {
     QObject::connect(widget, &CustomWidget::mouseReleased, [seen] { seen->append("released"); });
     QObject::connect(widget, &CustomWidget::mouseDoubleClick, [seen] { seen->append("double"); });
     return seen;
+}
+
+// Runs `act` on the default chooser's file dialog once it is the active
+// modal widget; the dialog is closed afterwards unless `act` accepted it.
+void onFileDialog(std::function<void(QFileDialog*)> act) {
+    auto* timer = new QTimer;
+    auto polls = std::make_shared<int>(250);
+    QObject::connect(timer, &QTimer::timeout, [timer, polls, act] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog && --*polls > 0) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        if (dialog) {
+            act(dialog);
+            if (dialog->isVisible()) {
+                dialog->reject();
+            }
+        }
+    });
+    timer->start(20);
+}
+
+// The names the dialog lists in its folder, once its model has read it.
+QStringList listedNames(QFileDialog* dialog, int expected) {
+    auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    if (!view) {
+        return {QStringLiteral("(no list)")};
+    }
+    QStringList names;
+    QTest::qWaitFor(
+        [&] {
+            names.clear();
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(root); ++row) {
+                names << view->model()->index(row, 0, root).data().toString();
+            }
+            return names.size() >= expected;
+        },
+        3000);
+    names.sort();
+    return names;
 }
 
 class PressCounter : public QWidget {
@@ -329,6 +380,90 @@ private Q_SLOTS:
             QCOMPARE(answer.lastFilter, QString("*.zov"));
         }
         QVERIFY(FileChooser::instance() == standard);
+    }
+
+    // The default chooser's own dialog: filters written with ";" list their
+    // pictures, and the chosen file comes back.
+    void fileDialogListsTheFilteredFiles_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("shownFilter");
+        QTest::addColumn<QStringList>("nameFilters");
+        QTest::addColumn<QStringList>("listed");
+        const QStringList pictures{"a.png", "b.jpg"};
+        QTest::newRow("import") << "图片(*.jpg;*.jpeg;*.png)" << 0
+                                << QStringList{"图片(*.jpg *.jpeg *.png)"} << pictures;
+        QTest::newRow("open, pictures")
+            << "作品文件(*.zov);;从图片创建草稿(*.jpg;*.jpeg;*.png)" << 1
+            << QStringList{"作品文件(*.zov)", "从图片创建草稿(*.jpg *.jpeg *.png)"} << pictures;
+        QTest::newRow("open, works")
+            << "作品文件(*.zov);;从图片创建草稿(*.jpg;*.jpeg;*.png)" << 0
+            << QStringList{"作品文件(*.zov)", "从图片创建草稿(*.jpg *.jpeg *.png)"}
+            << QStringList{"w.zov"};
+    }
+    void fileDialogListsTheFilteredFiles() {
+        QFETCH(QString, filter);
+        QFETCH(int, shownFilter);
+        QFETCH(QStringList, nameFilters);
+        QFETCH(QStringList, listed);
+        QTemporaryDir dir;
+        for (const char* name : {"a.png", "b.jpg", "c.txt", "w.zov"}) {
+            QFile file(dir.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QStringList filters;
+        QStringList names;
+        onFileDialog([&](QFileDialog* dialog) {
+            filters = dialog->nameFilters();
+            dialog->selectNameFilter(filters.value(shownFilter));
+            names = listedNames(dialog, listed.size());
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(listed.first());
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        const QString chosen = FileChooser::instance()->openFileName(
+            nullptr, "打开", dir.path(), filter, nullptr, QFileDialog::DontUseNativeDialog);
+        QCOMPARE(filters, nameFilters);
+        QCOMPARE(names, listed);
+        QCOMPARE(chosen, dir.filePath(listed.first()));
+    }
+
+    // A name typed without the format's suffix is saved with it.
+    void fileDialogAddsTheSuffix_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("work") << "*.zov"
+                              << "painting"
+                              << "painting.zov";
+        QTest::newRow("work with its suffix") << "*.zov"
+                                              << "painting.zov"
+                                              << "painting.zov";
+        QTest::newRow("another suffix") << "*.zov"
+                                        << "painting.v2"
+                                        << "painting.v2.zov";
+        QTest::newRow("export") << "*.png"
+                                << "picture"
+                                << "picture.png";
+        QTest::newRow("brush") << "笔刷(*.bru)"
+                               << "round"
+                               << "round.bru";
+    }
+    void fileDialogAddsTheSuffix() {
+        QFETCH(QString, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QTemporaryDir dir;
+        onFileDialog([&](QFileDialog* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        QCOMPARE(FileChooser::instance()->saveFileName(nullptr, "保存", dir.path(), filter, nullptr,
+                                                       QFileDialog::DontUseNativeDialog),
+                 dir.filePath(chosen));
+        // Whatever chooser answers, the suffix is added.
+        AnsweringFileChooser answer({dir.filePath(typed)});
+        QCOMPARE(FileChooser::instance()->saveFileName(nullptr, "保存", dir.path(), filter),
+                 dir.filePath(chosen));
+        QCOMPARE(answer.lastFilter, filter);
     }
 };
 

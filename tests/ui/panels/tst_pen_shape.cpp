@@ -16,8 +16,10 @@ public:
     QString answer;
     int asked = 0;
     QString caption;
-    QString openFileName(QWidget*, const QString& c, const QString&, const QString&, QString*,
-                         QFileDialog::Options) override {
+
+protected:
+    QString askOpenFileName(QWidget*, const QString& c, const QString&, const QString&, QString*,
+                            QFileDialog::Options) override {
         ++asked;
         caption = c;
         return answer;
