@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QWidgetAction>
 #include <QtTest>
 #include <memory>
 
@@ -20,6 +21,7 @@
 #include "foundation/setting.h"
 #include "ui/kit/radio_group.h"
 #include "ui/kit/switch_button.h"
+#include "ui/kit/ui_menu_item.h"
 #include "ui/panels/brush/decrypt_pen_tex_runnable.h"
 #include "ui/panels/brush/panel_pen.h"
 #include "ui/panels/brush/pen_group_model.h"
@@ -108,7 +110,11 @@ struct Fixture {
         QStringList rows;
         for (QAction* a : panel.menuButton()->menu()->actions()) {
             if (!a->isSeparator()) {
-                rows << a->text();
+                // Every row is one of the program's menu rows.
+                auto* w = qobject_cast<QWidgetAction*>(a);
+                rows << ((w && qobject_cast<UIMenuItem*>(w->defaultWidget()))
+                             ? a->text()
+                             : QStringLiteral("?"));
             }
         }
         return rows;

@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include "engine/api/work/engine_work.h"
 #include "engine/history/frame_list_model.h"
@@ -16,6 +17,7 @@
 #include "ui/kit/custom_menu.h"
 #include "ui/kit/custom_widget.h"
 #include "ui/kit/ui.h"
+#include "ui/kit/ui_menu_item.h"
 #include "ui/panels/animation/frame_strip_rules.h"
 #include "ui/panels/animation/ui_ani_frame_list.h"
 
@@ -129,12 +131,9 @@ CustomMenu* PanelAnimation::createMenu() {
     auto* menu = new CustomMenu(3, nullptr);
     // The menu has no parent: it goes with the panel.
     connect(this, &QObject::destroyed, menu, &QObject::deleteLater);
+    // Plain rows of the 224-pixel width class; a row with keys binds them.
     auto add = [menu](const QString& label, const QString& keys) {
-        QAction* action = menu->addAction(label);
-        if (!keys.isEmpty()) {
-            action->setShortcut(QKeySequence(keys));
-        }
-        return action;
+        return UIMenuItem::addItem(menu, label, keys, keys.isEmpty() ? 0x30000 : 0x30200);
     };
     connect(add(QStringLiteral("新建帧"), QString()), &QAction::triggered, this,
             &PanelAnimation::addFrame);

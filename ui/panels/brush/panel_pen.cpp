@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 #include <algorithm>
 
 #include "engine/api/engine_brush.h"
@@ -13,6 +14,7 @@
 #include "ui/kit/custom_menu.h"
 #include "ui/kit/custom_widget.h"
 #include "ui/kit/radio_group.h"
+#include "ui/kit/ui_menu_item.h"
 #include "ui/panels/brush/brush_group_store.h"
 #include "ui/panels/brush/pen_group_model.h"
 #include "ui/panels/brush/pen_panel_rules.h"
@@ -260,7 +262,8 @@ CustomMenu* PanelPen::makeMenu(
             menu->addSeparator();
             continue;
         }
-        QAction* action = menu->addAction(row.first);
+        // A plain row of the 224-pixel width class.
+        QAction* action = UIMenuItem::addItem(menu, row.first, QString(), 0x30000);
         connect(action, &QAction::triggered, penGroups_, row.second);
     }
     return menu;

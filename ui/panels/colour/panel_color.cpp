@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include "engine/api/brush_pkg_manager.h"
 #include "engine/api/engine_runtime.h"
@@ -15,6 +16,7 @@
 #include "ui/kit/fore_back_color_switch_button.h"
 #include "ui/kit/radio_group.h"
 #include "ui/kit/ui.h"
+#include "ui/kit/ui_menu_item.h"
 #include "ui/panels/colour/color_panel_rules.h"
 #include "ui/panels/colour/ui_foldable_color_group.h"
 #include "ui/panels/colour/ui_hsv_sliders.h"
@@ -99,8 +101,8 @@ CustomWidget* PanelColor::createTopBar() {
 CustomMenu* PanelColor::createSettingsMenu() {
     auto* menu = new CustomMenu(3, this);
     auto row = [this, menu](const QString& text, bool checked, bool setting::ColorPanel::*flag) {
-        QAction* action = menu->addAction(text);
-        action->setCheckable(true);
+        // A checkable row of the 224-pixel width class; its mark follows it.
+        QAction* action = UIMenuItem::addItem(menu, text, QString(), 0x30303);
         action->setChecked(checked);
         connect(action, &QAction::triggered, this, [flag](bool on) {
             setting::ColorPanel& s = settings();
