@@ -12,8 +12,8 @@ PACKAGES=(
   libprotobuf-dev protobuf-compiler liblz4-dev libquazip1-qt5-dev zlib1g-dev
   # video adapter
   libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
-  # monitor measurement
-  libxrandr-dev
+  # monitor measurement; the compositing manager asked of the X server
+  libxrandr-dev libxcb1-dev
   # tests: virtual display, software OpenGL, CJK glyphs, outside checkers
   xvfb xauth libgl1-mesa-dri fonts-wqy-zenhei imagemagick desktop-file-utils shared-mime-info
   # outside checkers of GIF and video exports (gifsicle --info, ffprobe); ffmpeg is also the

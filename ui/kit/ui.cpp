@@ -25,8 +25,9 @@ QPointer<QWidget>& mainWindowRef() {
 // the same glyphs, tried in this order.
 const QStringList& cjkFallbacks() {
     static const QStringList families = {
-        QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
-        QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN")};
+        QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("DejaVu Sans"),
+        QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC"),
+        QStringLiteral("AR PL UMing CN")};
     return families;
 }
 
@@ -69,6 +70,9 @@ void UI::monitorInfo(int* logicalWidth, int* physicalWidth, int* scalePercent) c
 void UI::applyAppStyle() {
     QFont::insertSubstitutions(QStringLiteral("宋体"), cjkFallbacks());
     QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"), cjkFallbacks());
+    // Panels' own style sheets name 宋体 by its Latin name; left alone, the
+    // Latin letters of layer names would fall back to a serif face.
+    QFont::insertSubstitutions(QStringLiteral("SimSun"), cjkFallbacks());
     QApplication::setFont(QFont(QStringLiteral("宋体"), 12));
     // The text reader decodes it as UTF-8 by its byte-order mark; a resource
     // that cannot be read gives an empty style sheet.
