@@ -51,6 +51,10 @@ bool windowCompositing() {
     }
     if (!askedValue()) {
         const QString platform = QGuiApplication::platformName();
+        if (platform.isEmpty()) {
+            // No display yet: nothing to ask, and nothing to remember.
+            return true;
+        }
         if (platform == QLatin1String("xcb")) {
             askedValue() = askX11();
         } else {
