@@ -1,10 +1,25 @@
 #include "app/zov_application.h"
 
 #include <QEvent>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include "foundation/tablet_proximity.h"
 
-ZovApplication::ZovApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+ZovApplication::ZovApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The program speaks Chinese whatever the system's locale, and so must
+    // the dialogs and buttons Qt builds itself (file chooser, standard
+    // buttons, context menus of text fields). "qt_" gathers Qt's modules'
+    // catalogues; "qtbase_" alone where only that one is installed.
+    auto* translator = new QTranslator(this);
+    const QString folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    if (translator->load(QStringLiteral("qt_zh_CN"), folder) ||
+        translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+        installTranslator(translator);
+    } else {
+        delete translator;
+    }
+}
 
 bool ZovApplication::event(QEvent* event) {
     if (event->type() == QEvent::TabletEnterProximity ||

@@ -6,14 +6,15 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git
-  # Qt 5.15
+  # Qt 5.15, and its own dialogs' Chinese texts
   qtbase5-dev qtbase5-dev-tools libqt5websockets5-dev libqt5opengl5-dev libqt5svg5-dev qttools5-dev-tools
+  qttranslations5-l10n
   # records, compression, archives
   libprotobuf-dev protobuf-compiler liblz4-dev libquazip1-qt5-dev zlib1g-dev
   # video adapter
   libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
-  # monitor measurement
-  libxrandr-dev
+  # monitor measurement; the compositing manager asked of the X server
+  libxrandr-dev libxcb1-dev
   # tests: virtual display, software OpenGL, CJK glyphs, outside checkers
   xvfb xauth libgl1-mesa-dri fonts-wqy-zenhei imagemagick desktop-file-utils shared-mime-info
   # outside checkers of GIF and video exports (gifsicle --info, ffprobe); ffmpeg is also the

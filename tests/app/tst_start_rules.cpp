@@ -1,5 +1,7 @@
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLockFile>
 #include <QPushButton>
@@ -143,6 +145,18 @@ private Q_SLOTS:
                  QString("您的显卡驱动似乎有问题，会影响您的绘画体验，建议尝试更新显卡驱动。"));
         buttons.sort();
         QCOMPARE(buttons, QStringList({"close", "ok"}));
+    }
+
+    // Qt's own dialogs and buttons speak the program's language.
+    void qtDialogsSpeakChinese() {
+        QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+                             QDialogButtonBox::Open);
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+        QCOMPARE(box.button(QDialogButtonBox::Open)->text(), QStringLiteral("打开"));
+        QFileDialog chooser;
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        chooser.setAcceptMode(QFileDialog::AcceptSave);
+        QCOMPARE(chooser.labelText(QFileDialog::Reject), QStringLiteral("取消"));
     }
 
     void tabletProximity() {

@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 
+#include "foundation/window_compositing.h"
+
 CustomMenu::CustomMenu(int style, QWidget* parent) : QMenu(parent), style_(style) {
     setUp();
 }
@@ -16,7 +18,12 @@ void CustomMenu::setUp() {
     setProperty("pd", style_ != kWidgetHolder);
     setWindowFlag(Qt::NoDropShadowWindowHint, true);
     setWindowFlag(Qt::FramelessWindowHint, true);
-    setAttribute(Qt::WA_TranslucentBackground, true);
+    // The style sheet's frame image carries a soft shadow in transparent
+    // pixels, which only a compositor shows; without one the menu is opaque
+    // and the style sheet gives it a plain line ("shadow" false).
+    const bool shadow = windowCompositing();
+    setProperty("shadow", shadow);
+    setAttribute(Qt::WA_TranslucentBackground, shadow);
 }
 
 bool CustomMenu::keepsClick(QMouseEvent* event) const {

@@ -3,7 +3,8 @@
 #include <QMenu>
 
 // The program's pop-up menu: frameless and translucent, its frame is the
-// style sheet's border image. Style 4 marks a pop-up that holds widgets rather
+// style sheet's border image; where the display has no compositor it is opaque
+// with the style sheet's plain line. Style 4 marks a pop-up that holds widgets rather
 // than actions: clicks inside it stay with those widgets and keep it open.
 class CustomMenu : public QMenu {
 public:

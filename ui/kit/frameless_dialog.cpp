@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/window_compositing.h"
 #include "ui/kit/custom_widget.h"
 #include "ui/kit/dragable_widget.h"
 #include "ui/kit/ui.h"
@@ -46,10 +47,15 @@ FramelessDialog::FramelessDialog(bool raiseWithMainWindow, QWidget* parent)
 
 void FramelessDialog::build() {
     setWindowFlag(Qt::FramelessWindowHint, true);
-    setAttribute(Qt::WA_TranslucentBackground, true);
+    // The soft shadow lives in a transparent band that only a compositor can
+    // show; without one the band would come out black, so the dialog is
+    // opaque and framed by a plain line instead.
+    shadow_ = windowCompositing();
+    setAttribute(Qt::WA_TranslucentBackground, shadow_);
+    const int band = frameBand();
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(kShadowBand, kShadowBand, kShadowBand, kShadowBand);
+    outer->setContentsMargins(band, band, band, band);
     outer->setSpacing(0);
     central_ = CustomWidget::createNamed(QStringLiteral("central-widget"));
     outer->addWidget(central_, 1);
@@ -196,8 +202,16 @@ void FramelessDialog::keyPressEvent(QKeyEvent* event) {
     }
 }
 
+int FramelessDialog::frameBand() const {
+    return shadow_ ? kShadowBand : kPlainBorder;
+}
+
 void FramelessDialog::paintEvent(QPaintEvent* event) {
-    if (!isMaximized()) {
+    if (!shadow_) {
+        QPainter painter(this);
+        painter.setPen(QColor(0xAA, 0xAA, 0xAA));
+        painter.drawRect(QRect(0, 0, width() - 1, height() - 1));
+    } else if (!isMaximized()) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing, true);
         QColor color(0xAA, 0xAA, 0xAA);

@@ -7,7 +7,8 @@ class QPushButton;
 class QVBoxLayout;
 class CustomWidget;
 
-// The frame of every dialog: no system frame, a soft shadow in a 10-pixel band,
+// The frame of every dialog: no system frame, a soft shadow in a 10-pixel band
+// (a one-pixel line where the display has no compositor to show a shadow),
 // an optional title bar, the caller's content and a right-aligned row of at
 // most two buttons ("cancel", then "ok"). Subclasses and callers fill it with
 // the four virtual operations.
@@ -16,6 +17,7 @@ class FramelessDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kShadowBand = 10;
+    static constexpr int kPlainBorder = 1;
     static constexpr int kWidth = 560;
     static constexpr int kWidthWithoutClose = 420;
     static constexpr int kContentSpacing = 18;
@@ -43,6 +45,9 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QVBoxLayout* contentLayout() const { return content_; }
     CustomWidget* centralWidget() const { return central_; }
+    // The margin around the content: the shadow band, or the plain border.
+    int frameBand() const;
+    bool hasShadow() const { return shadow_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,5 +64,6 @@ private:
     QPushButton* cancel_ = nullptr;
     int ignoreKeys_ = 0;
     bool raiseWithMainWindow_ = true;
+    bool shadow_ = true;
     CustomWidget* central_ = nullptr;
 };

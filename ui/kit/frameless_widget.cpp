@@ -6,13 +6,16 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "foundation/window_compositing.h"
 #include "ui/kit/custom_widget.h"
 
 FramelessWidget::FramelessWidget(QWidget* parent) : QWidget(parent) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     setAttribute(Qt::WA_Hover, true);
-    setAttribute(Qt::WA_TranslucentBackground, true);
+    // The shadow band is transparent, which only a compositor can show.
+    shadow_ = windowCompositing();
+    setAttribute(Qt::WA_TranslucentBackground, shadow_);
     setAttribute(Qt::WA_MouseTracking, true);
     installEventFilter(this);
 
@@ -37,9 +40,7 @@ void FramelessWidget::setContentWidget(QWidget* widget) {
     if (!mask_->isVisible()) {
         mask_->lower();
     }
-    const QRect r = isMaximized() || isFullScreen()
-                        ? rect()
-                        : rect().adjusted(kShadowBand, kShadowBand, -kShadowBand, -kShadowBand);
+    const QRect r = contentRect();
     widget->setGeometry(r);
 }
 
@@ -89,9 +90,16 @@ bool FramelessWidget::eventFilter(QObject* watched, QEvent* event) {
         return QWidget::eventFilter(watched, event);
     }
     switch (event->type()) {
-        case QEvent::Resize:
-            zones_ = framerules::zoneRects(width(), height());
+        case QEvent::Resize: {
+            // The zones are laid along the shadow band; a thinner frame moves
+            // them outwards by the difference.
+            const int out = kShadowBand - frameBand();
+            zones_ = framerules::zoneRects(width() + 2 * out, height() + 2 * out);
+            for (QRect& zone : zones_) {
+                zone.translate(-out, -out);
+            }
             break;
+        }
         case QEvent::MouseButtonPress: {
             auto* e = static_cast<QMouseEvent*>(event);
             if (e->button() == Qt::LeftButton && hoverZone_ != 0) {
@@ -129,8 +137,23 @@ bool FramelessWidget::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+int FramelessWidget::frameBand() const {
+    return shadow_ ? kShadowBand : kPlainBorder;
+}
+
+QRect FramelessWidget::contentRect() const {
+    if (isMaximized() || isFullScreen()) {
+        return rect();
+    }
+    const int band = frameBand();
+    return rect().adjusted(band, band, -band, -band);
+}
+
 void FramelessWidget::paintEvent(QPaintEvent* event) {
-    if (!isMaximized() && !isFullScreen()) {
+    if (!shadow_) {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0xAA, 0xAA, 0xAA));
+    } else if (!isMaximized() && !isFullScreen()) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing, true);
         QColor colour(0xAA, 0xAA, 0xAA);
@@ -149,9 +172,7 @@ void FramelessWidget::paintEvent(QPaintEvent* event) {
 
 void FramelessWidget::resizeEvent(QResizeEvent* event) {
     Q_UNUSED(event);
-    const QRect r = isMaximized() || isFullScreen()
-                        ? rect()
-                        : rect().adjusted(kShadowBand, kShadowBand, -kShadowBand, -kShadowBand);
+    const QRect r = contentRect();
     if (content_) {
         content_->setGeometry(r);
     }

@@ -9,7 +9,8 @@ class CustomWidget;
 class QLayout;
 
 // Base of the program's top-level windows that draw their own frame: a
-// frameless translucent window with the dialogs' soft shadow, resized by
+// frameless translucent window with the dialogs' soft shadow (opaque with a
+// one-pixel line where the display has no compositor), resized by
 // eight zones along its edges (ui/kit/frame_rules.h), one content widget
 // inside the shadow band, and a mask over the content that blocks input and
 // can show a centred waiting text. Moving and the window buttons belong to the
@@ -18,6 +19,7 @@ class FramelessWidget : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kShadowBand = 10;
+    static constexpr int kPlainBorder = 1;
 
     explicit FramelessWidget(QWidget* parent = nullptr);
 
@@ -31,6 +33,8 @@ public:
     // With `clear`, every widget in the mask is deleted first.
     QLayout* maskLayout(bool clear);
     int hoverZone() const { return hoverZone_; }
+    // The margin around the content: the shadow band, or the plain border.
+    int frameBand() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -38,6 +42,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QRect contentRect() const;
+
+    bool shadow_ = true;
     int hoverZone_ = 0;
     framerules::Drag drag_;
     std::array<QRect, 8> zones_{};

@@ -25,8 +25,9 @@ QPointer<QWidget>& mainWindowRef() {
 // the same glyphs, tried in this order.
 const QStringList& cjkFallbacks() {
     static const QStringList families = {
-        QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
-        QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN")};
+        QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("DejaVu Sans"),
+        QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC"),
+        QStringLiteral("AR PL UMing CN")};
     return families;
 }
 

@@ -6,17 +6,26 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
+#include "foundation/window_compositing.h"
 #include "ui/kit/custom_widget.h"
 
 WaitingDialog::WaitingDialog(const QString& text, QWidget* parent, bool showDoneOnFinish,
                              bool closeOnFinish)
     : QDialog(parent), showDoneOnFinish_(showDoneOnFinish), closeOnFinish_(closeOnFinish) {
     setWindowFlag(Qt::FramelessWindowHint, true);
-    setAttribute(Qt::WA_TranslucentBackground, true);
     resize(160, 80);
-    setStyleSheet(
-        QStringLiteral("WaitingDialog{   background:rgba(0,0,0,0.6);}"
-                       "#central{   background:rgba(0,0,0,0.6);   border-radius:4px;}"));
+    // A see-through box needs a compositor; without one the box is an opaque
+    // grey of the same look, square so that no corner shows black.
+    if (windowCompositing()) {
+        setAttribute(Qt::WA_TranslucentBackground, true);
+        setStyleSheet(
+            QStringLiteral("WaitingDialog{   background:rgba(0,0,0,0.6);}"
+                           "#central{   background:rgba(0,0,0,0.6);   border-radius:4px;}"));
+    } else {
+        setStyleSheet(
+            QStringLiteral("WaitingDialog{   background:#474747;}"
+                           "#central{   background:#474747;   border:1px solid #6A6A6A;}"));
+    }
     CustomWidget* central = CustomWidget::createNamed(QStringLiteral("central"));
     central->setParent(this);
     central->setGeometry(0, 0, 160, 80);

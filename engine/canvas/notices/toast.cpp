@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "foundation/window_compositing.h"
+
 Toast::Toast(QWidget* parent) : QWidget(parent) {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("ToastClass"));
@@ -21,21 +23,27 @@ Toast::Toast(QWidget* parent) : QWidget(parent) {
     grid->setContentsMargins(0, 0, 0, 0);
     label_ = new QLabel(this);
     label_->setObjectName(QStringLiteral("label"));
+    // The rounded see-through pill needs a compositor; without one its
+    // transparent corners would come out black, so the toast is an opaque
+    // square box then.
+    const bool composited = windowCompositing();
     label_->setStyleSheet(
-        QStringLiteral("background-color: rgba(0,0,0,0.80);\n"
-                       "border-radius: 26px;\n"
+        QStringLiteral("background-color: %1;\n"
+                       "border-radius: %2;\n"
                        "color: #FFFFFF;\n"
                        "font-family: microsoft yahei;\n"
                        "font-size: 16px;\n"
                        "padding-left:25px;\n"
-                       "padding-right:25px;"));
+                       "padding-right:25px;")
+            .arg(composited ? QStringLiteral("rgba(0,0,0,0.80)") : QStringLiteral("#333333"),
+                 composited ? QStringLiteral("26px") : QStringLiteral("0px")));
     label_->setAlignment(Qt::AlignCenter);
     label_->setIndent(-1);
     grid->addWidget(label_, 0, 0, 1, 1);
     setWindowTitle(QCoreApplication::translate("ToastClass", "Toast"));
     label_->setText(QCoreApplication::translate("ToastClass", "TextLabel"));
     setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TranslucentBackground, composited);
 }
 
 void Toast::setText(const QString& text) {

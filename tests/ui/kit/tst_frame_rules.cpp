@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "foundation/window_compositing.h"
 #include "ui/kit/frame_rules.h"
 #include "ui/kit/frameless_widget.h"
 
@@ -98,8 +99,20 @@ private Q_SLOTS:
         QCOMPARE(resized(drag, current, pos, QSize(400, 300)), expected);
     }
 
+    // The zones lie along the shadow band, or along the plain line that
+    // stands in for it where no compositor runs.
+    void hoverAndDragResizeTheWindow_data() {
+        QTest::addColumn<bool>("composited");
+        QTest::addColumn<int>("edge");
+        QTest::newRow("shadow band") << true << 490;
+        QTest::newRow("no compositor") << false << 497;
+    }
     void hoverAndDragResizeTheWindow() {
+        QFETCH(bool, composited);
+        QFETCH(int, edge);
+        setWindowCompositingOverride(composited);
         FramelessWidget window;
+        setWindowCompositingOverride(std::nullopt);
         window.setMinimumSize(300, 200);
         window.setGeometry(100, 100, 500, 400);
         window.show();
@@ -108,14 +121,14 @@ private Q_SLOTS:
             QHoverEvent e(QEvent::HoverMove, pos, pos);
             QApplication::sendEvent(&window, &e);
         };
-        hover(QPoint(490, 150));
+        hover(QPoint(edge, 150));
         QCOMPARE(window.hoverZone(), 5);
         QCOMPARE(window.cursor().shape(), Qt::SizeHorCursor);
         const QRect before = window.geometry();
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(490, 150), Qt::LeftButton,
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(edge, 150), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&window, &press);
-        hover(QPoint(530, 150));
+        hover(QPoint(edge + 40, 150));
         QTRY_COMPARE(window.geometry().width(), before.width() + 40);
         // Any button's release ends the drag.
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(530, 150), Qt::RightButton,
@@ -128,14 +141,24 @@ private Q_SLOTS:
         QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
     }
 
+    void maskSwallowsClicksUntilHidden_data() {
+        QTest::addColumn<bool>("composited");
+        QTest::addColumn<QRect>("inside");
+        QTest::newRow("shadow band") << true << QRect(10, 10, 480, 380);
+        QTest::newRow("no compositor") << false << QRect(1, 1, 498, 398);
+    }
     void maskSwallowsClicksUntilHidden() {
+        QFETCH(bool, composited);
+        QFETCH(QRect, inside);
+        setWindowCompositingOverride(composited);
         FramelessWidget window;
+        setWindowCompositingOverride(std::nullopt);
         auto* content = new QPushButton(QStringLiteral("content"));
         window.setContentWidget(content);
         window.resize(500, 400);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(content->geometry(), QRect(10, 10, 480, 380));
+        QCOMPARE(content->geometry(), inside);
         int clicks = 0;
         connect(content, &QPushButton::clicked, [&clicks] { ++clicks; });
         const QPoint centre = content->mapTo(&window, content->rect().center());

@@ -2,8 +2,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <memory>
+
+#include <xcb/xcb.h>
+
+#include "foundation/window_compositing.h"
+#include "ui/kit/custom_menu.h"
+#include "ui/kit/waiting_dialog.h"
 
 #include "ui/kit/custom_widget.h"
 #include "ui/kit/frameless_dialog.h"
@@ -52,6 +60,74 @@ QHBoxLayout* buttonRow(const FramelessDialog& dialog) {
     QVBoxLayout* content = dialog.contentLayout();
     return qobject_cast<QHBoxLayout*>(content->itemAt(content->count() - 1)->layout());
 }
+
+// Answers the compositor question for one test, then asks the display again.
+struct CompositingAs {
+    explicit CompositingAs(bool composited) { setWindowCompositingOverride(composited); }
+    ~CompositingAs() { setWindowCompositingOverride(std::nullopt); }
+};
+
+// What the screen shows of a top-level window: translucent pixels without a
+// compositor come out as whatever the server makes of them (black), which a
+// widget grab would not show.
+QImage onScreen(QWidget* window) {
+    QCoreApplication::processEvents();
+    QTest::qWait(50);
+    const QRect g = window->frameGeometry();
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, g.x(), g.y(), g.width(), g.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The pixels of the outer `depth` rings of the image that are black or nearly
+// so (a faint shadow over nothing comes out as a very dark grey).
+int blackOnTheEdge(const QImage& image, int depth) {
+    int black = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const bool edge =
+                x < depth || y < depth || x >= image.width() - depth || y >= image.height() - depth;
+            const QRgb p = image.pixel(x, y);
+            if (edge && qMax(qRed(p), qMax(qGreen(p), qBlue(p))) < 0x40) {
+                ++black;
+            }
+        }
+    }
+    return black;
+}
+
+// Makes this client own the compositing manager's selection, as a compositor
+// does, for as long as it lives.
+class FakeCompositor {
+public:
+    FakeCompositor() {
+        int screen = 0;
+        connection_ = xcb_connect(nullptr, &screen);
+        const xcb_setup_t* setup = xcb_get_setup(connection_);
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+        for (int i = 0; i < screen; ++i) {
+            xcb_screen_next(&it);
+        }
+        window_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, it.data->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, name.size(), name.constData()), nullptr);
+        xcb_set_selection_owner(connection_, window_, atom->atom, XCB_CURRENT_TIME);
+        free(atom);
+        free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    ~FakeCompositor() {
+        xcb_destroy_window(connection_, window_);
+        xcb_disconnect(connection_);
+    }
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t window_ = 0;
+};
 
 }  // namespace
 
@@ -259,6 +335,7 @@ private Q_SLOTS:
     }
 
     void styleSheetPaintsTheFrame() {
+        CompositingAs composited(true);
         ZovMessageBox box("text", "title", true);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
@@ -273,6 +350,7 @@ private Q_SLOTS:
     }
 
     void maximisedDialogHasNoShadow() {
+        CompositingAs composited(true);
         FramelessDialog dialog;
         dialog.setButtons("确定", "", false, false);
         dialog.showMaximized();
@@ -281,6 +359,91 @@ private Q_SLOTS:
         const QImage image = dialog.grab().toImage();
         QCOMPARE(qAlpha(image.pixel(9, dialog.height() / 2)), 0);
         QCOMPARE(qAlpha(image.pixel(5, dialog.height() / 2)), 0);
+    }
+
+    // The display is asked whether a compositor runs: this test's own X
+    // server has none until a client takes the compositor's selection.
+    void compositorIsAskedOfTheDisplay() {
+        setWindowCompositingOverride(std::nullopt);
+        QVERIFY(!windowCompositing());
+        {
+            FakeCompositor compositor;
+            setWindowCompositingOverride(std::nullopt);
+            QVERIFY(windowCompositing());
+        }
+        setWindowCompositingOverride(std::nullopt);
+        QVERIFY(!windowCompositing());
+    }
+
+    // Without a compositor no frameless window of the kit may leave the
+    // transparent margin to the X server, which shows it black.
+    void noCompositorNoBlackBand_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("message box") << QStringLiteral("box");
+        QTest::newRow("menu") << QStringLiteral("menu");
+        QTest::newRow("busy box") << QStringLiteral("busy");
+    }
+
+    void noCompositorNoBlackBand() {
+        QFETCH(QString, kind);
+        setWindowCompositingOverride(std::nullopt);
+        QVERIFY(!windowCompositing());
+        std::unique_ptr<QWidget> window;
+        if (kind == QLatin1String("box")) {
+            auto* box = new ZovMessageBox("text", "title", true);
+            window.reset(box);
+            QCOMPARE(box->frameBand(), int(FramelessDialog::kPlainBorder));
+            box->move(100, 100);
+            box->show();
+        } else if (kind == QLatin1String("menu")) {
+            auto* menu = new CustomMenu(0);
+            window.reset(menu);
+            menu->addAction(QStringLiteral("新建"));
+            menu->addAction(QStringLiteral("打开"));
+            menu->popup(QPoint(100, 100));
+        } else {
+            window.reset(new WaitingDialog(QStringLiteral("请稍候"), nullptr, false, false));
+            window->move(100, 100);
+            window->show();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(!window->testAttribute(Qt::WA_TranslucentBackground));
+        const QImage image = onScreen(window.get());
+        QVERIFY(!image.isNull());
+        QCOMPARE(blackOnTheEdge(image, 3), 0);
+        if (kind == QLatin1String("box")) {
+            // A grey line, then the dialog's own face right inside it.
+            QCOMPARE(image.pixelColor(0, image.height() / 2), QColor(0xAA, 0xAA, 0xAA));
+            QCOMPARE(image.pixelColor(5, image.height() / 2), QColor(0xF5, 0xF5, 0xF5));
+        }
+    }
+
+    // ZOV_SHOT_DIR=<folder> saves what the screen shows of a message box and
+    // a menu (ZOV_SHOT_COMPOSITED=1 draws them as for a compositor).
+    void screenshot() {
+        const QString folder = qEnvironmentVariable("ZOV_SHOT_DIR");
+        if (folder.isEmpty()) {
+            QSKIP("ZOV_SHOT_DIR not set");
+        }
+        setWindowCompositingOverride(qEnvironmentVariableIsSet("ZOV_SHOT_COMPOSITED")
+                                         ? std::optional<bool>(true)
+                                         : std::nullopt);
+        ZovMessageBox box(QStringLiteral("文件已保存到 Documents/draft 1.zov"),
+                          QStringLiteral("提示"), true);
+        box.move(100, 100);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QVERIFY(onScreen(&box).save(folder + "/frameless-dialog.png"));
+        box.hide();
+        CustomMenu menu(0);
+        menu.addAction(QStringLiteral("新建 New"));
+        menu.addAction(QStringLiteral("打开 Open"));
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("导出 Export"));
+        menu.popup(QPoint(100, 100));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QVERIFY(onScreen(&menu).save(folder + "/menu.png"));
+        setWindowCompositingOverride(std::nullopt);
     }
 
     void activationBringsTheMainWindowUp_data() {

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "engine/canvas/notices/toast.h"
+#include "foundation/window_compositing.h"
 
 namespace {
 
@@ -22,17 +23,29 @@ QList<Toast*> toasts() {
 class TstToast : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void form_data() {
+        QTest::addColumn<bool>("composited");
+        QTest::addColumn<QString>("background");
+        QTest::newRow("compositor") << true << QStringLiteral("rgba(0,0,0,0.80)");
+        // Without a compositor transparent pixels show black: opaque box.
+        QTest::newRow("no compositor") << false << QStringLiteral("#333333");
+    }
+
     void form() {
+        QFETCH(bool, composited);
+        QFETCH(QString, background);
+        setWindowCompositingOverride(composited);
         Toast t;
+        setWindowCompositingOverride(std::nullopt);
         QCOMPARE(t.objectName(), QStringLiteral("ToastClass"));
         QCOMPARE(t.height(), 52);
         QCOMPARE(t.maximumHeight(), 52);
         QVERIFY(t.windowFlags() & Qt::Tool);
         QVERIFY(t.windowFlags() & Qt::FramelessWindowHint);
-        QVERIFY(t.testAttribute(Qt::WA_TranslucentBackground));
+        QCOMPARE(t.testAttribute(Qt::WA_TranslucentBackground), composited);
         auto* label = t.findChild<QLabel*>(QStringLiteral("label"));
         QVERIFY(label);
-        QVERIFY(label->styleSheet().startsWith("background-color: rgba(0,0,0,0.80);\n"));
+        QVERIFY(label->styleSheet().startsWith("background-color: " + background + ";\n"));
     }
 
     void showsCentredAndIsGoneAfterItsTime() {
