@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "engine/api/engine_brush.h"
+#include "ui/kit/image_widget.h"
 
 namespace {
 
@@ -24,7 +25,10 @@ const QString& checkedStyle() {
 }  // namespace
 
 UIPenButton::UIPenButton(EngineBrush* brush, QWidget* parent)
-    : QWidget(parent), brush_(brush), preview_(new QLabel(this)), name_(new QLabel(this)) {
+    : QWidget(parent),
+      brush_(brush),
+      preview_(new ImageWidget(brush->previewPath(), this)),
+      name_(new QLabel(this)) {
     setAttribute(Qt::WA_StyledBackground, true);
     setFixedHeight(40);
     setStyleSheet(uncheckedStyle());
@@ -32,13 +36,10 @@ UIPenButton::UIPenButton(EngineBrush* brush, QWidget* parent)
     layout->setContentsMargins(7, 2, 7, 2);
     layout->setSpacing(0);
 
+    // The picture is a plain file or resource; the press belongs to the button.
     preview_->setFixedSize(80, 25);
     preview_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    const QPixmap picture(brush_->previewPath());
-    if (!picture.isNull()) {
-        preview_->setPixmap(
-            picture.scaled(preview_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    }
+    preview_->setStyleSheet(QStringLiteral("border:none;background:transparent;"));
     layout->addWidget(preview_, 1);
 
     // Brush names come from brush files: never rich text.
@@ -78,5 +79,5 @@ void UIPenButton::mousePressEvent(QMouseEvent* event) {
 }
 
 QPixmap UIPenButton::previewPicture() const {
-    return preview_->pixmap(Qt::ReturnByValue);
+    return preview_->icon().pixmap(preview_->iconSize());
 }

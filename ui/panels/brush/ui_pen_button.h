@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class EngineBrush;
+class ImageWidget;
 class QLabel;
 
 // One brush of a group: its preview picture above its name.
@@ -28,7 +29,7 @@ protected:
 
 private:
     EngineBrush* brush_;
-    QLabel* preview_;
+    ImageWidget* preview_;
     QLabel* name_;
     bool checked_ = false;
 };
