@@ -522,11 +522,9 @@ private Q_SLOTS:
         QVERIFY(eye);
         QTest::mouseClick(eye, Qt::LeftButton);
         QVERIFY(!row->layer()->isVisible());
-        QTest::qWait(200);
-        QCOMPARE(shown(), QColor(Qt::white));
+        QTRY_COMPARE(shown(), QColor(Qt::white));
         QTest::mouseClick(eye, Qt::LeftButton);
-        QTest::qWait(200);
-        QCOMPARE(shown(), painted);
+        QTRY_COMPARE(shown(), painted);
         menu.animationShown = false;
         Q_EMIT menu.animationChanged();
     }
