@@ -135,6 +135,7 @@ private:
 
     QString cacheDir_;
     QList<BrushGroup> groups_;
+    QList<EngineBrush*> retiredBrushes_;
     PreviewBrushWidget* previewWidget_ = nullptr;
     QMutex mutex_{QMutex::Recursive};
     double bucketOpacity_ = 1.0;

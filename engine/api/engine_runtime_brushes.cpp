@@ -97,7 +97,8 @@ bool EngineRuntime::removeBrush(EngineBrush* brush) {
         for (BrushGroup& group : groups_) {
             group.brushes.removeAll(brush);
         }
-        delete brush;
+        // The panel takes the brush's button away after this returns.
+        brush->deleteLater();
     }
     return removed;
 }
@@ -105,5 +106,18 @@ bool EngineRuntime::removeBrush(EngineBrush* brush) {
 bool EngineRuntime::removeBrushGroup(const QString& packageId) {
     MutexGuard guard(&mutex_);
     BrushPkgManager* store = BrushPkgManager::instance();
-    return store->removePackage(store->findPackage(packageId));
+    BrushPackage* package = store->findPackage(packageId);
+    if (!package || package->id != packageId || !store->removePackage(package)) {
+        return false;
+    }
+    // A later request for the groups must not offer the removed one again.
+    // Its brushes stay alive, as the store keeps the removed package: a
+    // button or stroke may still hold them.
+    for (int i = 0; i < groups_.size(); ++i) {
+        if (groups_[i].id == packageId) {
+            retiredBrushes_.append(groups_.takeAt(i).brushes);
+            break;
+        }
+    }
+    return true;
 }

@@ -17,6 +17,7 @@
 #include "engine/api/brush_package.h"
 #include "engine/api/brush_pkg_manager.h"
 #include "engine/api/engine_brush.h"
+#include "engine/api/engine_runtime.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "foundation/setting.h"
 #include "ui/kit/radio_group.h"
@@ -61,6 +62,11 @@ public:
 
 BrushPkgManager* manager() {
     return BrushPkgManager::instance();
+}
+
+// The brush groups the panel shows, which the engine keeps.
+EngineRuntime* runtime() {
+    return EngineRuntime::instance();
 }
 
 // The panel as the main window builds it, over the program's brush store.
@@ -177,12 +183,14 @@ class TstPanelPen : public QObject {
     // A user group of brushes: the first with every parameter set apart from
     // its neighbours' values, the second left as the default brush.
     QString makeEditedGroup() {
-        BrushPackage* package = manager()->addPackage(QStringLiteral("组%1").arg(++packages_));
-        BrushSuper* edited = manager()->addBrush(QStringLiteral("甲"), package, nullptr);
-        BrushSuper* other = manager()->addBrush(QStringLiteral("乙"), package, nullptr);
-        if (!edited || !other) {
+        const BrushGroup group = runtime()->addBrushGroup(QStringLiteral("组%1").arg(++packages_));
+        EngineBrush* first = runtime()->addBrush(QStringLiteral("甲"), group.id, nullptr);
+        EngineBrush* second = runtime()->addBrush(QStringLiteral("乙"), group.id, nullptr);
+        if (!first || !second) {
             return QString();
         }
+        BrushSuper* edited = first->slot();
+        BrushSuper* other = second->slot();
         Brush* b = edited->mutable_brush();
         b->set_minwidth(1);
         b->set_maxwidth(200);
@@ -223,23 +231,23 @@ class TstPanelPen : public QObject {
         o->set_minwidth(1);
         o->set_maxwidth(500);
         o->set_pressusepercent(true);
-        return package->id;
+        return group.id;
     }
 
     // A user brush with an absolute pressure mode and the given widths.
     QString makeWidthGroup(float width, float minWidth, float smallWidth, float maxWidth) {
-        BrushPackage* package = manager()->addPackage(QStringLiteral("组%1").arg(++packages_));
-        BrushSuper* slot = manager()->addBrush(QStringLiteral("丙"), package, nullptr);
-        if (!slot) {
+        const BrushGroup group = runtime()->addBrushGroup(QStringLiteral("组%1").arg(++packages_));
+        EngineBrush* brush = runtime()->addBrush(QStringLiteral("丙"), group.id, nullptr);
+        if (!brush) {
             return QString();
         }
-        Brush* b = slot->mutable_brush();
+        Brush* b = brush->slot()->mutable_brush();
         b->set_width(width);
         b->set_minwidth(minWidth);
         b->set_smallwidth(smallWidth);
         b->set_maxwidth(maxWidth);
         b->set_pressusepercent(false);
-        return package->id;
+        return group.id;
     }
 
     QString writeUserShape(const QString& name, const QColor& colour) {

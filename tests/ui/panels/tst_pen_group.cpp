@@ -18,6 +18,7 @@
 #include "engine/api/brush_package.h"
 #include "engine/api/brush_pkg_manager.h"
 #include "engine/api/engine_brush.h"
+#include "engine/api/engine_runtime.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/render/brush_registry.h"
 #include "foundation/setting.h"
@@ -178,15 +179,16 @@ class TstPenGroup : public QObject {
 
     // A user group made on disk before the list is built, as at start-up.
     QString makeGroup(const QStringList& brushNames, const QString& name = QString()) {
-        BrushPackage* package =
-            manager()->addPackage(name.isEmpty() ? QStringLiteral("组%1").arg(++packages_) : name);
+        // Through the engine's groups, as the panel adds them.
+        EngineRuntime* runtime = EngineRuntime::instance();
+        const BrushGroup group =
+            runtime->addBrushGroup(name.isEmpty() ? QStringLiteral("组%1").arg(++packages_) : name);
         for (const QString& n : brushNames) {
-            BrushSuper* slot = manager()->addBrush(n, package, nullptr);
-            if (!slot) {
+            if (!runtime->addBrush(n, group.id, nullptr)) {
                 return QString();
             }
         }
-        return package->id;
+        return group.id;
     }
 
     static QPoint gridCell(UIFoldablePenBox* box, QWidget* w) {
@@ -363,7 +365,17 @@ private Q_SLOTS:
         QVERIFY(manager()->findPackage(id)->id != id);
         // Its id stays among the open ones.
         QVERIFY(list.penPanel.openedGroupIds.contains(id));
-        Q_UNUSED(after);
+        // A list built afterwards (the engine keeps the groups) does not
+        // offer it again, and an id that names no group removes nothing,
+        // not the first user group either.
+        List later;
+        QCOMPARE(later.group(id), -1);
+        QVERIFY(later.group(after) >= 0);
+        const int groups = EngineRuntime::instance()->brushGroups().size();
+        QVERIFY(!EngineRuntime::instance()->removeBrushGroup(id));
+        QVERIFY(!EngineRuntime::instance()->removeBrushGroup(QStringLiteral("no-such-group")));
+        QCOMPARE(EngineRuntime::instance()->brushGroups().size(), groups);
+        QCOMPARE(manager()->findPackage(after)->id, after);
     }
 
     void deleteIsRefused() {

@@ -10,44 +10,19 @@
 
 PkgBrushGroupStore::PkgBrushGroupStore(BrushPkgManager* manager) : manager_(manager) {}
 
-PkgBrushGroupStore::~PkgBrushGroupStore() {
-    for (const BrushGroup& g : qAsConst(groups_)) {
-        qDeleteAll(g.brushes);
-    }
-    qDeleteAll(retired_);
-}
-
-void PkgBrushGroupStore::build() {
-    if (built_) {
-        return;
-    }
-    built_ = true;
-    MutexGuard guard(EngineRuntime::instance()->mutex());
-    for (BrushPackage* package : manager_->packages()) {
-        BrushGroup group;
-        group.id = package->id;
-        group.name = package->name;
-        group.builtIn = package->buildIn;
-        for (BrushSuper* slot : qAsConst(package->brushes)) {
-            group.builtIn = group.builtIn || slot->brush().buildin();
-            group.brushes.append(new EngineBrush(package, slot));
-        }
-        groups_.append(group);
-    }
-}
-
-BrushGroup* PkgBrushGroupStore::groupOf(const QString& id) {
-    for (BrushGroup& g : groups_) {
+bool PkgBrushGroupStore::hasGroup(const QString& id) {
+    // The runtime falls back to the first package for an unknown id; the
+    // panel only ever acts on a group it shows.
+    for (const BrushGroup& g : EngineRuntime::instance()->brushGroups()) {
         if (g.id == id) {
-            return &g;
+            return true;
         }
     }
-    return nullptr;
+    return false;
 }
 
 QList<BrushGroup> PkgBrushGroupStore::groups() {
-    build();
-    return groups_;
+    return EngineRuntime::instance()->brushGroups();
 }
 
 QString PkgBrushGroupStore::brushId(EngineBrush* brush) {
@@ -68,32 +43,17 @@ QString PkgBrushGroupStore::lastEraserId() {
 
 EngineBrush* PkgBrushGroupStore::addBrush(const QString& name, const QString& groupId,
                                           EngineBrush* templ) {
-    build();
-    BrushGroup* group = groupOf(groupId);
-    BrushPackage* package = manager_->findPackage(groupId);
-    if (!group || !package || package->id != groupId) {
+    if (!hasGroup(groupId)) {
         return nullptr;
     }
-    BrushSuper* slot = manager_->addBrush(name, package, templ ? templ->editedBrush() : nullptr);
-    if (!slot) {
-        return nullptr;
-    }
-    auto* brush = new EngineBrush(package, slot);
-    group->brushes.append(brush);
-    return brush;
+    return EngineRuntime::instance()->addBrush(name, groupId, templ);
 }
 
 bool PkgBrushGroupStore::addBrushGroup(const QString& name, BrushGroup* created) {
-    build();
-    BrushPackage* package = manager_->addPackage(name);
-    if (!package) {
+    const BrushGroup group = EngineRuntime::instance()->addBrushGroup(name);
+    if (group.id.isEmpty()) {
         return false;
     }
-    BrushGroup group;
-    group.id = package->id;
-    group.name = package->name;
-    group.builtIn = false;
-    groups_.append(group);
     if (created) {
         *created = group;
     }
@@ -101,56 +61,27 @@ bool PkgBrushGroupStore::addBrushGroup(const QString& name, BrushGroup* created)
 }
 
 bool PkgBrushGroupStore::removeBrush(EngineBrush* brush) {
-    if (!brush || !manager_->removeBrush({brush->editedBrush()})) {
-        return false;
-    }
-    for (BrushGroup& g : groups_) {
-        g.brushes.removeAll(brush);
-    }
-    brush->deleteLater();
-    return true;
+    return brush && EngineRuntime::instance()->removeBrush(brush);
 }
 
 bool PkgBrushGroupStore::removeBrushGroup(const QString& id) {
-    build();
-    BrushPackage* package = manager_->findPackage(id);
-    if (!package || package->id != id || !manager_->removePackage(package)) {
-        return false;
-    }
-    for (int i = 0; i < groups_.size(); ++i) {
-        if (groups_[i].id == id) {
-            retired_.append(groups_[i].brushes);
-            groups_.removeAt(i);
-            break;
-        }
-    }
-    return true;
+    return EngineRuntime::instance()->removeBrushGroup(id);
 }
 
 bool PkgBrushGroupStore::exportBrushes(const QList<EngineBrush*>& brushes, const QString& path) {
-    QList<const Brush*> records;
     for (EngineBrush* b : brushes) {
         if (b) {
-            records.append(b->editedBrush());
+            return EngineRuntime::instance()->exportBrushes(brushes, path);
         }
     }
-    return !records.isEmpty() && manager_->exportBrushes(records, path);
+    return false;
 }
 
 QList<EngineBrush*> PkgBrushGroupStore::importBrushes(const QString& path, const QString& groupId) {
-    build();
-    QList<EngineBrush*> added;
-    BrushGroup* group = groupOf(groupId);
-    BrushPackage* package = manager_->findPackage(groupId);
-    if (!group || !package || package->id != groupId) {
-        return added;
+    if (!hasGroup(groupId)) {
+        return {};
     }
-    for (BrushSuper* slot : manager_->importBrushes(path, package)) {
-        auto* brush = new EngineBrush(package, slot);
-        group->brushes.append(brush);
-        added.append(brush);
-    }
-    return added;
+    return EngineRuntime::instance()->importBrushes(path, groupId);
 }
 
 bool PkgBrushGroupStore::exportBrushSettings() {

@@ -6,13 +6,14 @@
 
 class BrushPkgManager;
 
-// The brush group store on the process-wide brush package manager.
+// The brush group store of the program: the engine runtime's groups and
+// group operations (the runtime owns the brush objects), with the package
+// manager for what the runtime does not carry.
 class PkgBrushGroupStore : public BrushGroupStore {
 public:
     // The manager must be the process-wide one: brush objects reach it
     // through BrushPkgManager::instance.
     explicit PkgBrushGroupStore(BrushPkgManager* manager);
-    ~PkgBrushGroupStore() override;
 
     QList<BrushGroup> groups() override;
     QString brushId(EngineBrush* brush) override;
@@ -29,12 +30,7 @@ public:
     void requestSave() override;
 
 private:
-    void build();
-    BrushGroup* groupOf(const QString& id);
+    bool hasGroup(const QString& id);
 
     BrushPkgManager* manager_;
-    bool built_ = false;
-    QList<BrushGroup> groups_;
-    // Brushes of removed groups: a view may still hold them until it is told.
-    QList<EngineBrush*> retired_;
 };
