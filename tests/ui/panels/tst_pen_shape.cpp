@@ -5,6 +5,8 @@
 #include <QtTest>
 
 #include "ui/kit/file_chooser.h"
+#include "ui/kit/flow_layout.h"
+#include "ui/kit/image_widget.h"
 #include "ui/kit/modal_answerer.h"
 #include "ui/panels/brush/ui_pen_shape.h"
 #include "ui/panels/brush/ui_pen_shape_item.h"
@@ -26,8 +28,9 @@ protected:
     }
 };
 
+// On the picture, as the painter clicks: the press must reach the item.
 void press(UIPenShapeItem* item) {
-    QTest::mousePress(item, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+    QTest::mousePress(item->picture(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
 }
 
 }  // namespace
@@ -74,6 +77,17 @@ private Q_SLOTS:
                  shapes ? 1 : 0);
         // The built-in pictures arrive from the pool.
         QTRY_VERIFY(!picker.items()[4]->picture()->icon().isNull());
+        QCOMPARE(picker.items()[4]->picture()->padding(), 2);
+        // The pictures flow eight to a row (62 px steps in 511 px), 2 px apart.
+        QWidget* content = picker.findChild<QWidget*>(QStringLiteral("scroll-content-wg"));
+        QVERIFY(dynamic_cast<FlowLayout*>(content->layout()));
+        picker.popup(QPoint(0, 0));
+        QTRY_VERIFY(picker.isVisible());
+        QTRY_COMPARE(picker.items()[8]->y(),
+                     picker.items()[0]->y() + picker.items()[0]->height() + 2);
+        QCOMPARE(picker.items()[7]->y(), picker.items()[0]->y());
+        QCOMPARE(picker.items()[1]->x(), picker.items()[0]->x() + 62);
+        picker.close();
     }
 
     void choosing() {

@@ -1,6 +1,5 @@
 #include "ui/panels/brush/ui_pen_shape.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -11,14 +10,13 @@
 #include "foundation/setting.h"
 #include "ui/kit/custom_widget.h"
 #include "ui/kit/file_chooser.h"
+#include "ui/kit/flow_layout.h"
 #include "ui/kit/zov_message_box.h"
 #include "ui/panels/brush/ui_pen_shape_item.h"
 
 namespace {
 
 constexpr int kPictures = 20;
-// 60 px pictures 2 px apart in the page's 511 px: seven to a row.
-constexpr int kColumns = 7;
 
 const char* const kPageStyle =
     "#add-btn{    background: #FFFFFF;    border: 1px solid #C5C6C7;    border-radius: 13px;    "
@@ -94,16 +92,13 @@ QWidget* UIPenShape::createPage(bool shapes) {
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new CustomWidget;
     content->setObjectName(QStringLiteral("scroll-content-wg"));
-    auto* grid = new QGridLayout(content);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(2);
-    grid->setVerticalSpacing(2);
-    grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // 60 px pictures 2 px apart in the page's 511 px: eight to a row.
+    auto* flow = new FlowLayout(content, 0, 2, 2);
     for (int n = 1; n <= kPictures; ++n) {
         const QString path = shapes ? shapeFile(n) : textureFile(n);
         auto* item = new UIPenShapeItem(path, shapes ? QString() : textureName(n), true);
         item->setProperty("img", path);
-        grid->addWidget(item, (n - 1) / kColumns, (n - 1) % kColumns, Qt::AlignLeft | Qt::AlignTop);
+        flow->addWidget(item);
         connect(item, &UIPenShapeItem::checked, this, &UIPenShape::onOneItemChecked);
         items_.append(item);
     }

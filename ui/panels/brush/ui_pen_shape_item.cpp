@@ -2,28 +2,25 @@
 
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/panels/brush/decrypt_pen_tex_runnable.h"
+#include "ui/kit/image_widget.h"
 
 UIPenShapeItem::UIPenShapeItem(const QString& path, const QString& label, bool isBuildIn,
                                QWidget* parent)
-    : QWidget(parent), picture_(new QPushButton), isBuildIn_(isBuildIn) {
-    setAttribute(Qt::WA_StyledBackground);
+    : CustomWidget(parent),
+      picture_(new ImageWidget(path, nullptr, isBuildIn)),
+      isBuildIn_(isBuildIn) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     picture_->setObjectName(QStringLiteral("img"));
-    picture_->setCheckable(true);
+    // 2 px of padding inside the frame. The picture leaves presses to the
+    // item, which decides what is selected.
+    picture_->setPadding(2);
     picture_->setFixedSize(60, 60);
-    // 2 px of padding inside the frame.
-    picture_->setIconSize(QSize(56, 56));
     picture_->setFocusPolicy(Qt::NoFocus);
-    // Presses go to the item, which decides what is selected.
-    picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(picture_);
-    showPenPicture(picture_, path, isBuildIn);
     if (!label.isEmpty()) {
         layout->addSpacing(6);
         auto* name = new QLabel(label);

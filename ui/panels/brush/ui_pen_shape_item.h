@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QString>
-#include <QWidget>
 
-class QPushButton;
+#include "ui/kit/custom_widget.h"
+
+class ImageWidget;
 
 // One picture of the shape or texture picker: a 60 x 60 checkable picture
 // (named "img", so the chosen one wears the blue frame), with the texture's
 // name under it. The property "img" holds the picture's file path.
-class UIPenShapeItem : public QWidget {
+class UIPenShapeItem : public CustomWidget {
     Q_OBJECT
 public:
     UIPenShapeItem(const QString& path, const QString& label, bool isBuildIn,
@@ -16,7 +17,7 @@ public:
 
     bool isChecked() const { return checked_; }
     bool isBuildIn() const { return isBuildIn_; }
-    QPushButton* picture() const { return picture_; }
+    ImageWidget* picture() const { return picture_; }
     // Stores the state and shows it; selecting emits checked(this), also when
     // the item was already selected.
     void setChecked(bool checked);
@@ -29,7 +30,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    QPushButton* picture_;
+    ImageWidget* picture_;
     bool checked_ = false;
     bool isBuildIn_;
 };
