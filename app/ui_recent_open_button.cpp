@@ -6,24 +6,18 @@
 #include <QVBoxLayout>
 
 #include "app/start_page_rules.h"
+#include "ui/kit/image_widget.h"
 #include "ui/kit/ui.h"
 
 namespace {
 
-// The file picture of a tile (30 x 40).
-class FilePicture : public QWidget {
-public:
-    FilePicture() : picture_(QStringLiteral(":/rc/imgs/file.png")) { setFixedSize(30, 40); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.drawPixmap(rect(), picture_);
-    }
-
-private:
-    QPixmap picture_;
-};
+// The file picture of a tile (30 x 40); presses go on to the tile.
+ImageWidget* filePicture() {
+    auto* picture = new ImageWidget(QStringLiteral(":/rc/imgs/file.png"), nullptr, false);
+    picture->setFixedSize(30, 40);
+    picture->setFocusPolicy(Qt::NoFocus);
+    return picture;
+}
 
 }  // namespace
 
@@ -35,7 +29,7 @@ UIRecentOpenButton::UIRecentOpenButton(const QString& path, qint64 time, bool is
     setFixedSize(160, 115);
     setCursor(Qt::PointingHandCursor);
     QVBoxLayout* layout = UI::createVLayout(18, 18, 18, 0, 0, this);
-    layout->addWidget(new FilePicture, 0, Qt::AlignLeft);
+    layout->addWidget(filePicture(), 0, Qt::AlignLeft);
     layout->addSpacing(10);
     auto* name = new QLabel(start_page_rules::tileName(path, isDraft));
     name->setObjectName(QStringLiteral("lb-14-4-3"));

@@ -12,6 +12,7 @@
 
 #include "foundation/setting.h"
 #include "ui/kit/custom_widget.h"
+#include "ui/kit/image_widget.h"
 #include "ui/kit/waiting_dialog.h"
 #include "ui/kit/zov_message_box.h"
 
@@ -20,8 +21,8 @@ namespace {
 const char kArrowOpen[] = ":/rc/svgs/jiantou.svg";
 const char kArrowFolded[] = ":/rc/svgs/jiantou-r.svg";
 
-QPixmap arrow(bool open) {
-    return QIcon(QLatin1String(open ? kArrowOpen : kArrowFolded)).pixmap(18, 18);
+QString arrow(bool open) {
+    return QLatin1String(open ? kArrowOpen : kArrowFolded);
 }
 
 QPushButton* makeButton(const QString& text, const char* name, int width) {
@@ -110,9 +111,8 @@ CustomWidget* UIShortcutsDialog::createGroupHeader(int index, const QString& tit
     auto* layout = new QHBoxLayout(header);
     layout->setContentsMargins(8, 0, 0, 0);
     layout->setSpacing(6);
-    auto* icon = new QLabel;
+    auto* icon = new ImageWidget(arrow(open), nullptr, false);
     icon->setFixedSize(18, 18);
-    icon->setPixmap(arrow(open));
     icon->setProperty("open", open);
     auto* label = new QLabel(title);
     label->setObjectName(QStringLiteral("cell1"));
@@ -126,10 +126,10 @@ CustomWidget* UIShortcutsDialog::createGroupHeader(int index, const QString& tit
 }
 
 void UIShortcutsDialog::toggleGroup(int index) {
-    QLabel* icon = arrows_.at(index);
+    ImageWidget* icon = arrows_.at(index);
     const bool open = !icon->property("open").toBool();
     icon->setProperty("open", open);
-    icon->setPixmap(arrow(open));
+    icon->setIcon(arrow(open), false);
     for (QWidget* row : groups_.at(index)) {
         row->setVisible(open);
     }

@@ -8,6 +8,8 @@
 #include "app/shortcuts.h"
 #include "ui/kit/frameless_dialog.h"
 
+class ImageWidget;
+
 class QLabel;
 class QLineEdit;
 class CustomWidget;
@@ -48,7 +50,7 @@ private:
     Shortcuts workingCopy_;
     QVector<QList<QWidget*>> groups_;
     QVector<CustomWidget*> headers_;
-    QVector<QLabel*> arrows_;
+    QVector<ImageWidget*> arrows_;
     QMap<int, QLineEdit*> rowEdits_;
     int currentId_ = 0;
     QPointer<QLineEdit> currentEdit_;

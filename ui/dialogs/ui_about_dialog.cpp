@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSvgWidget>
 #include <QSysInfo>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -14,6 +13,7 @@
 #include "foundation/setting.h"
 #include "online/system_info.h"
 #include "online/upgrade.h"
+#include "ui/kit/image_widget.h"
 #include "ui/kit/ui.h"
 
 UIAboutDialog::UIAboutDialog(QWidget* parent) : FramelessDialog(parent) {}
@@ -49,7 +49,8 @@ void UIAboutDialog::buildAbout() {
                        "font-family:Microsoft YaHei;   font-weight:400;   color:#397CF6;}"));
     QVBoxLayout* column = UI::createVLayout(0, 2, 0, 20, 0, nullptr);
 
-    auto* logo = new QSvgWidget(QStringLiteral(":/rc/svgs/logo.svg"));
+    auto* logo = new ImageWidget(QStringLiteral(":/rc/svgs/logo.svg"), nullptr, false);
+    logo->setFocusPolicy(Qt::NoFocus);
     logo->setObjectName(QStringLiteral("logo"));
     logo->setFixedSize(72, 72);
     column->addWidget(logo, 0, Qt::AlignHCenter);

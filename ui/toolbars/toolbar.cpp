@@ -1,4 +1,5 @@
 #include "ui/toolbars/toolbar.h"
+#include "ui/kit/image_widget.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -18,10 +19,10 @@ Toolbar::Toolbar(const QString& title, const QString& iconPath, QWidget* parent)
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(0);
     if (!iconPath.isEmpty()) {
-        auto* icon = new QLabel(this);
+        auto* icon = new ImageWidget(iconPath, this, false);
         icon->setObjectName(QStringLiteral("toolbar-icon"));
         icon->setFixedSize(kIconSide, kIconSide);
-        icon->setPixmap(QIcon(iconPath).pixmap(kIconSide, kIconSide));
+        icon->setFocusPolicy(Qt::NoFocus);
         row_->addWidget(icon);
         row_->addSpacing(2);
     }

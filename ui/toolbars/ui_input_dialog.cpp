@@ -17,6 +17,7 @@
 #include "foundation/setting.h"
 #include "ui/dialogs/ui_color_dialog.h"
 #include "ui/kit/custom_widget.h"
+#include "ui/kit/image_widget.h"
 #include "ui/kit/radio_group.h"
 #include "ui/toolbars/bar_rules.h"
 #include "ui/toolbars/bar_work_link.h"
@@ -61,9 +62,9 @@ UIInputDialog::UIInputDialog(QWidget* parent)
     fontBox_->setEditable(false);
     fontBox_->setFixedSize(240, 26);
     fontFamily_ = fontBox_->currentFont().family();
-    auto* sizeIcon = new QLabel();
+    auto* sizeIcon = new ImageWidget(QStringLiteral(":/rc/svgs/zihao.svg"), nullptr, false);
     sizeIcon->setFixedSize(18, 18);
-    sizeIcon->setPixmap(QIcon(QStringLiteral(":/rc/svgs/zihao.svg")).pixmap(18, 18));
+    sizeIcon->setFocusPolicy(Qt::NoFocus);
     sizeBox_ = new QComboBox();
     sizeBox_->setEditable(true);
     sizeBox_->setView(new QListView());

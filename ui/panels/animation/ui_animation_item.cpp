@@ -11,6 +11,7 @@
 
 #include "engine/api/work/engine_work.h"
 #include "ui/kit/custom_widget.h"
+#include "ui/kit/image_widget.h"
 #include "ui/kit/ui.h"
 #include "ui/panels/animation/frame_strip_rules.h"
 
@@ -50,9 +51,10 @@ UIAnimationItem::UIAnimationItem(EngineWork* work, QWidget* parent)
     connect(coverMark_, &QPushButton::clicked, this, [this] { coverMark_->setChecked(checked_); });
     layout->addWidget(coverMark_, 0, Qt::AlignRight | Qt::AlignBottom);
 
-    thumb_ = new QLabel(this);
+    thumb_ = new ImageWidget(QString(), this, false);
     thumb_->setObjectName(QStringLiteral("frame-thumb"));
-    thumb_->setAlignment(Qt::AlignCenter);
+    thumb_->setFocusPolicy(Qt::NoFocus);
+    // Presses and drags belong to the item.
     thumb_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     thumb_->raise();
@@ -90,8 +92,7 @@ void UIAnimationItem::setData(const QMap<int, QVariant>& row) {
         if (image && !image->isNull()) {
             const QSize room =
                 thumb_->size().isEmpty() ? QSize(kSize - 2, kSize - 2) : thumb_->size();
-            thumb_->setPixmap(QPixmap::fromImage(
-                image->scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+            thumb_->setImage(image->scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
             ++renders_;
         }
     }

@@ -7,6 +7,7 @@
 
 class CustomWidget;
 class EngineWork;
+class ImageWidget;
 class QLabel;
 class QPushButton;
 
@@ -29,7 +30,7 @@ public:
     QString borderStyle() const;
     QLabel* indexLabel() const { return indexLabel_; }
     QPushButton* coverMark() const { return coverMark_; }
-    QLabel* thumbnail() const { return thumb_; }
+    ImageWidget* thumbnail() const { return thumb_; }
     // How many thumbnails this item has rendered.
     int thumbnailRenders() const { return renders_; }
 
@@ -70,5 +71,5 @@ private:
     CustomWidget* overlay_ = nullptr;
     QLabel* indexLabel_ = nullptr;
     QPushButton* coverMark_ = nullptr;
-    QLabel* thumb_ = nullptr;
+    ImageWidget* thumb_ = nullptr;
 };

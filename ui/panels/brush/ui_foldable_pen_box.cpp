@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "ui/kit/image_widget.h"
 #include "ui/panels/brush/ui_pen_button.h"
 
 namespace {
@@ -56,9 +57,9 @@ UIFoldablePenBox::UIFoldablePenBox(const QString& id, const QString& name, bool 
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(10);
-    arrow_ = new QLabel(header);
+    arrow_ = new ImageWidget(QString(), header);
     arrow_->setFixedSize(18, 18);
-    folder_ = new QLabel(header);
+    folder_ = new ImageWidget(QString(), header);
     folder_->setFixedSize(18, 18);
     // Group names come from brush files: never rich text.
     auto* title = new QLabel(header);
@@ -86,9 +87,11 @@ bool UIFoldablePenBox::isOpen() const {
 
 void UIFoldablePenBox::setOpen(bool open) {
     content_->setVisible(open);
-    arrow_->setPixmap(icon(open ? ":/rc/svgs/jiantou.svg" : ":/rc/svgs/jiantou-r.svg"));
-    folder_->setPixmap(
-        icon(open ? ":/rc/svgs/dakaiwenjianjia.svg" : ":/rc/svgs/guanbiwenjianjia.svg"));
+    arrow_->setIcon(QLatin1String(open ? ":/rc/svgs/jiantou.svg" : ":/rc/svgs/jiantou-r.svg"),
+                    false);
+    folder_->setIcon(
+        QLatin1String(open ? ":/rc/svgs/dakaiwenjianjia.svg" : ":/rc/svgs/guanbiwenjianjia.svg"),
+        false);
 }
 
 void UIFoldablePenBox::setChecked(bool checked) {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+class ImageWidget;
+
 class EngineBrush;
 class QGridLayout;
 class QLabel;
@@ -50,6 +52,6 @@ private:
     QList<UIPenButton*> buttons_;
     QWidget* content_;
     QGridLayout* grid_;
-    QLabel* arrow_;
-    QLabel* folder_;
+    ImageWidget* arrow_;
+    ImageWidget* folder_;
 };

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/setting.h"
+#include "ui/kit/image_widget.h"
 #include "ui/kit/ui.h"
 #include "ui/panels/colour/color_card.h"
 
@@ -18,10 +19,9 @@ QList<UIFoldableColorGroup*>& liveGroups() {
     return groups;
 }
 
-QPixmap arrowPixmap(bool open) {
-    return QIcon(open ? QStringLiteral(":/rc/svgs/jiantou.svg")
-                      : QStringLiteral(":/rc/svgs/jiantou-r.svg"))
-        .pixmap(18, 18);
+QString arrowPath(bool open) {
+    return open ? QStringLiteral(":/rc/svgs/jiantou.svg")
+                : QStringLiteral(":/rc/svgs/jiantou-r.svg");
 }
 
 }  // namespace
@@ -39,10 +39,9 @@ UIFoldableColorGroup::UIFoldableColorGroup(setting::ColorGroup* group, int kind,
     header_->setFixedHeight(24);
     auto* headerLayout = UI::createHLayout(4, 0, 4, 0, 0, header_);
     if (kind_ == Kind::PaletteGroup) {
-        arrow_ = new QLabel(header_);
+        arrow_ = new ImageWidget(arrowPath(true), header_, false);
         arrow_->setObjectName(QStringLiteral("fold-arrow"));
         arrow_->setFixedSize(18, 18);
-        arrow_->setPixmap(arrowPixmap(true));
         headerLayout->addWidget(arrow_);
         headerLayout->addSpacing(4);
         selectable_ = !group_->builtin;
@@ -111,7 +110,7 @@ void UIFoldableColorGroup::toggleFold() {
     // Whether it was hidden by a fold, not whether it is on screen now.
     const bool open = container_->isHidden();
     container_->setVisible(open);
-    arrow_->setPixmap(arrowPixmap(open));
+    arrow_->setIcon(arrowPath(open), false);
     // Copy: a reaction may create or delete widgets.
     const QList<UIFoldableColorGroup*> all = liveGroups();
     for (UIFoldableColorGroup* g : all) {

@@ -6,6 +6,8 @@
 #include "ui/kit/custom_widget.h"
 #include "ui/panels/colour/color_panel_rules.h"
 
+class ImageWidget;
+
 class ColorCard;
 class QCheckBox;
 class QGridLayout;
@@ -64,7 +66,7 @@ private:
     bool selectable_ = false;
     bool selected_ = false;
     CustomWidget* header_ = nullptr;
-    QLabel* arrow_ = nullptr;
+    ImageWidget* arrow_ = nullptr;
     QLabel* name_ = nullptr;
     QCheckBox* checkBox_ = nullptr;
 };

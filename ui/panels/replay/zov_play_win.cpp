@@ -16,6 +16,7 @@
 #include "engine/api/work/engine_work.h"
 #include "ui/kit/custom_widget.h"
 #include "ui/kit/dragable_widget.h"
+#include "ui/kit/image_widget.h"
 #include "ui/kit/ui.h"
 #include "ui/panels/replay/replay_rules.h"
 #include "ui/panels/replay/ui_play_speed_menu.h"
@@ -60,9 +61,8 @@ ZovPlayWin::ZovPlayWin(EngineWork* work, QWidget* parent) : FramelessWidget(pare
     connect(titleBar_, &DragableWidget::stateChanged, this, &ZovPlayWin::onWinStateChanged);
     QHBoxLayout* titleLayout = UI::createHLayoutUniform(0, 0, titleBar_);
     titleLayout->addSpacing(13);
-    auto* logo = new QLabel;
+    auto* logo = new ImageWidget(QStringLiteral(":/rc/svgs/logo.svg"), nullptr, false);
     logo->setFixedSize(25, 25);
-    logo->setPixmap(QIcon(QStringLiteral(":/rc/svgs/logo.svg")).pixmap(25, 25));
     titleLayout->addWidget(logo);
     titleLayout->addSpacing(16);
     title_ = new QLabel;
