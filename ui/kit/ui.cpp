@@ -70,6 +70,9 @@ void UI::monitorInfo(int* logicalWidth, int* physicalWidth, int* scalePercent) c
 void UI::applyAppStyle() {
     QFont::insertSubstitutions(QStringLiteral("宋体"), cjkFallbacks());
     QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"), cjkFallbacks());
+    // Panels' own style sheets name 宋体 by its Latin name; left alone, the
+    // Latin letters of layer names would fall back to a serif face.
+    QFont::insertSubstitutions(QStringLiteral("SimSun"), cjkFallbacks());
     QApplication::setFont(QFont(QStringLiteral("宋体"), 12));
     // The text reader decodes it as UTF-8 by its byte-order mark; a resource
     // that cannot be read gives an empty style sheet.

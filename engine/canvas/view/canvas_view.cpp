@@ -1,5 +1,7 @@
 #include "engine/canvas/view/canvas_view.h"
 
+#include <cmath>
+
 #include <QOpenGLContext>
 #include <QVector4D>
 #include <QtDebug>
@@ -130,11 +132,14 @@ void CanvasView::resetView(int mode, bool forceFit) {
             sx = ry / rx;
         }
     }
-    // A scale about the canvas centre keeps the canvas centred.
+    // A scale about the canvas centre keeps the canvas centred, its corner
+    // on a whole viewport pixel: half a pixel off, a picture at 1:1 would be
+    // drawn with every pixel blended into its neighbour.
+    const double left = std::floor((1.0 - sx) * viewportWidth_ * 0.5);
+    const double top = std::floor((1.0 - sy) * viewportHeight_ * 0.5);
     baseMatrix_.setToIdentity();
     baseMatrix_.scale(float(sx), float(sy), 1.0f);
-    baseMatrix_.translate(float((1.0 - sx) * canvasWidth_ * 0.5 / sx),
-                          float((1.0 - sy) * canvasHeight_ * 0.5 / sy), 0.0f);
+    baseMatrix_.translate(float(left / rx / sx), float(top / ry / sy), 0.0f);
     scaleX_ = float(rx * sx);
     scaleY_ = float(ry * sy);
     zoom_ = scaleX_;

@@ -34,6 +34,8 @@ private Q_SLOTS:
             << QSize(2000, 1000) << QSize(1050, 1050) << 2 << 0.5f << 0.5f;
         QTest::newRow("fit, never enlarged")
             << QSize(100, 100) << QSize(1000, 800) << 2 << 1.0f << 1.0f;
+        QTest::newRow("fit, odd margins")
+            << QSize(100, 100) << QSize(1001, 801) << 2 << 1.0f << 1.0f;
         QTest::newRow("fit, exactly 1:1")
             << QSize(1000, 1000) << QSize(1050, 1050) << 2 << 1.0f << 1.0f;
         QTest::newRow("fill") << QSize(2000, 1000) << QSize(800, 800) << 3 << 0.8f << 0.8f;
@@ -54,11 +56,16 @@ private Q_SLOTS:
         QCOMPARE(v.scaleX(), zoom);
         QCOMPARE(v.scaleY(), scaleY);
         QCOMPARE(v.fitZoom(), zoom);
-        // The canvas centre sits at the widget centre, and one canvas pixel
-        // spans `zoom` widget pixels.
+        // The canvas centre sits at the widget centre (within the half pixel
+        // that puts the canvas corner on a whole widget pixel, so a picture
+        // at 1:1 is not drawn blended), and one canvas pixel spans `zoom`
+        // widget pixels.
         const QPointF c = v.mapToScreen(canvas.width() / 2.0f, canvas.height() / 2.0f);
-        QVERIFY2(near(c, QPointF(widget.width() / 2.0, widget.height() / 2.0)),
+        QVERIFY2(near(c, QPointF(widget.width() / 2.0, widget.height() / 2.0), 0.51),
                  qPrintable(text(c)));
+        const QPointF corner = v.mapToScreen(0, 0);
+        QVERIFY2(near(corner, QPointF(std::round(corner.x()), std::round(corner.y())), 1e-3),
+                 qPrintable(text(corner)));
         const QPointF d = v.mapToScreen(canvas.width() / 2.0f + 100, canvas.height() / 2.0f + 100);
         QVERIFY(near(d - c, QPointF(100 * zoom, 100 * scaleY)));
         // A forced fit overrides the mode.
