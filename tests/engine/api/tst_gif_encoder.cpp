@@ -288,7 +288,12 @@ void TestGifEncoder::readByGifsicleAndImageMagick() {
             for (int x = 0; x < 48; x += 3) {
                 const QRgb expected = frames[i].pixel(x, y);
                 QVERIFY2(near(shown[i].pixel(x, y), expected, 0),
-                         qPrintable(QString("frame %1 at %2,%3").arg(i).arg(x).arg(y)));
+                         qPrintable(QString("frame %1 at %2,%3: %4, expected %5")
+                                        .arg(i)
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(shown[i].pixel(x, y) & 0xFFFFFF, 6, 16, QChar('0'))
+                                        .arg(expected & 0xFFFFFF, 6, 16, QChar('0'))));
             }
         }
     }
