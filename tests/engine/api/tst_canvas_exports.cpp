@@ -133,6 +133,16 @@ private Q_SLOTS:
         const QString hidden = runTool("identify", {"-verbose", path + "[4]"});
         QVERIFY(hidden.contains("psd:layer.invisible: true"));
 
+        // A layer's pixels the right way up: "层1" holds its red rectangle
+        // at the top left and nothing at the bottom left.
+        const QString layerPng = home_.filePath("layer1.png");
+        runTool("convert", {path + "[2]", "PNG32:" + layerPng});
+        const QImage layer = QImage(layerPng).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(layer.size(), QSize(kSide, kSide));
+        QVERIFY2(near(layer.pixel(5, 5), kRed, 2),
+                 qPrintable(QString::number(layer.pixel(5, 5), 16)));
+        QCOMPARE(qAlpha(layer.pixel(5, kSide - 6)), 0);
+
         // The composite is what the canvas shows, at full size.
         std::unique_ptr<QImage> shown = canvas_->renderCanvasImage(1.0f, true, nullptr);
         QVERIFY(shown);
