@@ -352,6 +352,11 @@ private Q_SLOTS:
             << QList<int>{205, 103}
             << QList<ShortcutKeys>{ShortcutKeys(Qt::Key_B), ShortcutKeys(Qt::Key_H)}
             << "“水平翻转画布”与“清除图层”的快捷键冲突！";
+        QTest::newRow("four keys differing in the last: no conflict")
+            << QList<int>{1, 2}
+            << QList<ShortcutKeys>{ShortcutKeys(Ctrl, Shift, Alt, Qt::Key_K),
+                                   ShortcutKeys(Ctrl, Shift, Alt, Qt::Key_L)}
+            << "";
     }
     void conflicts() {
         QFETCH(QList<int>, ids);

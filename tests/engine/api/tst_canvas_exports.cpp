@@ -133,6 +133,16 @@ private Q_SLOTS:
         const QString hidden = runTool("identify", {"-verbose", path + "[4]"});
         QVERIFY(hidden.contains("psd:layer.invisible: true"));
 
+        // A layer's pixels the right way up: "层1" holds its red rectangle
+        // at the top left and nothing at the bottom left.
+        const QString layerPng = home_.filePath("layer1.png");
+        runTool("convert", {path + "[2]", "PNG32:" + layerPng});
+        const QImage layer = QImage(layerPng).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(layer.size(), QSize(kSide, kSide));
+        QVERIFY2(near(layer.pixel(5, 5), kRed, 2),
+                 qPrintable(QString::number(layer.pixel(5, 5), 16)));
+        QCOMPARE(qAlpha(layer.pixel(5, kSide - 6)), 0);
+
         // The composite is what the canvas shows, at full size.
         std::unique_ptr<QImage> shown = canvas_->renderCanvasImage(1.0f, true, nullptr);
         QVERIFY(shown);
@@ -179,12 +189,23 @@ private Q_SLOTS:
         canvas_->releaseExportFrames();
     }
 
+    void gifExport_data() {
+        QTest::addColumn<bool>("backgroundHidden");
+        QTest::newRow("background shown") << false;
+        QTest::newRow("background hidden") << true;
+    }
     void gifExport() {
+        QFETCH(bool, backgroundHidden);
         if (!haveTool("gifsicle") || !haveTool("convert")) {
             QSKIP("gifsicle or ImageMagick is not installed");
         }
+        if (backgroundHidden) {
+            canvas_->setBackgroundHidden(0, 0, 0, true, false, false);
+            QVERIFY(canvas_->isBackgroundHidden());
+        }
         canvas_->frameList()->setFrameRate(12);
-        const QString path = home_.filePath("anim.gif");
+        const QString name = backgroundHidden ? "anim-clear" : "anim";
+        const QString path = home_.filePath(name + ".gif");
         canvas_->exportGifTask(path);
         QVERIFY(canvas_->exportRunning());
         QTRY_VERIFY_WITH_TIMEOUT(!canvas_->exportRunning(), 30000);
@@ -192,13 +213,20 @@ private Q_SLOTS:
         const QString info = runTool("gifsicle", {"--info", path});
         QVERIFY2(info.contains("3 images") && info.contains("64x64"), qPrintable(info));
         QCOMPARE(info.count("delay 0.08s"), 3);
-        runTool("convert", {path, "-coalesce", "PNG32:" + home_.filePath("f-%d.png")});
-        const QImage f0(home_.filePath("f-0.png"));
-        const QImage f2(home_.filePath("f-2.png"));
+        runTool("convert", {path, "-coalesce", "PNG32:" + home_.filePath(name + "-%d.png")});
+        const QImage f0(home_.filePath(name + "-0.png"));
+        const QImage f2(home_.filePath(name + "-2.png"));
         QVERIFY(near(f0.pixel(2, 2), kRed, 2));
-        QVERIFY(near(f0.pixel(50, 58), 0xFFFFFFFF, 2));
         QVERIFY(near(f2.pixel(50, 58), kBlue, 2));
-        QVERIFY(near(f2.pixel(2, 2), 0xFFFFFFFF, 2));
+        // Where a frame shows nothing: the white background, or with the
+        // background hidden nothing at all.
+        if (backgroundHidden) {
+            QCOMPARE(qAlpha(f0.pixel(50, 58)), 0);
+            QCOMPARE(qAlpha(f2.pixel(2, 2)), 0);
+        } else {
+            QVERIFY(near(f0.pixel(50, 58), 0xFFFFFFFF, 2));
+            QVERIFY(near(f2.pixel(2, 2), 0xFFFFFFFF, 2));
+        }
     }
 
     void videoExport() {

@@ -171,6 +171,7 @@ private Q_SLOTS:
     void delays();
     void lzwClearCode_data();
     void lzwClearCode();
+    void readByGifsicleAndImageMagick_data();
     void readByGifsicleAndImageMagick();
     void unchangedFrameIsAllTransparent();
     void transparentModeKeepsUnchangedColours();
@@ -250,17 +251,30 @@ void TestGifEncoder::lzwClearCode() {
     }
 }
 
+void TestGifEncoder::readByGifsicleAndImageMagick_data() {
+    QTest::addColumn<QList<QRgb>>("colours");  // the rectangle's colour in each frame
+    QTest::addColumn<int>("step");             // how far it moves right each frame
+    QTest::newRow("moving, every channel changes")
+        << QList<QRgb>{0xFFE03020, 0xFF20A040, 0xFF3050D0} << 10;
+    // A later frame writes only the pixels that changed: a change in one
+    // channel alone must count.
+    QTest::newRow("only red changes") << QList<QRgb>{0xFF406080, 0xFFC06080, 0xFF406080} << 0;
+    QTest::newRow("only green changes") << QList<QRgb>{0xFF406080, 0xFF40E080, 0xFF406080} << 0;
+    QTest::newRow("only blue changes") << QList<QRgb>{0xFF406080, 0xFF4060F0, 0xFF406080} << 0;
+}
+
 void TestGifEncoder::readByGifsicleAndImageMagick() {
+    QFETCH(QList<QRgb>, colours);
+    QFETCH(int, step);
     if (!haveTool("convert") || !haveTool("gifsicle")) {
         QSKIP("ImageMagick or gifsicle is not installed");
     }
     QTemporaryDir dir;
     const QString path = dir.filePath("a.gif");
     QList<QImage> frames;
-    const QRgb colours[3] = {0xFFE03020, 0xFF20A040, 0xFF3050D0};
     for (int i = 0; i < 3; ++i) {
         frames.append(rgbaFrame(48, 32, [&](int x, int y) {
-            return (x >= i * 10 && x < i * 10 + 12 && y < 20) ? colours[i] : 0xFFFFFFFF;
+            return (x >= i * step && x < i * step + 12 && y < 20) ? colours[i] : 0xFFFFFFFF;
         }));
     }
     QVERIFY(writeGif(path, GifWriter::Mode::Opaque, 12, frames));
@@ -274,7 +288,12 @@ void TestGifEncoder::readByGifsicleAndImageMagick() {
             for (int x = 0; x < 48; x += 3) {
                 const QRgb expected = frames[i].pixel(x, y);
                 QVERIFY2(near(shown[i].pixel(x, y), expected, 0),
-                         qPrintable(QString("frame %1 at %2,%3").arg(i).arg(x).arg(y)));
+                         qPrintable(QString("frame %1 at %2,%3: %4, expected %5")
+                                        .arg(i)
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(shown[i].pixel(x, y) & 0xFFFFFF, 6, 16, QChar('0'))
+                                        .arg(expected & 0xFFFFFF, 6, 16, QChar('0'))));
             }
         }
     }

@@ -125,8 +125,10 @@ void TestPsdWriter::recordLayout() {
     layers[0].blendKey = psd::blendKey(1);
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
+    // A half-transparent composite, as a work with its background hidden
+    // gives.
     QImage merged(1, 1, QImage::Format_ARGB32);
-    merged.fill(Qt::transparent);
+    merged.fill(qRgba(200, 100, 50, 128));
     QString error;
     QVERIFY2(psd::writeDocument(&buffer, 1, 1, layers, merged, &error), qPrintable(error));
     const QByteArray bytes = buffer.data();
@@ -150,6 +152,11 @@ void TestPsdWriter::recordLayout() {
     const quint32 infoLength = u32At(bytes, 38);
     QCOMPARE(u32At(bytes, 34), infoLength + 8);
     QCOMPARE(infoLength, 2u + 136u + 24u);
+    // The merged image ends the file: compression, four row lengths of 2,
+    // then R, G and B premultiplied by the alpha (200, 100, 50 at 128 of 255
+    // give 100, 50, 25) and the alpha itself.
+    QCOMPARE(bytes.right(18).toHex(' '),
+             QByteArray::fromHex("0001 0002000200020002 0064 0032 0019 0080").toHex(' '));
 }
 
 void TestPsdWriter::readByImageMagick() {
@@ -194,6 +201,25 @@ void TestPsdWriter::readByImageMagick() {
     const QString hidden = runTool("identify", {"-verbose", path + "[3]"});
     QVERIFY2(hidden.contains("psd:layer.invisible: true"), qPrintable(hidden));
     QVERIFY(hidden.contains("psd:layer.opacity: 65535"));
+
+    // A layer's own pixels, top row first: the red rectangle and nothing
+    // else, where it was painted.
+    const QString layerPng = dir.filePath("red.png");
+    runTool("convert", {path + "[2]", "PNG32:" + layerPng}, &code);
+    QCOMPARE(code, 0);
+    const QImage layer = QImage(layerPng).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(layer.size(), QSize(w, h));
+    const QRect painted(4, 4, 20, 10);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = layer.pixel(x, y);
+            const bool inside = painted.contains(x, y);
+            QVERIFY2(inside ? (qAlpha(p) > 0 && qRed(p) >= 253 && qGreen(p) <= 2 && qBlue(p) <= 2)
+                            : qAlpha(p) == 0,
+                     qPrintable(
+                         QString("layer pixel %1,%2: %3").arg(x).arg(y).arg(p, 8, 16, QChar('0'))));
+        }
+    }
 
     // The composite equals what the canvas showed, within 2 a channel.
     const QString png = dir.filePath("composite.png");

@@ -68,6 +68,9 @@ private Q_SLOTS:
         QTest::newRow("cyan 100") << red << Field::C << 100 << QColor(0, 0, 0) << 100;
         QTest::newRow("magenta 0") << red << Field::M << 0 << QColor(255, 255, 0) << 0;
         QTest::newRow("black 100") << red << Field::K << 100 << QColor(0, 0, 0) << 100;
+        // Yellow and black each change only their own number.
+        QTest::newRow("yellow 0") << red << Field::Y << 0 << QColor(255, 0, 255) << 0;
+        QTest::newRow("black 50") << red << Field::K << 50 << QColor(127, 0, 0) << 50;
         // A grey's undefined hue counts as the 0 it shows: saturation makes red.
         QTest::newRow("saturating a grey")
             << QColor(255, 255, 255) << Field::S << 100 << QColor(255, 0, 0) << 100;

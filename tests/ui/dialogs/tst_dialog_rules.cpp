@@ -74,6 +74,7 @@ private Q_SLOTS:
         QTest::newRow("narrow") << 199 << 200 << 300 << true << QStringLiteral("宽度超出范围！");
         QTest::newRow("wide") << 6001 << 200 << 300 << true << QStringLiteral("宽度超出范围！");
         QTest::newRow("low") << 200 << 199 << 300 << true << QStringLiteral("高度超出范围！");
+        QTest::newRow("tall") << 200 << 6001 << 300 << true << QStringLiteral("高度超出范围！");
         QTest::newRow("both: width first")
             << 100 << 100 << 0 << true << QStringLiteral("宽度超出范围！");
         QTest::newRow("ppi 9") << 300 << 300 << 9 << true << QStringLiteral("PPI值超出范围！");

@@ -72,6 +72,14 @@ private Q_SLOTS:
                                 << QRect(100, 100, 800, 570);
         QTest::newRow("bottom-right")
             << 8 << QRect(100, 100, 800, 600) << QPoint(800, 600) << QRect(100, 100, 810, 610);
+        // A later move of the same drag, the window already grown: still the
+        // size at the press plus the total distance.
+        QTest::newRow("right, window already grown")
+            << 5 << QRect(100, 100, 850, 600) << QPoint(860, 590) << QRect(100, 100, 870, 600);
+        QTest::newRow("bottom, window already grown")
+            << 7 << QRect(100, 100, 800, 630) << QPoint(790, 640) << QRect(100, 100, 800, 650);
+        QTest::newRow("bottom-right, window already grown")
+            << 8 << QRect(100, 100, 820, 620) << QPoint(830, 640) << QRect(100, 100, 840, 650);
         QTest::newRow("left moves the window by the step")
             << 4 << QRect(100, 100, 800, 600) << QPoint(30, 50) << QRect(120, 100, 780, 600);
         QTest::newRow("left past the minimum width changes nothing")
@@ -130,6 +138,9 @@ private Q_SLOTS:
         QApplication::sendEvent(&window, &press);
         hover(QPoint(edge + 40, 150));
         QTRY_COMPARE(window.geometry().width(), before.width() + 40);
+        // The second move: the width at the press plus the whole distance.
+        hover(QPoint(edge + 60, 150));
+        QTRY_COMPARE(window.geometry().width(), before.width() + 60);
         // Any button's release ends the drag.
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(530, 150), Qt::RightButton,
                             Qt::NoButton, Qt::NoModifier);
