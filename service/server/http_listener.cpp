@@ -14,6 +14,7 @@
 
 #include <QJsonDocument>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -32,6 +33,7 @@ namespace {
 
 constexpr auto kReadTimeout = std::chrono::seconds(30);
 constexpr std::uint32_t kHeaderLimit = 16 * 1024;
+constexpr std::size_t kMaxDrainBytes = 64 * 1024 * 1024;
 
 using PlainStream = beast::tcp_stream;
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
@@ -171,6 +173,9 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::shared_ptr<http::response<http::string_body>> response_;
+    bool draining_ = false;
+    std::size_t drained_ = 0;
+    std::array<char, 16384> scratch_{};
 };
 
 }  // namespace
