@@ -47,10 +47,13 @@ bool ServiceProcess::start(QString* error, const QStringList& extraArgs) {
     static const QRegularExpression line(
         QStringLiteral("^zov-service listening on (https?://127\\.0\\.0\\.1:\\d+)$"),
         QRegularExpression::MultilineOption);
+    drain();
+    const int from = log_.size();
     QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
         drain();
-        const auto m = line.match(log_);
+        // Only this start's output: after a restart the log also holds the old line.
+        const auto m = line.match(log_, from);
         if (m.hasMatch()) {
             baseUrl_ = m.captured(1);
             return true;
