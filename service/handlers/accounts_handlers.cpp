@@ -54,7 +54,8 @@ std::optional<Reply> checkCode(ServiceContext& ctx, const std::string& phone,
         ctx.storage.countCodeAttempt(phone);
         return wrong;
     }
-    ctx.storage.deleteCode(phone);
+    if (!ctx.storage.deleteCode(phone))
+        return wrong;  // a concurrent request used it first
     return std::nullopt;
 }
 

@@ -191,8 +191,7 @@ Reply extendDate(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& a
         return *refused;
     if (auto refused = ownerOnly(room, caller))
         return *refused;
-    const std::int64_t expire = room.expireTime + ctx.settings.roomLifetimeSeconds;
-    ctx.storage.setRoomExpire(room.id, expire);
+    const std::int64_t expire = ctx.storage.extendRoom(room.id, ctx.settings.roomLifetimeSeconds);
     return jsonReply(status::RoomOk,
                      {{QStringLiteral("data"), static_cast<qint64>(expire - ctx.now())}});
 }

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void formTextRoundTrips();
     void capsRefused();
     void badSeedRefusedAndNothingLost();
+    void servesHttpsWithCertificate();
 
 private:
     QJsonObject send(const QString& who, const QString& method, const QString& path,
@@ -498,6 +499,39 @@ void TstServiceApi::badSeedRefusedAndNothingLost() {
                  .toArray()
                  .size(),
              2);
+}
+
+void TstServiceApi::servesHttpsWithCertificate() {
+    QTemporaryDir dir;
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                   key, QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
+                   QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        QSKIP("openssl cannot make a test certificate");
+
+    ServiceProcess secure;
+    QString error;
+    QVERIFY2(secure.start(&error, {QStringLiteral("--cert"), cert, QStringLiteral("--key"), key}),
+             qPrintable(error));
+    QVERIFY2(secure.baseUrl().startsWith(QStringLiteral("https://127.0.0.1:")),
+             qPrintable(secure.baseUrl()));
+    const QJsonObject user =
+        secure.registerAndSignIn(QStringLiteral("13800000005"), QStringLiteral("pw"), &error);
+    QVERIFY2(!user.isEmpty(), qPrintable(error));
+
+    // Plain http on the TLS listener gets no answer.
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"),
+                         static_cast<quint16>(QUrl(secure.baseUrl()).port()));
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write("GET /index.php/api/dictionary/all HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    socket.waitForReadyRead(2000);
+    QVERIFY(!socket.readAll().startsWith("HTTP/1.1 200"));
 }
 
 QTEST_GUILESS_MAIN(TstServiceApi)

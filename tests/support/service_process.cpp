@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSslError>
 #include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
@@ -158,6 +159,10 @@ QJsonObject ServiceProcess::request(const QByteArray& verb, const QString& path,
     req.setHeader(QNetworkRequest::ContentTypeHeader,
                   QByteArrayLiteral("application/x-www-form-urlencoded"));
     QNetworkReply* reply = verb == "GET" ? manager.get(req) : manager.post(req, body);
+    // A test's https service has a throw-away certificate on loopback.
+    if (url.scheme() == QLatin1String("https"))
+        QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                         [reply](const QList<QSslError>&) { reply->ignoreSslErrors(); });
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
