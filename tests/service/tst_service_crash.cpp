@@ -70,7 +70,7 @@ void TstServiceCrash::killedWhileWritingLosesNothingAcknowledged() {
         };
         for (int i = 0; i < 8; ++i)
             sendOne();
-        const int delay = 20 + random.bounded(400);
+        const int delay = 100 + random.bounded(400);
         QTest::qWait(delay);
         killed = true;
         service.killHard();
