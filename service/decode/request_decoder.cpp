@@ -79,7 +79,6 @@ DecodeResult decodeRequest(std::string_view method, std::string_view target,
     const std::string_view rawPath = target.substr(0, q);
     const std::string_view query =
         q == std::string_view::npos ? std::string_view() : target.substr(q + 1);
-    // Fragments never reach a server; treat one as part of nothing.
     if (!percentDecode(rawPath, false, out.path))
         return refuse(400, "malformed path escape");
     if (!isValidUtf8(out.path) || !pathIsClean(out.path))
