@@ -805,7 +805,8 @@ std::int64_t SqliteStorage::extendRoom(std::int64_t roomId, std::int64_t seconds
     }
     auto st = prepare("SELECT expire_time FROM rooms WHERE id = ?");
     st.bind(roomId);
-    if (!st.step()) return 0;
+    if (!st.step())
+        return 0;
     const std::int64_t end = st.i64(0);
     t.commit();
     return end;

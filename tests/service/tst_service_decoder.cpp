@@ -87,6 +87,8 @@ void TstServiceDecoder::queryThenBody() {
     QCOMPARE(QString::fromStdString(r.path), QStringLiteral("/room/7/join"));
     QVERIFY((r.items == Items{{"x", "1"}, {"userId", "5"}, {"pwd", "a+b"}}));
     QCOMPARE(r.integer("userId").value_or(-1), 5);
+    QVERIFY(decodeRequest("GET", "/room/search", "", "", "room_server.lan:8888", RequestLimits(), r).ok);
+    QVERIFY(!decodeRequest("GET", "/room/search", "", "", "a/b@c:1", RequestLimits(), r).ok);
     QVERIFY(!parseDecimal("5x"));
     QVERIFY(!parseDecimal("99999999999999999999"));
 }
