@@ -1,8 +1,10 @@
 // zov-service's request decoder: method, target, content type and body as
 // the HTTP layer hands them over. Input layout: three lines (method, target,
 // content type), then the body as the rest of the bytes. Beyond not crashing,
-// an accepted request must hold only well-formed UTF-8 and a clean path.
+// an accepted request must hold only well-formed UTF-8 and a clean path, and
+// every value decoder must accept it or say why not.
 #include "service/decode/request_decoder.h"
+#include "service/decode/request_values.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -43,5 +45,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (parseDecimal(std::to_string(*n)) != n)
                 std::abort();
     }
+    const auto check = [](const auto& checked) {
+        if (bool(checked) == !checked.error.empty())
+            std::abort();
+    };
+    check(decodePhone(request));
+    check(decodeCodeAndPassword(request));
+    check(decodeDraftSync(request));
+    check(decodeDraftIds(request));
+    check(decodeId(request, "draftId"));
+    check(decodeRoomCreation(request));
+    check(decodeWorkPublication(request));
+    check(decodeControlAction(request));
+    const Page page = decodePage(request, "pageSize", 20, 100);
+    if (page.limit < 1 || page.limit > 100 || page.offset < 0)
+        std::abort();
     return 0;
 }
