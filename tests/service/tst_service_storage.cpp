@@ -14,6 +14,7 @@ class TstServiceStorage : public QObject {
 
 private Q_SLOTS:
     void schemaStepsRunOnceAndNewerIsRefused();
+    void damagedFileRefusedUntouched();
     void draftsStayWithTheirOwner();
     void roomMessagesAreNumberedPerRoom();
     void seatsFillFloorsUpToTheLimit();
@@ -60,6 +61,25 @@ void TstServiceStorage::schemaStepsRunOnceAndNewerIsRefused() {
         refused = QString::fromUtf8(e.what()).contains(QStringLiteral("newer"));
     }
     QVERIFY(refused);
+}
+
+void TstServiceStorage::damagedFileRefusedUntouched() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("service.db"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    const QByteArray junk = QByteArray("not a database at all ").repeated(300);
+    f.write(junk);
+    f.close();
+    bool refused = false;
+    try {
+        SqliteStorage s(path.toStdString());
+    } catch (const StorageError&) {
+        refused = true;
+    }
+    QVERIFY(refused);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), junk);
 }
 
 void TstServiceStorage::draftsStayWithTheirOwner() {
