@@ -11,6 +11,7 @@
 #include "ui/toolbars/tool_work_target.h"
 #include "ui/toolbars/toolbar.h"
 #include "ui/toolbars/tools.h"
+#include "ui/kit/image_widget.h"
 
 namespace {
 
@@ -349,11 +350,14 @@ private Q_SLOTS:
         QCOMPARE(empty.property("toolbar").toBool(), true);
         QVERIFY(empty.findChildren<QLabel*>().isEmpty());
         Toolbar eyedropper(QStringLiteral("吸管"), QStringLiteral(":/rc/svgs/xiguan.svg"));
+        auto* mark = eyedropper.findChild<ImageWidget*>(QStringLiteral("toolbar-icon"));
+        QVERIFY(mark);
+        QVERIFY(!mark->icon().isNull());
+        QCOMPARE(mark->size(), QSize(24, 24));
         const QList<QLabel*> labels = eyedropper.findChildren<QLabel*>();
-        QCOMPARE(labels.size(), 2);
-        QVERIFY(!labels[0]->pixmap(Qt::ReturnByValue).isNull());
-        QCOMPARE(labels[1]->objectName(), QStringLiteral("lb-14-4-2"));
-        QCOMPARE(labels[1]->text(), QStringLiteral("吸管"));
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels[0]->objectName(), QStringLiteral("lb-14-4-2"));
+        QCOMPARE(labels[0]->text(), QStringLiteral("吸管"));
 
         QScopedPointer<QPushButton> icon(Toolbar::createButton(QString(), ":/rc/svgs/juxing.svg"));
         QCOMPARE(icon->size(), QSize(30, 26));
