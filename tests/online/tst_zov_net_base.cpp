@@ -196,7 +196,9 @@ private slots:
         const QString local = answers.list[0].reply.value("local").toString();
         QCOMPARE(answers.list[0].reply.keys(), QStringList{QStringLiteral("local")});
         QCOMPARE(local, QDir(tempDir()).absoluteFilePath(md5Hex(url.toLower())));
-        QVERIFY(!local.startsWith(QDir::tempPath() + QLatin1Char('/')));
+        // The user's private cache folder, not the shared temporary one.
+        QVERIFY(local.startsWith(
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/"));
         QFile file(local);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), png);
