@@ -25,6 +25,8 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   # real pointer drags of the widget tests, window manager for screenshots
   xdotool openbox
+  # the online service: HTTP (Boost.Beast), TLS, its database, and the sqlite3 shell to inspect it
+  libboost-dev libssl-dev libsqlite3-dev sqlite3
   # benchmark peer of bench_dabs
   libmypaint-dev
 )

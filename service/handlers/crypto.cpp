@@ -1,0 +1,127 @@
+#include "service/handlers/crypto.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace zov::service {
+
+namespace {
+
+constexpr int kIterations = 100000;
+constexpr std::size_t kSaltBytes = 16;
+constexpr std::size_t kHashBytes = 32;
+
+std::string pbkdf2(std::string_view secret, std::string_view salt, int iterations) {
+    std::string out(kHashBytes, '\0');
+    if (PKCS5_PBKDF2_HMAC(secret.data(), static_cast<int>(secret.size()),
+                          reinterpret_cast<const unsigned char*>(salt.data()),
+                          static_cast<int>(salt.size()), iterations, EVP_sha256(),
+                          static_cast<int>(out.size()),
+                          reinterpret_cast<unsigned char*>(&out[0])) != 1)
+        throw std::runtime_error("password hashing failed");
+    return out;
+}
+
+bool fromHex(std::string_view hex, std::string& out) {
+    if (hex.size() % 2)
+        return false;
+    out.clear();
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        int v = 0;
+        for (int k = 0; k < 2; ++k) {
+            const char c = hex[i + k];
+            int d;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else
+                return false;
+            v = v * 16 + d;
+        }
+        out.push_back(static_cast<char>(v));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string randomBytes(std::size_t n) {
+    std::string out(n, '\0');
+    if (n && RAND_bytes(reinterpret_cast<unsigned char*>(&out[0]), static_cast<int>(n)) != 1)
+        throw std::runtime_error("random generator failed");
+    return out;
+}
+
+std::string toHex(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 15]);
+    }
+    return out;
+}
+
+std::string sha256Hex(std::string_view bytes) {
+    unsigned char md[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), md);
+    return toHex(std::string_view(reinterpret_cast<const char*>(md), sizeof md));
+}
+
+std::string randomDigits(int n) {
+    std::string out;
+    while (static_cast<int>(out.size()) < n) {
+        const auto b = static_cast<unsigned char>(randomBytes(1)[0]);
+        if (b >= 250)
+            continue;  // keep the digits uniform
+        out.push_back(static_cast<char>('0' + b % 10));
+    }
+    return out;
+}
+
+bool constantTimeEquals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string hashPassword(std::string_view secret) {
+    const std::string salt = randomBytes(kSaltBytes);
+    return "pbkdf2-sha256$" + std::to_string(kIterations) + "$" + toHex(salt) + "$" +
+           toHex(pbkdf2(secret, salt, kIterations));
+}
+
+bool verifyPassword(std::string_view secret, std::string_view stored) {
+    std::vector<std::string_view> parts;
+    std::size_t pos = 0;
+    while (parts.size() < 4) {
+        const std::size_t d = stored.find('$', pos);
+        parts.push_back(stored.substr(pos, d == std::string_view::npos ? stored.npos : d - pos));
+        if (d == std::string_view::npos)
+            break;
+        pos = d + 1;
+    }
+    if (parts.size() != 4 || parts[0] != "pbkdf2-sha256")
+        return false;
+    int iterations = 0;
+    for (const char c : parts[1]) {
+        if (c < '0' || c > '9' || iterations > 10000000)
+            return false;
+        iterations = iterations * 10 + (c - '0');
+    }
+    std::string salt, hash;
+    if (iterations < 1 || !fromHex(parts[2], salt) || !fromHex(parts[3], hash) ||
+        hash.size() != kHashBytes)
+        return false;
+    return constantTimeEquals(pbkdf2(secret, salt, iterations), hash);
+}
+
+}  // namespace zov::service

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zov::service {
+
+// Bytes from the operating system's generator (OpenSSL RAND_bytes); throws when
+// it cannot deliver.
+std::string randomBytes(std::size_t n);
+std::string toHex(std::string_view bytes);
+std::string sha256Hex(std::string_view bytes);
+// n decimal digits, uniformly drawn.
+std::string randomDigits(int n);
+bool constantTimeEquals(std::string_view a, std::string_view b);
+
+// Passwords arrive as the client's md5 text of what the user typed. That text
+// is itself a password equivalent, so it is kept only as a salted PBKDF2 hash:
+// "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>".
+std::string hashPassword(std::string_view secret);
+bool verifyPassword(std::string_view secret, std::string_view stored);
+
+}  // namespace zov::service

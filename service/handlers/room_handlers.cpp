@@ -1,0 +1,380 @@
+// The room server's requests: the lobby, entering and leaving, the owner's
+// acts and drawing control. Their outcome reaches the other members later as
+// room notices over the room's WebSocket; here they only change the records.
+#include "service/handlers/caller.h"
+#include "service/handlers/crypto.h"
+#include "service/handlers/router.h"
+#include "service/handlers/service_context.h"
+#include "service/handlers/service_log.h"
+#include "service/storage/storage.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace zov::service {
+
+namespace {
+
+using Method = ServiceRequest::Method;
+
+constexpr int kMaxPageSize = 100;
+constexpr int kMaxUserLimit = 50;
+constexpr int kMaxMessages = 100000;
+
+QJsonObject roomObject(const RoomRecord& r) {
+    QJsonObject o;
+    o.insert(QStringLiteral("id"), static_cast<qint64>(r.id));
+    o.insert(QStringLiteral("name"), qs(r.name));
+    o.insert(QStringLiteral("nick"), qs(r.ownerNick));
+    o.insert(QStringLiteral("currOwnerId"), static_cast<qint64>(r.ownerId));
+    o.insert(QStringLiteral("groupId"), qs(r.groupId));
+    o.insert(QStringLiteral("desc"), qs(r.desc));
+    o.insert(QStringLiteral("type"), r.type);
+    o.insert(QStringLiteral("vipOnly"), r.vipOnly);
+    o.insert(QStringLiteral("joinedUserCount"), r.joinedUserCount);
+    o.insert(QStringLiteral("userLimit"), r.userLimit);
+    o.insert(QStringLiteral("expireTime"), qs(formatTime(r.expireTime)));
+    o.insert(QStringLiteral("paintVersion"), r.paintVersion);
+    return o;
+}
+
+// host:port of the room's WebSocket endpoint: this listener, as the client reached it.
+QString serverAddress(ServiceContext& ctx, const ServiceRequest& r) {
+    return qs(r.host.empty() ? ctx.settings.publicAddress : r.host);
+}
+
+void paging(const ServiceRequest& r, int& offset, int& limit) {
+    std::int64_t pageNo = r.integer("pageNo").value_or(1);
+    std::int64_t pageSize = r.integer("pageSize").value_or(20);
+    if (pageNo < 1)
+        pageNo = 1;
+    if (pageNo > 100000)
+        pageNo = 100000;
+    if (pageSize < 1)
+        pageSize = 1;
+    if (pageSize > kMaxPageSize)
+        pageSize = kMaxPageSize;
+    limit = static_cast<int>(pageSize);
+    offset = static_cast<int>((pageNo - 1) * pageSize);
+}
+
+QJsonArray roomArray(const std::vector<RoomRecord>& rooms) {
+    QJsonArray a;
+    for (const auto& r : rooms)
+        a.append(roomObject(r));
+    return a;
+}
+
+bool isOpen(ServiceContext& ctx, const RoomRecord& r) {
+    return !r.destroyed && r.expireTime > ctx.now();
+}
+
+bool isMember(ServiceContext& ctx, std::int64_t roomId, std::int64_t userId, int* floor = nullptr) {
+    for (const auto& m : ctx.storage.members(roomId))
+        if (m.userId == userId) {
+            if (floor)
+                *floor = m.layerId;
+            return true;
+        }
+    return false;
+}
+
+// Finds the open room of a request, or the refusal to answer.
+std::optional<Reply> openRoom(ServiceContext& ctx, std::int64_t id, RoomRecord& room) {
+    const auto r = ctx.storage.room(id);
+    if (!r)
+        return refusal(status::NotFound, QStringLiteral("房间不存在"));
+    if (!isOpen(ctx, *r))
+        return refusal(status::Conflict, QStringLiteral("房间已关闭"));
+    room = *r;
+    return std::nullopt;
+}
+
+Reply searchRooms(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&) {
+    Caller caller;
+    if (auto refused = checkCaller(ctx, r, Need::Anyone, caller))
+        return *refused;
+    int offset = 0, limit = 0;
+    paging(r, offset, limit);
+    const bool openOnly = r.integer("type").value_or(0) == 1;
+    return jsonReply(
+        status::RoomOk,
+        {{QStringLiteral("data"), roomArray(ctx.storage.searchRooms(r.text("keyword"), openOnly,
+                                                                    ctx.now(), offset, limit))}});
+}
+
+Reply joinedRooms(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&) {
+    Caller caller;
+    if (auto refused = checkCaller(ctx, r, Need::SignedIn, caller))
+        return *refused;
+    int offset = 0, limit = 0;
+    paging(r, offset, limit);
+    const bool activeOnly = r.integer("status").value_or(1) == 1;
+    return jsonReply(status::RoomOk, {{QStringLiteral("data"),
+                                       roomArray(ctx.storage.joinedRooms(
+                                           caller.userId, activeOnly, ctx.now(), offset, limit))}});
+}
+
+Reply createRoom(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&) {
+    Caller caller;
+    if (auto refused = checkCaller(ctx, r, Need::SignedIn, caller))
+        return *refused;
+    RoomRecord room;
+    room.name = r.text("name");
+    room.desc = r.text("desc");
+    if (room.name.empty() || room.name.size() > 200)
+        return refusal(status::BadValue, QStringLiteral("房间名称不能为空且不能过长"));
+    if (room.desc.size() > 4000)
+        return refusal(status::BadValue, QStringLiteral("公告过长"));
+    const auto limit = r.integer("userLimit");
+    if (!limit || *limit < 1 || *limit > kMaxUserLimit)
+        return refusal(status::BadValue, QStringLiteral("房间人数超出范围"));
+    const std::string pwd = r.text("pwd");
+    room.type = pwd.empty() ? 1 : 2;
+    if (!pwd.empty())
+        room.passwordHash = hashPassword(pwd);
+    room.userLimit = static_cast<int>(*limit);
+    room.allowWatch = r.integer("allowWatch").value_or(1) ? 1 : 0;
+    room.paintVersion = static_cast<int>(r.integer("paintVersion").value_or(0));
+    room.groupId = r.text("groupId").substr(0, 128);
+    room.creatorId = room.ownerId = caller.userId;
+    room.createTime = ctx.now();
+    room.expireTime = room.createTime + ctx.settings.roomLifetimeSeconds;
+    ctx.storage.createRoom(room);
+    ctx.log.line("room " + std::to_string(room.id) + " created by user " +
+                 std::to_string(caller.userId));
+    QJsonObject data{{QStringLiteral("serverAddress"), serverAddress(ctx, r)},
+                     {QStringLiteral("roomId"), static_cast<qint64>(room.id)},
+                     {QStringLiteral("groupId"), qs(room.groupId)}};
+    return jsonReply(status::RoomOk, {{QStringLiteral("data"), data}});
+}
+
+// 0 for a first entry; 51 for a member who already holds a floor (coming back).
+Reply joinRoom(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& args) {
+    Caller caller;
+    if (auto refused = checkCaller(ctx, r, Need::SignedIn, caller))
+        return *refused;
+    RoomRecord room;
+    if (auto refused = openRoom(ctx, args[0], room))
+        return *refused;
+    const bool already = isMember(ctx, room.id, caller.userId);
+    if (!already) {
+        if (room.type == 2 && !verifyPassword(r.text("pwd"), room.passwordHash))
+            return refusal(status::WrongSecret, QStringLiteral("房间密码错误"));
+        if (room.vipOnly == 1) {
+            const auto u = ctx.storage.userById(caller.userId);
+            if (!u || u->vipId <= 0)
+                return refusal(status::Forbidden, QStringLiteral("该房间仅限会员进入"));
+        }
+        if (ctx.storage.seatMember(room.id, caller.userId, room.userLimit, ctx.now()) == 0)
+            return refusal(status::Conflict, QStringLiteral("房间人数已满"));
+    }
+    QJsonObject data{{QStringLiteral("serverAddress"), serverAddress(ctx, r)},
+                     {QStringLiteral("roomId"), static_cast<qint64>(room.id)}};
+    return jsonReply(already ? status::RoomAlreadyMember : status::RoomOk,
+                     {{QStringLiteral("data"), data}});
+}
+
+// The acts only the room's current owner may do.
+std::optional<Reply> ownerOnly(const RoomRecord& room, const Caller& caller) {
+    if (room.ownerId != caller.userId)
+        return refusal(status::Forbidden, QStringLiteral("只有房主可以这样做"));
+    return std::nullopt;
+}
+
+Reply extendDate(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& args) {
+    Caller caller;
+    if (auto refused = checkCaller(ctx, r, Need::SignedIn, caller))
+        return *refused;
+    RoomRecord room;
+    if (auto refused = openRoom(ctx, args[0], room))
+        return *refused;
+    if (auto refused = ownerOnly(room, caller))
+        return *refused;
+    const std::int64_t expire = room.expireTime + ctx.settings.roomLifetimeSeconds;
+    ctx.storage.setRoomExpire(room.id, expire);
+    return jsonReply(status::RoomOk,
+                     {{QStringLiteral("data"), static_cast<qint64>(expire - ctx.now())}});
+}
+
+Reply messageList(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& args) {
+    Caller caller;
+    if (auto refused = checkCaller(ctx, r, Need::SignedIn, caller))
+        return *refused;
+    const auto fail = [](int code, const QString& text) {
+        Reply reply = refusal(code, text);
+        reply.body.insert(QStringLiteral("message"), text);  // the history caller reads "message"
+        return reply;
+    };
+    const auto room = ctx.storage.room(args[0]);
+    if (!room)
+        return fail(status::NotFound, QStringLiteral("房间不存在"));
+    if (!isMember(ctx, room->id, caller.userId))
+        return fail(status::Forbidden, QStringLiteral("您不在此房间中"));
+    const std::int64_t startSeq = r.integer("startSeq").value_or(0);
+    std::int64_t pageSize = r.integer("pageSize").value_or(0);
+    if (pageSize <= 0 || pageSize > kMaxMessages)
+        pageSize = kMaxMessages;
+    QJsonArray data;
+    for (const auto& m : ctx.storage.roomMessages(room->id, startSeq, static_cast<int>(pageSize)))
+        data.append(QJsonObject{{QStringLiteral("seq"), static_cast<qint64>(m.seq)},
+                                {QStringLiteral("type"), m.type},
+                                {QStringLiteral("userId"), static_cast<qint64>(m.userId)},
+                                {QStringLiteral("msg"), qs(m.msg)}});
+    return jsonReply(status::RoomOk,
+                     {{QStringLiteral("data"), data}, {QStringLiteral("msg"), QString()}});
+}
+
+Reply quitRoom(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& args) {
+    Caller caller;
+    if (auto refused = checkCaller(ctx, r, Need::SignedIn, caller))
+        return *refused;
+    const auto room = ctx.storage.room(args[0]);
+    if (!room)
+        return refusal(status::NotFound, QStringLiteral("房间不存在"));
+    if (!isMember(ctx, room->id, caller.userId))
+        return refusal(status::NotFound, QStringLiteral("您不在此房间中"));
+    // Leaving keeps the floor (the member may come back) until the owner removes them.
+    return jsonReply(status::RoomOk);
+}
+
+Reply destroyRoom(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& args) {
+    Caller caller;
+    if (auto refused = checkCaller(ctx, r, Need::SignedIn, caller))
+        return *refused;
+    const auto room = ctx.storage.room(args[0]);
+    if (!room)
+        return refusal(status::NotFound, QStringLiteral("房间不存在"));
+    if (auto refused = ownerOnly(*room, caller))
+        return *refused;
+    ctx.storage.destroyRoom(room->id);
+    ctx.log.line("room " + std::to_string(room->id) + " closed");
+    return jsonReply(status::RoomOk);
+}
+
+Reply kickUser(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& args) {
+    Caller caller;
+    if (auto refused = checkCaller(ctx, r, Need::SignedIn, caller))
+        return *refused;
+    RoomRecord room;
+    if (auto refused = openRoom(ctx, args[0], room))
+        return *refused;
+    if (auto refused = ownerOnly(room, caller))
+        return *refused;
+    const auto kicked = r.integer("kickedUserId");
+    if (!kicked || *kicked == caller.userId)
+        return refusal(status::BadValue, QStringLiteral("参数错误：kickedUserId"));
+    if (!ctx.storage.removeMember(room.id, *kicked))
+        return refusal(status::NotFound, QStringLiteral("此楼没有成员"));
+    return jsonReply(status::RoomOk);
+}
+
+Reply changeOwner(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& args) {
+    Caller caller;
+    if (auto refused = checkCaller(ctx, r, Need::SignedIn, caller))
+        return *refused;
+    RoomRecord room;
+    if (auto refused = openRoom(ctx, args[0], room))
+        return *refused;
+    if (auto refused = ownerOnly(room, caller))
+        return *refused;
+    const auto to = r.integer("changeTo");
+    if (!to || *to == caller.userId)
+        return refusal(status::BadValue, QStringLiteral("参数错误：changeTo"));
+    if (!isMember(ctx, room.id, *to))
+        return refusal(status::NotFound, QStringLiteral("此楼没有成员"));
+    ctx.storage.setRoomOwner(room.id, *to);
+    return jsonReply(status::RoomOk);
+}
+
+// The owner asks the painter of a floor for control over it.
+Reply applyControl(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& args) {
+    Caller caller;
+    if (auto refused = checkCaller(ctx, r, Need::SignedIn, caller))
+        return *refused;
+    RoomRecord room;
+    if (auto refused = openRoom(ctx, args[0], room))
+        return *refused;
+    if (auto refused = ownerOnly(room, caller))
+        return *refused;
+    const int layerId = static_cast<int>(std::min<std::int64_t>(args[1], 1 << 20));
+    std::int64_t target = 0;
+    for (const auto& m : ctx.storage.members(room.id))
+        if (m.layerId == layerId)
+            target = m.userId;
+    if (target == caller.userId)
+        return refusal(status::BadValue, QStringLiteral("不能控制自己的楼层"));
+    if (layerId < 1 || layerId > room.userLimit)
+        return refusal(status::NotFound, QStringLiteral("楼层不存在"));
+    ControlRecord c;
+    c.roomId = room.id;
+    c.layerId = layerId;
+    c.applicantId = caller.userId;
+    c.targetUserId = target;
+    // An empty floor has nobody to ask: control is in force at once.
+    c.state = target == 0 ? 1 : 0;
+    c.createTime = ctx.now();
+    const std::int64_t applyId = ctx.storage.addControl(c);
+    return jsonReply(status::RoomOk,
+                     {{QStringLiteral("data"),
+                       QJsonObject{{QStringLiteral("applyId"), static_cast<qint64>(applyId)}}}});
+}
+
+// The painter asked answers: action 1 agrees, 2 refuses.
+Reply dealControl(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& args) {
+    Caller caller;
+    if (auto refused = checkCaller(ctx, r, Need::SignedIn, caller))
+        return *refused;
+    RoomRecord room;
+    if (auto refused = openRoom(ctx, args[0], room))
+        return *refused;
+    const auto c = ctx.storage.control(args[1]);
+    if (!c || c->roomId != room.id)
+        return refusal(status::NotFound, QStringLiteral("控制请求不存在"));
+    if (c->targetUserId != caller.userId)
+        return refusal(status::Forbidden, QStringLiteral("无权操作"));
+    if (c->state != 0)
+        return refusal(status::Conflict, QStringLiteral("控制请求已处理"));
+    const auto action = r.integer("action");
+    if (!action || (*action != 1 && *action != 2))
+        return refusal(status::BadValue, QStringLiteral("参数错误：action"));
+    ctx.storage.setControlState(c->id, *action == 1 ? 1 : 2);
+    return jsonReply(status::RoomOk);
+}
+
+Reply releaseControl(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& args) {
+    Caller caller;
+    if (auto refused = checkCaller(ctx, r, Need::SignedIn, caller))
+        return *refused;
+    RoomRecord room;
+    if (auto refused = openRoom(ctx, args[0], room))
+        return *refused;
+    const int layerId = static_cast<int>(std::min<std::int64_t>(args[1], 1 << 20));
+    const auto c = ctx.storage.controlInForce(room.id, layerId);
+    if (!c)
+        return refusal(status::NotFound, QStringLiteral("此楼层没有被控制"));
+    if (c->applicantId != caller.userId)
+        return refusal(status::Forbidden, QStringLiteral("无权操作"));
+    ctx.storage.setControlState(c->id, 3);
+    return jsonReply(status::RoomOk);
+}
+
+}  // namespace
+
+void addRoomHandlers(Router& router) {
+    router.add(Method::Get, "/room/search", searchRooms);
+    router.add(Method::Get, "/room/joinedRoom/list", joinedRooms);
+    router.add(Method::Post, "/room/create", createRoom);
+    router.add(Method::Post, "/room/%/join", joinRoom);
+    router.add(Method::Post, "/room/%/extendDate", extendDate);
+    router.add(Method::Get, "/room/%/msg/list", messageList);
+    router.add(Method::Post, "/room/%/quit", quitRoom);
+    router.add(Method::Post, "/room/%/destroy", destroyRoom);
+    router.add(Method::Post, "/room/%/kick", kickUser);
+    router.add(Method::Post, "/room/%/changeOwner", changeOwner);
+    router.add(Method::Post, "/room/%/control/apply/%", applyControl);
+    router.add(Method::Post, "/room/%/control/deal/%", dealControl);
+    router.add(Method::Post, "/room/%/control/release/%", releaseControl);
+}
+
+}  // namespace zov::service

@@ -1,0 +1,292 @@
+#include "service/server/http_listener.h"
+
+#include "service/decode/request_decoder.h"
+#include "service/server/service.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/version.hpp>
+
+#include <QJsonDocument>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace zov::service {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+namespace ssl = boost::asio::ssl;
+using tcp = net::ip::tcp;
+
+namespace {
+
+constexpr auto kReadTimeout = std::chrono::seconds(30);
+constexpr std::uint32_t kHeaderLimit = 16 * 1024;
+constexpr std::size_t kMaxDrainBytes = 64 * 1024 * 1024;
+
+using PlainStream = beast::tcp_stream;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+
+beast::tcp_stream& lowest(PlainStream& s) {
+    return s;
+}
+beast::tcp_stream& lowest(TlsStream& s) {
+    return beast::get_lowest_layer(s);
+}
+
+http::response<http::string_body> jsonResponse(unsigned version, bool keepAlive,
+                                               const Reply& reply) {
+    http::response<http::string_body> res{static_cast<http::status>(reply.httpStatus), version};
+    res.set(http::field::server, "zov-service");
+    res.set(http::field::content_type, "application/json; charset=utf-8");
+    res.keep_alive(keepAlive);
+    res.body() = QJsonDocument(reply.body).toJson(QJsonDocument::Compact).toStdString();
+    res.prepare_payload();
+    return res;
+}
+
+Reply plainRefusal(int httpStatus, const std::string& message) {
+    QJsonObject body;
+    body.insert(QStringLiteral("status"), httpStatus);
+    body.insert(QStringLiteral("msg"), QString::fromStdString(message));
+    return Reply{httpStatus, body};
+}
+
+const char* methodText(const ServiceRequest& r) {
+    return r.method == ServiceRequest::Method::Get ? "GET" : "POST";
+}
+
+// One connection: reads requests one after another and answers each.
+template <class Stream>
+class Session : public std::enable_shared_from_this<Session<Stream>> {
+public:
+    template <class... Args>
+    Session(Service& service, Args&&... args)
+        : service_(service), stream_(std::forward<Args>(args)...) {}
+
+    void start() {
+        if constexpr (std::is_same_v<Stream, TlsStream>) {
+            lowest(stream_).expires_after(kReadTimeout);
+            stream_.async_handshake(
+                ssl::stream_base::server,
+                beast::bind_front_handler(&Session::onHandshake, this->shared_from_this()));
+        } else {
+            net::dispatch(stream_.get_executor(),
+                          beast::bind_front_handler(&Session::read, this->shared_from_this()));
+        }
+    }
+
+private:
+    void onHandshake(beast::error_code ec) {
+        if (ec)
+            return;
+        read();
+    }
+
+    void read() {
+        parser_.emplace();
+        parser_->body_limit(service_.options().limits.maxBodyBytes);
+        parser_->header_limit(kHeaderLimit);
+        lowest(stream_).expires_after(kReadTimeout);
+        http::async_read(stream_, buffer_, *parser_,
+                         beast::bind_front_handler(&Session::onRead, this->shared_from_this()));
+    }
+
+    void onRead(beast::error_code ec, std::size_t) {
+        if (ec == http::error::end_of_stream)
+            return close();
+        if (ec == http::error::body_limit)
+            return refuseAndClose(413, "request body too large");
+        if (ec == http::error::header_limit)
+            return refuseAndClose(431, "request header too large");
+        if (ec)
+            return;  // timeout, reset, malformed HTTP: drop the connection
+        const auto& req = parser_->get();
+        const auto started = std::chrono::steady_clock::now();
+        ServiceRequest request;
+        const auto host = req[http::field::host];
+        const DecodeResult decoded =
+            decodeRequest(std::string_view(req.method_string().data(), req.method_string().size()),
+                          std::string_view(req.target().data(), req.target().size()),
+                          std::string_view(req[http::field::content_type].data(),
+                                           req[http::field::content_type].size()),
+                          req.body(), std::string_view(host.data(), host.size()),
+                          service_.options().limits, request);
+        Reply reply = decoded.ok ? service_.handle(request)
+                                 : plainRefusal(decoded.httpStatus, decoded.message);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - started)
+                            .count();
+        // Method, decoded path and status only: the query and the body hold
+        // tokens, passwords and codes, and never reach the log.
+        service_.log().line(decoded.ok ? std::string(methodText(request)) + " " + request.path +
+                                             " -> " + std::to_string(reply.httpStatus) + " (" +
+                                             std::to_string(ms) + " ms)"
+                                       : "refused request: " + decoded.message);
+        write(jsonResponse(req.version(), req.keep_alive(), reply));
+    }
+
+    void refuseAndClose(int httpStatus, const std::string& message) {
+        service_.log().line("refused request: " + message);
+        write(jsonResponse(11, false, plainRefusal(httpStatus, message)));
+    }
+
+    void write(http::response<http::string_body> res) {
+        response_ = std::make_shared<http::response<http::string_body>>(std::move(res));
+        http::async_write(stream_, *response_,
+                          beast::bind_front_handler(&Session::onWrite, this->shared_from_this(),
+                                                    response_->keep_alive()));
+    }
+
+    void onWrite(bool keepAlive, beast::error_code ec, std::size_t) {
+        response_.reset();
+        if (ec)
+            return;
+        if (!keepAlive)
+            return close();
+        read();
+    }
+
+    void close() {
+        if constexpr (std::is_same_v<Stream, TlsStream>) {
+            lowest(stream_).expires_after(std::chrono::seconds(5));
+            stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) {});
+        } else {
+            beast::error_code ec;
+            stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        }
+    }
+
+    Service& service_;
+    Stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::shared_ptr<http::response<http::string_body>> response_;
+    bool draining_ = false;
+    std::size_t drained_ = 0;
+    std::array<char, 16384> scratch_{};
+};
+
+}  // namespace
+
+struct HttpListener::Impl {
+    explicit Impl(Service& s) : service(s), acceptor(ioc), signalSet(ioc) {}
+
+    void accept() {
+        acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec,
+                                                            tcp::socket socket) {
+            if (ec == net::error::operation_aborted)
+                return;
+            if (!ec) {
+                if (tlsContext)
+                    std::make_shared<Session<TlsStream>>(service, std::move(socket), *tlsContext)
+                        ->start();
+                else
+                    std::make_shared<Session<PlainStream>>(service, std::move(socket))->start();
+            }
+            accept();
+        });
+    }
+
+    Service& service;
+    net::io_context ioc;
+    tcp::acceptor acceptor;
+    net::signal_set signalSet;
+    std::unique_ptr<ssl::context> tlsContext;
+};
+
+HttpListener::HttpListener(Service& service) : d(std::make_unique<Impl>(service)) {}
+
+HttpListener::~HttpListener() = default;
+
+bool HttpListener::listen(std::string* error) {
+    const auto& o = d->service.options();
+    beast::error_code ec;
+    if (!o.certFile.empty() || !o.keyFile.empty()) {
+        if (o.certFile.empty() || o.keyFile.empty()) {
+            if (error)
+                *error = "a certificate needs its key (--cert and --key together)";
+            return false;
+        }
+        d->tlsContext = std::make_unique<ssl::context>(ssl::context::tls_server);
+        d->tlsContext->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                                   ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
+                                   ssl::context::no_tlsv1_1);
+        d->tlsContext->use_certificate_chain_file(o.certFile, ec);
+        if (!ec)
+            d->tlsContext->use_private_key_file(o.keyFile, ssl::context::pem, ec);
+        if (ec) {
+            if (error)
+                *error = "cannot load the certificate or key: " + ec.message();
+            return false;
+        }
+    }
+    std::string host = o.host == "localhost" ? "127.0.0.1" : o.host;
+    const auto address = net::ip::make_address(host, ec);
+    if (ec) {
+        if (error)
+            *error = "not an address to listen on: " + o.host;
+        return false;
+    }
+    const tcp::endpoint endpoint(address, o.port);
+    d->acceptor.open(endpoint.protocol(), ec);
+    if (!ec)
+        d->acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec)
+        d->acceptor.bind(endpoint, ec);
+    if (!ec)
+        d->acceptor.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+        if (error)
+            *error =
+                "cannot listen on " + o.host + ":" + std::to_string(o.port) + ": " + ec.message();
+        return false;
+    }
+    d->accept();
+    return true;
+}
+
+unsigned short HttpListener::port() const {
+    beast::error_code ec;
+    const auto ep = d->acceptor.local_endpoint(ec);
+    return ec ? 0 : ep.port();
+}
+
+bool HttpListener::tls() const {
+    return d->tlsContext != nullptr;
+}
+
+void HttpListener::run(bool handleSignals) {
+    if (handleSignals) {
+        d->signalSet.add(SIGTERM);
+        d->signalSet.add(SIGINT);
+        d->signalSet.async_wait([this](beast::error_code ec, int) {
+            if (!ec)
+                d->ioc.stop();
+        });
+    }
+    const int n = std::max(1, d->service.options().threads);
+    std::vector<std::thread> threads;
+    for (int i = 1; i < n; ++i)
+        threads.emplace_back([this] { d->ioc.run(); });
+    d->ioc.run();
+    for (auto& t : threads)
+        t.join();
+}
+
+void HttpListener::stop() {
+    d->ioc.stop();
+}
+
+}  // namespace zov::service

@@ -1,0 +1,61 @@
+#include "service/server/service.h"
+
+#include "service/server/http_listener.h"
+#include "service/storage/sqlite_storage.h"
+
+#include <ctime>
+#include <exception>
+
+namespace zov::service {
+
+Service::Service(std::unique_ptr<Storage> storage, ServiceOptions options)
+    : options_(std::move(options)),
+      storage_(std::move(storage)),
+      codes_(log_),
+      router_(makeServiceRouter()),
+      context_{*storage_, codes_, log_, options_.settings,
+               [] { return static_cast<std::int64_t>(std::time(nullptr)); }},
+      listener_(std::make_unique<HttpListener>(*this)) {}
+
+Service::~Service() = default;
+
+bool Service::listen(std::string* error) {
+    if (!listener_->listen(error))
+        return false;
+    if (context_.settings.publicAddress.empty())
+        context_.settings.publicAddress = options_.host + ":" + std::to_string(port());
+    return true;
+}
+
+unsigned short Service::port() const {
+    return listener_->port();
+}
+
+std::string Service::baseUrl() const {
+    const bool v6 = options_.host.find(':') != std::string::npos;
+    return std::string(listener_->tls() ? "https://" : "http://") + (v6 ? "[" : "") +
+           options_.host + (v6 ? "]" : "") + ":" + std::to_string(port());
+}
+
+void Service::run(bool handleSignals) {
+    listener_->run(handleSignals);
+}
+
+void Service::stop() {
+    listener_->stop();
+}
+
+Reply Service::handle(const ServiceRequest& request) {
+    try {
+        return router_.route(context_, request);
+    } catch (const std::exception& e) {
+        // The message names the failing step (never a value of the request).
+        log_.line(std::string("request failed: ") + e.what());
+        QJsonObject body;
+        body.insert(QStringLiteral("status"), status::ServerError);
+        body.insert(QStringLiteral("msg"), QStringLiteral("服务器内部错误"));
+        return Reply{500, body};
+    }
+}
+
+}  // namespace zov::service

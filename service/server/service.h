@@ -1,0 +1,60 @@
+#pragma once
+
+#include "service/decode/request_decoder.h"
+#include "service/handlers/code_sender.h"
+#include "service/handlers/router.h"
+#include "service/handlers/service_context.h"
+#include "service/handlers/service_log.h"
+
+#include <memory>
+#include <string>
+
+namespace zov::service {
+
+class Storage;
+class HttpListener;
+
+struct ServiceOptions {
+    std::string host = "127.0.0.1";
+    unsigned short port = 8888;
+    // PEM files; with both set the listener speaks TLS only.
+    std::string certFile;
+    std::string keyFile;
+    int threads = 4;
+    RequestLimits limits;
+    ServiceSettings settings;
+};
+
+// The service: owns the storage, the handlers' context and the listener with
+// its I/O loop. handle() is the whole request path without the network, used
+// by the listener for every request.
+class Service {
+public:
+    Service(std::unique_ptr<Storage> storage, ServiceOptions options);
+    ~Service();
+
+    // Binds and listens; false with error on failure.
+    bool listen(std::string* error);
+    unsigned short port() const;
+    std::string baseUrl() const;
+    // Runs the loop on the configured threads until stop() or SIGTERM/SIGINT
+    // (when handleSignals).
+    void run(bool handleSignals);
+    void stop();
+
+    // Decoded request to reply (storage faults become HTTP 500 with a JSON body).
+    Reply handle(const ServiceRequest& request);
+    ServiceLog& log() { return log_; }
+    const ServiceOptions& options() const { return options_; }
+
+private:
+    ServiceOptions options_;
+    std::unique_ptr<Storage> storage_;
+    ServiceLog log_;
+    LogCodeSender codes_;
+    Router router_;
+    ServiceContext context_;
+    std::unique_ptr<HttpListener> listener_;
+};
+
+}  // namespace zov::service
