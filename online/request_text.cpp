@@ -2,6 +2,13 @@
 
 namespace request_text {
 
+void addItem(QUrlQuery& items, const QString& key, const QString& value) {
+    QString k = key;
+    QString v = value;
+    items.addQueryItem(k.replace(QLatin1Char('%'), QLatin1String("%25")),
+                       v.replace(QLatin1Char('%'), QLatin1String("%25")));
+}
+
 QByteArray formEncode(const QUrlQuery& items) {
     QByteArray out;
     const auto list = items.queryItems(QUrl::FullyDecoded);
@@ -68,8 +75,8 @@ QString loggableUrl(const QUrl& url) {
         const QUrlQuery query(url);
         QUrlQuery cleaned;
         for (const auto& item : query.queryItems(QUrl::FullyDecoded)) {
-            cleaned.addQueryItem(item.first,
-                                 isSecretKey(item.first) ? QStringLiteral("***") : item.second);
+            addItem(cleaned, item.first,
+                    isSecretKey(item.first) ? QStringLiteral("***") : item.second);
         }
         out.setQuery(cleaned);
     }

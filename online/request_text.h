@@ -10,6 +10,11 @@
 // request layer may write to the log.
 namespace request_text {
 
+// Appends one item holding exactly `key` and `value`. QUrlQuery reads a
+// "%XX" in what it is given as an escape (so "e%2B" would travel as "e+");
+// this adds '%' as itself.
+void addItem(QUrlQuery& items, const QString& key, const QString& value);
+
 // key=value&key=value in item order, every byte outside the unreserved set
 // percent-encoded from UTF-8. '+' travels as %2B, so a form decoder cannot
 // read it as a space; '&', '=' and '%' inside values cannot split items.

@@ -36,13 +36,13 @@ QString decimal(int value) {
 
 void addRepeated(QUrlQuery& items, const QString& key, const QList<int>& values) {
     for (int v : values) {
-        items.addQueryItem(key, decimal(v));
+        request_text::addItem(items, key, decimal(v));
     }
 }
 
 void addRepeated(QUrlQuery& items, const QString& key, const QStringList& values) {
     for (const QString& v : values) {
-        items.addQueryItem(key, v);
+        request_text::addItem(items, key, v);
     }
 }
 
@@ -147,8 +147,7 @@ void ZovApi::answerLater(const ZovNetCallBack& cb) {
     });
 }
 
-void ZovApi::send(bool isPost, Host host, const QString& path, QUrlQuery items,
-                  ZovNetCallBack cb) {
+void ZovApi::send(bool isPost, Host host, const QString& path, QUrlQuery items, ZovNetCallBack cb) {
     if (answerOffline(cb)) {
         return;
     }
@@ -192,16 +191,16 @@ void ZovApi::dloadImg(const QString& url, ZovNetCallBack cb) {
             // A body shorter than announced is a broken transfer, not a picture.
             const bool whole = !length.isValid() || length.toLongLong() == body.size();
             QSaveFile file(path);
-            written = whole && file.open(QIODevice::WriteOnly) &&
-                      file.write(body) == body.size() && file.commit();
+            written = whole && file.open(QIODevice::WriteOnly) && file.write(body) == body.size() &&
+                      file.commit();
             if (!written) {
-                qDebug().noquote() << "picture not cached:"
-                                   << request_text::loggableUrl(reply->url());
+                qDebug().noquote()
+                    << "picture not cached:" << request_text::loggableUrl(reply->url());
             }
         }
         if (cb.callback) {
-            cb.callback(written, written ? QJsonObject{{QStringLiteral("local"), path}}
-                                         : QJsonObject());
+            cb.callback(written,
+                        written ? QJsonObject{{QStringLiteral("local"), path}} : QJsonObject());
         }
     });
 }
@@ -210,7 +209,7 @@ void ZovApi::dloadImg(const QString& url, ZovNetCallBack cb) {
 
 void ZovApi::getDictionary(ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
     send(false, Host::Api, QStringLiteral("/api/dictionary/all"), items, cb);
 }
 
@@ -220,64 +219,63 @@ void ZovApi::loadDictionary(ZovNetCallBack cb) {
 
 void ZovApi::sendSmsCode(const QString& zone, const QString& phone, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("phone"), phone);
-    items.addQueryItem(QStringLiteral("zone"), zone);
+    request_text::addItem(items, QStringLiteral("phone"), phone);
+    request_text::addItem(items, QStringLiteral("zone"), zone);
     send(true, Host::Api, QStringLiteral("/api/login/smsCode"), items, cb);
 }
 
 void ZovApi::registerWithPwd(const QString& zone, const QString& phone, const QString& code,
                              const QString& password, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("zone"), zone);
-    items.addQueryItem(QStringLiteral("phone"), phone);
-    items.addQueryItem(QStringLiteral("code"), code);
-    items.addQueryItem(QStringLiteral("password"), md5Hex(password));
+    request_text::addItem(items, QStringLiteral("zone"), zone);
+    request_text::addItem(items, QStringLiteral("phone"), phone);
+    request_text::addItem(items, QStringLiteral("code"), code);
+    request_text::addItem(items, QStringLiteral("password"), md5Hex(password));
     send(true, Host::Api, QStringLiteral("/api/login/checkCodeAndRegistWithPwd"), items, cb);
 }
 
 void ZovApi::resetPassword(const QString& zone, const QString& phone, const QString& code,
                            const QString& password, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("zone"), zone);
-    items.addQueryItem(QStringLiteral("phone"), phone);
-    items.addQueryItem(QStringLiteral("code"), code);
-    items.addQueryItem(QStringLiteral("password"), md5Hex(password));
+    request_text::addItem(items, QStringLiteral("zone"), zone);
+    request_text::addItem(items, QStringLiteral("phone"), phone);
+    request_text::addItem(items, QStringLiteral("code"), code);
+    request_text::addItem(items, QStringLiteral("password"), md5Hex(password));
     send(true, Host::Api, QStringLiteral("/api/login/resetPassword"), items, cb);
 }
 
 void ZovApi::loginWithPhoneSmsCode(const QString& phone, const QString& code, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("phone"), phone);
-    items.addQueryItem(QStringLiteral("code"), code);
-    items.addQueryItem(QStringLiteral("zone"), QStringLiteral("86"));
-    items.addQueryItem(QStringLiteral("appVer"), QStringLiteral("1.0"));
-    items.addQueryItem(QStringLiteral("device"), QStringLiteral("pc"));
-    send(true, Host::Api, QStringLiteral("/api/login/checkCodeAndLogin"), items,
-         loginWrapper(cb));
+    request_text::addItem(items, QStringLiteral("phone"), phone);
+    request_text::addItem(items, QStringLiteral("code"), code);
+    request_text::addItem(items, QStringLiteral("zone"), QStringLiteral("86"));
+    request_text::addItem(items, QStringLiteral("appVer"), QStringLiteral("1.0"));
+    request_text::addItem(items, QStringLiteral("device"), QStringLiteral("pc"));
+    send(true, Host::Api, QStringLiteral("/api/login/checkCodeAndLogin"), items, loginWrapper(cb));
 }
 
 void ZovApi::loginWithPhonePwd(const QString& phone, const QString& password, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("phone"), phone);
-    items.addQueryItem(QStringLiteral("password"), md5Hex(password));
-    items.addQueryItem(QStringLiteral("appVer"), QStringLiteral("1.0"));
-    items.addQueryItem(QStringLiteral("device"), QStringLiteral("pc"));
-    items.addQueryItem(QStringLiteral("channel"), QStringLiteral("main"));
+    request_text::addItem(items, QStringLiteral("phone"), phone);
+    request_text::addItem(items, QStringLiteral("password"), md5Hex(password));
+    request_text::addItem(items, QStringLiteral("appVer"), QStringLiteral("1.0"));
+    request_text::addItem(items, QStringLiteral("device"), QStringLiteral("pc"));
+    request_text::addItem(items, QStringLiteral("channel"), QStringLiteral("main"));
     send(true, Host::Api, QStringLiteral("/api/user/phoneLogin"), items, loginWrapper(cb));
 }
 
 void ZovApi::getPerson(ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
-    items.addQueryItem(QStringLiteral("visitorId"), ownId());
-    items.addQueryItem(QStringLiteral("needLoginType"), QStringLiteral("1"));
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("visitorId"), ownId());
+    request_text::addItem(items, QStringLiteral("needLoginType"), QStringLiteral("1"));
     send(true, Host::Api, QStringLiteral("/api/user/getPerson"), items, cb);
 }
 
 void ZovApi::getUserBalance(ZovNetCallBack cb) {
     QUrlQuery items;
     if (Setting::instance()->user.id > 0) {
-        items.addQueryItem(QStringLiteral("userId"), ownId());
+        request_text::addItem(items, QStringLiteral("userId"), ownId());
     }
     send(false, Host::Api, QStringLiteral("/api/wallet/getUserBalance"), items, cb);
 }
@@ -292,53 +290,53 @@ void ZovApi::getRecommendTypes(ZovNetCallBack cb) {
 
 void ZovApi::getIdeaList(int orderType, const QString& keyword, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
-    items.addQueryItem(QStringLiteral("orderType"), decimal(orderType));
-    items.addQueryItem(QStringLiteral("keyword"), keyword);
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("orderType"), decimal(orderType));
+    request_text::addItem(items, QStringLiteral("keyword"), keyword);
     send(true, Host::Api, QStringLiteral("/api/idea/getList"), items, cb);
 }
 
 void ZovApi::getAlbumList(ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
     send(true, Host::Api, QStringLiteral("/api/album/getList"), items, cb);
 }
 
 void ZovApi::searchFaction(const QString& keyword, int pageNo, int pageIndex, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
-    items.addQueryItem(QStringLiteral("keyword"), keyword);
-    items.addQueryItem(QStringLiteral("pageNo"), decimal(pageNo));
-    items.addQueryItem(QStringLiteral("pageIndex"), decimal(pageIndex));
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("keyword"), keyword);
+    request_text::addItem(items, QStringLiteral("pageNo"), decimal(pageNo));
+    request_text::addItem(items, QStringLiteral("pageIndex"), decimal(pageIndex));
     send(true, Host::Api, QStringLiteral("/api/faction/search"), items, cb);
 }
 
 void ZovApi::uploadCrashLog(const QString& path, const QString& traceMd5, const QString& content,
                             ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
-    items.addQueryItem(QStringLiteral("path"), path);
-    items.addQueryItem(QStringLiteral("content"), content);
-    items.addQueryItem(QStringLiteral("traceMd5"), traceMd5);
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("path"), path);
+    request_text::addItem(items, QStringLiteral("content"), content);
+    request_text::addItem(items, QStringLiteral("traceMd5"), traceMd5);
     send(true, Host::Api, QStringLiteral("/api/log/uploadCrashLog"), items, cb);
 }
 
 void ZovApi::getDrafts(ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
     send(false, Host::Api, QStringLiteral("/api/draft/getDraft"), items, cb);
 }
 
 void ZovApi::getDraftLog(int draftId, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
-    items.addQueryItem(QStringLiteral("draftId"), decimal(draftId));
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("draftId"), decimal(draftId));
     send(false, Host::Api, QStringLiteral("/api/draft/getLog"), items, cb);
 }
 
 void ZovApi::delDrafts(const QList<int>& draftIds, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
     addRepeated(items, QStringLiteral("draftId[]"), draftIds);
     send(true, Host::Api, QStringLiteral("/api/draft/delDraft"), items, cb);
 }
@@ -347,20 +345,20 @@ void ZovApi::syncDraft(const QString& uuid, const QString& name, const QString& 
                        const QString& coverUrl, int coverWidth, int coverHeight,
                        ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
-    items.addQueryItem(QStringLiteral("uuid"), uuid);
-    items.addQueryItem(QStringLiteral("name"), name);
-    items.addQueryItem(QStringLiteral("fileUrl"), fileUrl);
-    items.addQueryItem(QStringLiteral("coverUrl"), coverUrl);
-    items.addQueryItem(QStringLiteral("coverWidth"), decimal(coverWidth));
-    items.addQueryItem(QStringLiteral("coverHeight"), decimal(coverHeight));
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("uuid"), uuid);
+    request_text::addItem(items, QStringLiteral("name"), name);
+    request_text::addItem(items, QStringLiteral("fileUrl"), fileUrl);
+    request_text::addItem(items, QStringLiteral("coverUrl"), coverUrl);
+    request_text::addItem(items, QStringLiteral("coverWidth"), decimal(coverWidth));
+    request_text::addItem(items, QStringLiteral("coverHeight"), decimal(coverHeight));
     send(true, Host::Api, QStringLiteral("/api/draft/syncDraft"), items, cb);
 }
 
 void ZovApi::getStsAccess(ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
-    items.addQueryItem(QStringLiteral("useCache"), QStringLiteral("0"));
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("useCache"), QStringLiteral("0"));
     send(false, Host::Api, QStringLiteral("/api/sts/getAccessId"), items, cb);
 }
 
@@ -385,55 +383,55 @@ void ZovApi::publishImage(const QString& title, const QString& imgPath, const QS
                           const QList<int>& albumIds, const QList<int>& factionIds, int ideaId,
                           const PublishRecord& record, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
-    items.addQueryItem(QStringLiteral("title"), title);
-    items.addQueryItem(QStringLiteral("imgPath"), imgPath);
-    items.addQueryItem(QStringLiteral("width"), decimal(record.width));
-    items.addQueryItem(QStringLiteral("height"), decimal(record.height));
-    items.addQueryItem(QStringLiteral("filePath"), filePath);
-    items.addQueryItem(QStringLiteral("totalLineCount"), decimal(record.totalLineCount));
-    items.addQueryItem(QStringLiteral("videoPath"), videoPath);
-    items.addQueryItem(QStringLiteral("animFrameCount"), decimal(record.animFrameCount));
-    items.addQueryItem(QStringLiteral("paintVer"), decimal(record.paintVer));
-    items.addQueryItem(QStringLiteral("status"), decimal(status));
-    items.addQueryItem(QStringLiteral("hasPic"), decimal(record.hasPic));
-    items.addQueryItem(QStringLiteral("activeId"), decimal(record.activeId));
-    items.addQueryItem(QStringLiteral("recommendStyle"), decimal(recommendStyle));
-    items.addQueryItem(QStringLiteral("recommendType"), decimal(recommendType));
-    items.addQueryItem(QStringLiteral("coverWidth"), decimal(record.coverWidth));
-    items.addQueryItem(QStringLiteral("coverHeight"), decimal(record.coverHeight));
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("title"), title);
+    request_text::addItem(items, QStringLiteral("imgPath"), imgPath);
+    request_text::addItem(items, QStringLiteral("width"), decimal(record.width));
+    request_text::addItem(items, QStringLiteral("height"), decimal(record.height));
+    request_text::addItem(items, QStringLiteral("filePath"), filePath);
+    request_text::addItem(items, QStringLiteral("totalLineCount"), decimal(record.totalLineCount));
+    request_text::addItem(items, QStringLiteral("videoPath"), videoPath);
+    request_text::addItem(items, QStringLiteral("animFrameCount"), decimal(record.animFrameCount));
+    request_text::addItem(items, QStringLiteral("paintVer"), decimal(record.paintVer));
+    request_text::addItem(items, QStringLiteral("status"), decimal(status));
+    request_text::addItem(items, QStringLiteral("hasPic"), decimal(record.hasPic));
+    request_text::addItem(items, QStringLiteral("activeId"), decimal(record.activeId));
+    request_text::addItem(items, QStringLiteral("recommendStyle"), decimal(recommendStyle));
+    request_text::addItem(items, QStringLiteral("recommendType"), decimal(recommendType));
+    request_text::addItem(items, QStringLiteral("coverWidth"), decimal(record.coverWidth));
+    request_text::addItem(items, QStringLiteral("coverHeight"), decimal(record.coverHeight));
     if (!scheduleTime.isEmpty()) {
-        items.addQueryItem(QStringLiteral("scheduleTime"), scheduleTime);
+        request_text::addItem(items, QStringLiteral("scheduleTime"), scheduleTime);
     }
     addRepeated(items, QStringLiteral("albumIds[]"), albumIds);
     addRepeated(items, QStringLiteral("factionId[]"), factionIds);
-    items.addQueryItem(QStringLiteral("targetType"), decimal(record.targetType));
-    items.addQueryItem(QStringLiteral("ideaId"), decimal(ideaId));
-    items.addQueryItem(QStringLiteral("device"), QStringLiteral("windows %1x%2")
-                                                     .arg(record.width)
-                                                     .arg(record.height));
+    request_text::addItem(items, QStringLiteral("targetType"), decimal(record.targetType));
+    request_text::addItem(items, QStringLiteral("ideaId"), decimal(ideaId));
+    request_text::addItem(items, QStringLiteral("device"),
+                          QStringLiteral("windows %1x%2").arg(record.width).arg(record.height));
     send(true, Host::Api, QStringLiteral("/api/publish/publishImage"), items, cb);
 }
 
 void ZovApi::feedback(int type, const QString& desc, const QStringList& imageUrls,
                       const QString& phone, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
-    items.addQueryItem(QStringLiteral("type"), decimal(type));
-    items.addQueryItem(QStringLiteral("img"), imageUrls.isEmpty() ? QString() : imageUrls.first());
-    items.addQueryItem(QStringLiteral("desc"), desc);
-    items.addQueryItem(QStringLiteral("phone"), phone);
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("type"), decimal(type));
+    request_text::addItem(items, QStringLiteral("img"),
+                          imageUrls.isEmpty() ? QString() : imageUrls.first());
+    request_text::addItem(items, QStringLiteral("desc"), desc);
+    request_text::addItem(items, QStringLiteral("phone"), phone);
     send(true, Host::Api, QStringLiteral("/api/faq/feedback"), items, cb);
 }
 
 void ZovApi::report(int targetType, int targetValue, int reasonType, const QString& reason,
                     const QStringList& urls, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
-    items.addQueryItem(QStringLiteral("targetType"), decimal(targetType));
-    items.addQueryItem(QStringLiteral("targetValue"), decimal(targetValue));
-    items.addQueryItem(QStringLiteral("reasonType"), decimal(reasonType));
-    items.addQueryItem(QStringLiteral("reason"), reason);
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("targetType"), decimal(targetType));
+    request_text::addItem(items, QStringLiteral("targetValue"), decimal(targetValue));
+    request_text::addItem(items, QStringLiteral("reasonType"), decimal(reasonType));
+    request_text::addItem(items, QStringLiteral("reason"), reason);
     addRepeated(items, QStringLiteral("urls[]"), urls);
     send(true, Host::Api, QStringLiteral("/api/report/report"), items, cb);
 }
@@ -443,104 +441,105 @@ void ZovApi::report(int targetType, int targetValue, int reasonType, const QStri
 void ZovApi::searchRooms(const QString& keyword, int type, int pageNo, int pageSize,
                          ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("keyword"), keyword);
-    items.addQueryItem(QStringLiteral("pageNo"), decimal(pageNo));
-    items.addQueryItem(QStringLiteral("pageSize"), decimal(pageSize));
-    items.addQueryItem(QStringLiteral("type"), decimal(type));
+    request_text::addItem(items, QStringLiteral("keyword"), keyword);
+    request_text::addItem(items, QStringLiteral("pageNo"), decimal(pageNo));
+    request_text::addItem(items, QStringLiteral("pageSize"), decimal(pageSize));
+    request_text::addItem(items, QStringLiteral("type"), decimal(type));
     send(false, Host::Room, QStringLiteral("/room/search"), items, cb);
 }
 
 void ZovApi::getJoinedRooms(int pageNo, int pageSize, int status, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
-    items.addQueryItem(QStringLiteral("pageNo"), decimal(pageNo));
-    items.addQueryItem(QStringLiteral("pageSize"), decimal(pageSize));
-    items.addQueryItem(QStringLiteral("status"), decimal(status));
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("pageNo"), decimal(pageNo));
+    request_text::addItem(items, QStringLiteral("pageSize"), decimal(pageSize));
+    request_text::addItem(items, QStringLiteral("status"), decimal(status));
     send(false, Host::Room, QStringLiteral("/room/joinedRoom/list"), items, cb);
 }
 
 void ZovApi::joinRoom(int roomId, const QString& pwd, int paintVersion, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
-    items.addQueryItem(QStringLiteral("pwd"), pwd);
-    items.addQueryItem(QStringLiteral("paintVersion"), decimal(paintVersion));
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("pwd"), pwd);
+    request_text::addItem(items, QStringLiteral("paintVersion"), decimal(paintVersion));
     send(true, Host::Room, QStringLiteral("/room/%1/join").arg(roomId), items, cb);
 }
 
 void ZovApi::createRoom(const QString& name, int userLimit, const QString& pwd, int paintVersion,
                         const QString& desc, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("name"), name);
-    items.addQueryItem(QStringLiteral("userId"), ownId());
-    items.addQueryItem(QStringLiteral("userLimit"), decimal(userLimit));
-    items.addQueryItem(QStringLiteral("pwd"), pwd);
-    items.addQueryItem(QStringLiteral("type"),
-                       pwd.isEmpty() ? QStringLiteral("1") : QStringLiteral("2"));
-    items.addQueryItem(QStringLiteral("allowWatch"), QStringLiteral("1"));
-    items.addQueryItem(QStringLiteral("paintVersion"), decimal(paintVersion));
-    items.addQueryItem(QStringLiteral("groupId"), QString());
-    items.addQueryItem(QStringLiteral("desc"), desc);
+    request_text::addItem(items, QStringLiteral("name"), name);
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("userLimit"), decimal(userLimit));
+    request_text::addItem(items, QStringLiteral("pwd"), pwd);
+    request_text::addItem(items, QStringLiteral("type"),
+                          pwd.isEmpty() ? QStringLiteral("1") : QStringLiteral("2"));
+    request_text::addItem(items, QStringLiteral("allowWatch"), QStringLiteral("1"));
+    request_text::addItem(items, QStringLiteral("paintVersion"), decimal(paintVersion));
+    request_text::addItem(items, QStringLiteral("groupId"), QString());
+    request_text::addItem(items, QStringLiteral("desc"), desc);
     send(true, Host::Room, QStringLiteral("/room/create"), items, cb);
 }
 
 void ZovApi::extendRoomDate(int roomId, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
     send(true, Host::Room, QStringLiteral("/room/%1/extendDate").arg(roomId), items, cb);
 }
 
 void ZovApi::getRoomMsgList(int roomId, int startSeq, int pageSize, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
-    items.addQueryItem(QStringLiteral("startSeq"), decimal(startSeq));
-    items.addQueryItem(QStringLiteral("pageSize"), decimal(pageSize));
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("startSeq"), decimal(startSeq));
+    request_text::addItem(items, QStringLiteral("pageSize"), decimal(pageSize));
     send(false, Host::Room, QStringLiteral("/room/%1/msg/list").arg(roomId), items, cb);
 }
 
 void ZovApi::quitRoom(int roomId, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
     send(true, Host::Room, QStringLiteral("/room/%1/quit").arg(roomId), items, cb);
 }
 
 void ZovApi::destroyRoom(int roomId, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
     send(true, Host::Room, QStringLiteral("/room/%1/destroy").arg(roomId), items, cb);
 }
 
 void ZovApi::kickRoomUser(int roomId, int kickedUserId, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
-    items.addQueryItem(QStringLiteral("kickedUserId"), decimal(kickedUserId));
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("kickedUserId"), decimal(kickedUserId));
     send(true, Host::Room, QStringLiteral("/room/%1/kick").arg(roomId), items, cb);
 }
 
 void ZovApi::changeRoomOwner(int roomId, int changeTo, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
-    items.addQueryItem(QStringLiteral("changeTo"), decimal(changeTo));
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("changeTo"), decimal(changeTo));
     send(true, Host::Room, QStringLiteral("/room/%1/changeOwner").arg(roomId), items, cb);
 }
 
 void ZovApi::applyControl(int roomId, int layerId, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
     send(true, Host::Room, QStringLiteral("/room/%1/control/apply/%2").arg(roomId).arg(layerId),
          items, cb);
 }
 
 void ZovApi::dealControl(int roomId, int applyId, bool agree, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
-    items.addQueryItem(QStringLiteral("action"), agree ? QStringLiteral("1") : QStringLiteral("2"));
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("action"),
+                          agree ? QStringLiteral("1") : QStringLiteral("2"));
     send(true, Host::Room, QStringLiteral("/room/%1/control/deal/%2").arg(roomId).arg(applyId),
          items, cb);
 }
 
 void ZovApi::releaseControl(int roomId, int layerId, ZovNetCallBack cb) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("userId"), ownId());
-    send(true, Host::Room,
-         QStringLiteral("/room/%1/control/release/%2").arg(roomId).arg(layerId), items, cb);
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
+    send(true, Host::Room, QStringLiteral("/room/%1/control/release/%2").arg(roomId).arg(layerId),
+         items, cb);
 }

@@ -95,12 +95,12 @@ public:
     void getUpgrade(int versionCode, ZovNetCallBack cb);
     // scheduleTime ("yyyy-MM-dd HH:mm:ss") is left out when empty.
     void publishImage(const QString& title, const QString& imgPath, const QString& filePath,
-                      const QString& videoPath, int status, int recommendStyle,
-                      int recommendType, const QString& scheduleTime, const QList<int>& albumIds,
+                      const QString& videoPath, int status, int recommendStyle, int recommendType,
+                      const QString& scheduleTime, const QList<int>& albumIds,
                       const QList<int>& factionIds, int ideaId, const PublishRecord& record,
                       ZovNetCallBack cb);
-    void feedback(int type, const QString& desc, const QStringList& imageUrls,
-                  const QString& phone, ZovNetCallBack cb);
+    void feedback(int type, const QString& desc, const QStringList& imageUrls, const QString& phone,
+                  ZovNetCallBack cb);
     void report(int targetType, int targetValue, int reasonType, const QString& reason,
                 const QStringList& urls, ZovNetCallBack cb);
 

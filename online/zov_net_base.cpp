@@ -26,19 +26,19 @@ ZovNetBase::~ZovNetBase() {
 
 void ZovNetBase::appendCommonFields(QUrlQuery& items) {
     const Upgrade* upgrade = Upgrade::instance();
-    items.addQueryItem(QStringLiteral("platform"), QStringLiteral("PC"));
-    items.addQueryItem(QStringLiteral("os_version"), QSysInfo::prettyProductName());
-    items.addQueryItem(QStringLiteral("version_code"),
-                       QString::number(quint32(upgrade->versionCode())));
-    items.addQueryItem(QStringLiteral("appVer"), upgrade->versionName());
-    items.addQueryItem(QStringLiteral("channel"), QStringLiteral("windows"));
-    items.addQueryItem(QStringLiteral("deviceId"), deviceId());
-    items.addQueryItem(QStringLiteral("device_model"), QStringLiteral("PC"));
-    items.addQueryItem(QStringLiteral("device_brand"), QStringLiteral("windows"));
+    request_text::addItem(items, QStringLiteral("platform"), QStringLiteral("PC"));
+    request_text::addItem(items, QStringLiteral("os_version"), QSysInfo::prettyProductName());
+    request_text::addItem(items, QStringLiteral("version_code"),
+                          QString::number(quint32(upgrade->versionCode())));
+    request_text::addItem(items, QStringLiteral("appVer"), upgrade->versionName());
+    request_text::addItem(items, QStringLiteral("channel"), QStringLiteral("windows"));
+    request_text::addItem(items, QStringLiteral("deviceId"), deviceId());
+    request_text::addItem(items, QStringLiteral("device_model"), QStringLiteral("PC"));
+    request_text::addItem(items, QStringLiteral("device_brand"), QStringLiteral("windows"));
     const setting::User& user = Setting::instance()->user;
     if (user.id > 0) {
-        items.addQueryItem(QStringLiteral("cur_user_id"), QString::number(user.id));
-        items.addQueryItem(QStringLiteral("token"), user.token);
+        request_text::addItem(items, QStringLiteral("cur_user_id"), QString::number(user.id));
+        request_text::addItem(items, QStringLiteral("token"), user.token);
     }
 }
 
@@ -48,8 +48,7 @@ QNetworkReply* ZovNetBase::get(QUrl url, QUrlQuery& items, ZovNetCallBack cb) {
     // form decoder turns into a space.
     url.setQuery(QString::fromLatin1(request_text::formEncode(items)), QUrl::StrictMode);
     QNetworkReply* reply = manager->get(QNetworkRequest(url));
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, cb] { onGetFinished(reply, cb); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, cb] { onGetFinished(reply, cb); });
     return reply;
 }
 

@@ -98,6 +98,16 @@ inline QList<WireRequest> takeRequests(QByteArray& buffer) {
     return out;
 }
 
+// Closes a server's connections before its members go: their signals must
+// not reach handlers of a half-destroyed server.
+inline void closeConnections(QTcpServer* server) {
+    const auto all = server->findChildren<QTcpSocket*>();
+    for (QTcpSocket* s : all) {
+        s->disconnect();
+    }
+    qDeleteAll(server->findChildren<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
 // A loopback HTTP server scripted per path, for the replies the real service
 // never sends: an HTML page with 200, an error status, a reset connection, a
 // body shorter than announced, a reply that never comes. Records every
@@ -121,6 +131,7 @@ public:
         });
         listen(QHostAddress::LocalHost, 0);
     }
+    ~ScriptedHttpServer() override { closeConnections(this); }
 
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
     void answer(const QString& path, int status, const QByteArray& body,
@@ -154,24 +165,25 @@ private:
             requests_.append(r);
             const Script sc = scripts_.value(r.path(), Script{Kind::Answer, 404, "text/plain", {}});
             switch (sc.kind) {
-            case Kind::Reset:
-                s->abort();
-                return;
-            case Kind::Never:
-                return;
-            case Kind::Short:
-                s->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                         "Content-Length: " +
-                         QByteArray::number(sc.body.size() * 2) + "\r\n\r\n" + sc.body);
-                s->flush();
-                s->disconnectFromHost();
-                return;
-            case Kind::Answer:
-                s->write("HTTP/1.1 " + QByteArray::number(sc.status) + " X\r\nContent-Type: " +
-                         sc.type + "\r\nContent-Length: " + QByteArray::number(sc.body.size()) +
-                         "\r\nConnection: close\r\n\r\n" + sc.body);
-                s->disconnectFromHost();
-                return;
+                case Kind::Reset:
+                    s->abort();
+                    return;
+                case Kind::Never:
+                    return;
+                case Kind::Short:
+                    s->write(
+                        "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                        "Content-Length: " +
+                        QByteArray::number(sc.body.size() * 2) + "\r\n\r\n" + sc.body);
+                    s->flush();
+                    s->disconnectFromHost();
+                    return;
+                case Kind::Answer:
+                    s->write("HTTP/1.1 " + QByteArray::number(sc.status) + " X\r\nContent-Type: " +
+                             sc.type + "\r\nContent-Length: " + QByteArray::number(sc.body.size()) +
+                             "\r\nConnection: close\r\n\r\n" + sc.body);
+                    s->disconnectFromHost();
+                    return;
             }
         }
     }
@@ -213,6 +225,7 @@ public:
         });
         listen(QHostAddress::LocalHost, 0);
     }
+    ~RecordingProxy() override { closeConnections(this); }
 
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
     const QList<WireRequest>& requests() const { return requests_; }

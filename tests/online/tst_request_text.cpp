@@ -15,6 +15,7 @@ private slots:
         QTest::newRow("plus") << QStringLiteral("+86 138+0000");
         QTest::newRow("delimiters") << QStringLiteral("a&b=c;d#e?f");
         QTest::newRow("percent") << QStringLiteral("100% %2B %zz");
+        QTest::newRow("valid escapes") << QStringLiteral("e%2B x%20y%E7%94%BB");
         QTest::newRow("chinese") << QStringLiteral("画一只猫 🐱");
         QTest::newRow("empty") << QString();
         QTest::newRow("spaces and lines") << QStringLiteral(" a  b\r\nc\t");
@@ -22,8 +23,8 @@ private slots:
     void formValuesSurviveAFormDecoder() {
         QFETCH(QString, value);
         QUrlQuery items;
-        items.addQueryItem(QStringLiteral("k"), value);
-        items.addQueryItem(QStringLiteral("k[]"), value);
+        addItem(items, QStringLiteral("k"), value);
+        addItem(items, QStringLiteral("k[]"), value);
         const QByteArray text = formEncode(items);
         QVERIFY2(!text.contains('+') && !text.contains(' '), text.constData());
         const auto decoded = WireRequest::decodeForm(text);
@@ -52,21 +53,42 @@ private slots:
                                        << "http://studio.example:8888"
                                        << "http://studio.example:8888/index.php"
                                        << "http://studio.example:8888";
-        QTest::newRow("no port") << "http://studio.example" << "http://studio.example"
+        QTest::newRow("no port") << "http://studio.example"
+                                 << "http://studio.example"
                                  << "http://studio.example/index.php"
                                  << "http://studio.example:8888";
-        QTest::newRow("https, slash, blanks") << "  https://s.example:9443/ " << "https://s.example:9443"
+        QTest::newRow("https, slash, blanks") << "  https://s.example:9443/ "
+                                              << "https://s.example:9443"
                                               << "https://s.example:9443/index.php"
                                               << "https://s.example:9443";
-        QTest::newRow("with a path") << "http://10.0.0.2:8080/zov" << "http://10.0.0.2:8080/zov"
+        QTest::newRow("with a path") << "http://10.0.0.2:8080/zov"
+                                     << "http://10.0.0.2:8080/zov"
                                      << "http://10.0.0.2:8080/zov/index.php"
                                      << "http://10.0.0.2:8080";
-        QTest::newRow("empty") << "" << "" << "" << "";
-        QTest::newRow("file scheme") << "file:///etc" << "" << "" << "";
-        QTest::newRow("ftp") << "ftp://host" << "" << "" << "";
-        QTest::newRow("no scheme") << "studio.example:8888" << "" << "" << "";
-        QTest::newRow("credentials") << "http://u:p@host" << "" << "" << "";
-        QTest::newRow("query") << "http://host/?x=1" << "" << "" << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << ""
+                               << "";
+        QTest::newRow("file scheme") << "file:///etc"
+                                     << ""
+                                     << ""
+                                     << "";
+        QTest::newRow("ftp") << "ftp://host"
+                             << ""
+                             << ""
+                             << "";
+        QTest::newRow("no scheme") << "studio.example:8888"
+                                   << ""
+                                   << ""
+                                   << "";
+        QTest::newRow("credentials") << "http://u:p@host"
+                                     << ""
+                                     << ""
+                                     << "";
+        QTest::newRow("query") << "http://host/?x=1"
+                               << ""
+                               << ""
+                               << "";
     }
     void serviceAddresses() {
         QFETCH(QString, given);

@@ -11,12 +11,15 @@
 #include "online/zov_api.h"
 #include "support/service_process.h"
 
+using ApiCall = std::function<void(ZovApi*, ZovNetCallBack)>;
+Q_DECLARE_METATYPE(ApiCall)
+
 // The request catalogue against the real service: a recording proxy between
 // the two shows each request's items as they travel, and the service answers.
 class TestZovApi : public QObject {
     Q_OBJECT
 private:
-    using Call = std::function<void(ZovApi*, ZovNetCallBack)>;
+    using Call = ApiCall;
 
     QTemporaryDir home_;
     ServiceProcess* service_ = nullptr;
@@ -39,19 +42,24 @@ private:
     WireRequest roundTrip(const Call& call, Answers* answers) {
         proxy_->clear();
         const int before = answers->list.size();
+        QSignalSpy invalid(&user(), &setting::User::tokenInvalid);
         call(api(), answers->callBack(true));
-        if (!answers->waitFor(before + 1)) {
-            qWarning() << "no answer";
+        // Signed out, the service may refuse with status 50, which the caller
+        // never hears.
+        QElapsedTimer clock;
+        clock.start();
+        while (answers->list.size() == before && invalid.isEmpty() && clock.elapsed() < 10000) {
+            QTest::qWait(5);
         }
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!proxy_->requests().isEmpty(), 5000); }();
         return proxy_->requests().value(0);
     }
 
     static QStringList commonKeys(bool signedIn) {
-        QStringList keys{"platform", "os_version",   "version_code", "appVer",      "channel",
-                         "deviceId", "device_model", "device_brand"};
+        QStringList keys{"platform", "os_version", "version_code", "appVer",
+                         "channel",  "deviceId",   "device_model", "device_brand"};
         if (signedIn) {
-            keys << "cur_user_id" << "token";
+            keys << "cur_user_id"
+                 << "token";
         }
         return keys;
     }
@@ -67,11 +75,11 @@ private slots:
         proxy_ = new RecordingProxy(quint16(base.port()));
         QVERIFY(proxy_->isListening());
         ZovApi::setServiceBase(proxy_->base());
-        const QJsonObject signedIn = service_->registerAndSignIn(phone_, password_);
-        const QJsonObject u = signedIn.value("user").toObject();
-        userId_ = u.value("id").toInt();
-        token_ = u.value("tokeninfo").toObject().value("token").toString();
-        QVERIFY2(userId_ > 0 && !token_.isEmpty(), QJsonDocument(signedIn).toJson().constData());
+        const QJsonObject u = service_->registerAndSignIn(phone_, password_, &error);
+        QVERIFY2(!u.isEmpty(), qPrintable(error));
+        userId_ = int(ServiceProcess::idOf(u));
+        token_ = ServiceProcess::tokenOf(u);
+        QVERIFY(userId_ > 0 && !token_.isEmpty());
         Upgrade::instance()->setVersion(QStringLiteral("2.3.4"), 20304);
     }
     void cleanupTestCase() {
@@ -112,8 +120,8 @@ private slots:
             },
             &answers);
         QCOMPARE(r.method, isPost ? QByteArray("POST") : QByteArray("GET"));
-        const QStringList own = isPost ? QStringList{"userId", "visitorId", "needLoginType"}
-                                       : QStringList{"userId"};
+        const QStringList own =
+            isPost ? QStringList{"userId", "visitorId", "needLoginType"} : QStringList{"userId"};
         QCOMPARE(r.keys(), own + commonKeys(signedIn));
         QCOMPARE(r.values("platform"), QStringList{"PC"});
         QCOMPARE(r.values("os_version"), QStringList{QSysInfo::prettyProductName()});
@@ -140,8 +148,7 @@ private slots:
             [](ZovApi* api, ZovNetCallBack cb) {
                 QUrlQuery items;
                 items.addQueryItem(QStringLiteral("userId"), QStringLiteral("1"));
-                api->get(QUrl(api->apiBase() + "/api/dictionary/all?evil=1&userId=99"), items,
-                         cb);
+                api->get(QUrl(api->apiBase() + "/api/dictionary/all?evil=1&userId=99"), items, cb);
             },
             &answers);
         QCOMPARE(r.path(), QStringLiteral("/index.php/api/dictionary/all"));
@@ -188,7 +195,7 @@ private slots:
         QTest::addColumn<QStringList>("items");  // "key=value", in order
         const QString id = QString::number(userId_);
         const QString a = QStringLiteral("/index.php/api");
-        auto row = [](const char* name) { return QTest::newRow(name); };
+        auto row = [](const char* name) -> QTestData& { return QTest::newRow(name); };
         row("getDictionary") << Call([](ZovApi* z, ZovNetCallBack cb) { z->getDictionary(cb); })
                              << "GET" << a + "/dictionary/all" << QStringList{"userId=" + id};
         row("loadDictionary") << Call([](ZovApi* z, ZovNetCallBack cb) { z->loadDictionary(cb); })
@@ -215,9 +222,10 @@ private slots:
                               << QStringList{"userId=" + id};
         row("getFactions") << Call([](ZovApi* z, ZovNetCallBack cb) { z->getFactions(cb); })
                            << "POST" << a + "/publish/getFactions" << QStringList{};
-        row("getRecommendTypes")
-            << Call([](ZovApi* z, ZovNetCallBack cb) { z->getRecommendTypes(cb); }) << "POST"
-            << a + "/work/getRecommendTypes" << QStringList{};
+        row("getRecommendTypes") << Call([](ZovApi* z, ZovNetCallBack cb) {
+            z->getRecommendTypes(cb);
+        }) << "POST" << a + "/work/getRecommendTypes"
+                                 << QStringList{};
         row("getIdeaList") << Call([](ZovApi* z, ZovNetCallBack cb) {
             z->getIdeaList(2, "猫", cb);
         }) << "POST" << a + "/idea/getList"
@@ -238,19 +246,23 @@ private slots:
         row("getDraftLog") << Call([](ZovApi* z, ZovNetCallBack cb) { z->getDraftLog(12, cb); })
                            << "GET" << a + "/draft/getLog"
                            << QStringList{"userId=" + id, "draftId=12"};
-        row("delDrafts repeats its key") << Call([](ZovApi* z, ZovNetCallBack cb) {
-            z->delDrafts({30, 10, 20}, cb);
-        }) << "POST" << a + "/draft/delDraft"
-                                         << QStringList{"userId=" + id, "draftId[]=30",
-                                                        "draftId[]=10", "draftId[]=20"};
+        row("delDrafts repeats its key")
+            << Call([](ZovApi* z, ZovNetCallBack cb) {
+                   z->delDrafts({30, 10, 20}, cb);
+               })
+            << "POST" << a + "/draft/delDraft"
+            << QStringList{"userId=" + id, "draftId[]=30", "draftId[]=10", "draftId[]=20"};
         row("delDrafts of none") << Call([](ZovApi* z, ZovNetCallBack cb) { z->delDrafts({}, cb); })
                                  << "POST" << a + "/draft/delDraft" << QStringList{"userId=" + id};
         row("syncDraft") << Call([](ZovApi* z, ZovNetCallBack cb) {
             z->syncDraft("u1", "n", "draft/f.zip", "draft/c.jpg", 640, 480, cb);
         }) << "POST" << a + "/draft/syncDraft"
-                         << QStringList{"userId=" + id,      "uuid=u1",
-                                        "name=n",            "fileUrl=draft/f.zip",
-                                        "coverUrl=draft/c.jpg", "coverWidth=640",
+                         << QStringList{"userId=" + id,
+                                        "uuid=u1",
+                                        "name=n",
+                                        "fileUrl=draft/f.zip",
+                                        "coverUrl=draft/c.jpg",
+                                        "coverWidth=640",
                                         "coverHeight=480"};
         row("getStsAccess") << Call([](ZovApi* z, ZovNetCallBack cb) { z->getStsAccess(cb); })
                             << "GET" << a + "/sts/getAccessId"
@@ -268,133 +280,121 @@ private slots:
             z->publishImage("t", "work/c.jpg", "work/d.zip", "", 1, 1, 5, "2026-01-02 03:04:05",
                             {7}, {3, 4}, -1, record, cb);
         }) << "POST" << a + "/publish/publishImage"
-                            << QStringList{"userId=" + id,
-                                           "title=t",
-                                           "imgPath=work/c.jpg",
-                                           "width=800",
-                                           "height=600",
-                                           "filePath=work/d.zip",
-                                           "totalLineCount=42",
-                                           "videoPath=",
-                                           "animFrameCount=0",
-                                           "paintVer=28",
-                                           "status=1",
-                                           "hasPic=0",
-                                           "activeId=-1",
-                                           "recommendStyle=1",
-                                           "recommendType=5",
-                                           "coverWidth=400",
-                                           "coverHeight=300",
-                                           "scheduleTime=2026-01-02 03:04:05",
-                                           "albumIds[]=7",
-                                           "factionId[]=3",
-                                           "factionId[]=4",
-                                           "targetType=2",
-                                           "ideaId=-1",
-                                           "device=windows 800x600"};
+                            << QStringList{"userId=" + id,       "title=t",
+                                           "imgPath=work/c.jpg", "width=800",
+                                           "height=600",         "filePath=work/d.zip",
+                                           "totalLineCount=42",  "videoPath=",
+                                           "animFrameCount=0",   "paintVer=28",
+                                           "status=1",           "hasPic=0",
+                                           "activeId=-1",        "recommendStyle=1",
+                                           "recommendType=5",    "coverWidth=400",
+                                           "coverHeight=300",    "scheduleTime=2026-01-02 03:04:05",
+                                           "albumIds[]=7",       "factionId[]=3",
+                                           "factionId[]=4",      "targetType=2",
+                                           "ideaId=-1",          "device=windows 800x600"};
         row("publishImage at once") << Call([record](ZovApi* z, ZovNetCallBack cb) {
             z->publishImage("t", "i", "f", "v", 3, -1, -1, "", {}, {}, 9, record, cb);
         }) << "POST" << a + "/publish/publishImage"
-                                    << QStringList{"userId=" + id,
-                                                   "title=t",
-                                                   "imgPath=i",
-                                                   "width=800",
-                                                   "height=600",
-                                                   "filePath=f",
-                                                   "totalLineCount=42",
-                                                   "videoPath=v",
-                                                   "animFrameCount=0",
-                                                   "paintVer=28",
-                                                   "status=3",
-                                                   "hasPic=0",
-                                                   "activeId=-1",
-                                                   "recommendStyle=-1",
-                                                   "recommendType=-1",
-                                                   "coverWidth=400",
-                                                   "coverHeight=300",
-                                                   "targetType=2",
-                                                   "ideaId=9",
-                                                   "device=windows 800x600"};
-        row("feedback sends the first picture") << Call([](ZovApi* z, ZovNetCallBack cb) {
-            z->feedback(2, "d", {"pc/a.png", "pc/b.png"}, "138", cb);
-        }) << "POST" << a + "/faq/feedback"
-                                                << QStringList{"userId=" + id, "type=2",
-                                                               "img=pc/a.png", "desc=d",
-                                                               "phone=138"};
-        row("feedback without pictures") << Call([](ZovApi* z, ZovNetCallBack cb) {
-            z->feedback(1, "d", {}, "", cb);
-        }) << "POST" << a + "/faq/feedback"
-                                         << QStringList{"userId=" + id, "type=1", "img=",
-                                                        "desc=d", "phone="};
+                                    << QStringList{"userId=" + id,      "title=t",
+                                                   "imgPath=i",         "width=800",
+                                                   "height=600",        "filePath=f",
+                                                   "totalLineCount=42", "videoPath=v",
+                                                   "animFrameCount=0",  "paintVer=28",
+                                                   "status=3",          "hasPic=0",
+                                                   "activeId=-1",       "recommendStyle=-1",
+                                                   "recommendType=-1",  "coverWidth=400",
+                                                   "coverHeight=300",   "targetType=2",
+                                                   "ideaId=9",          "device=windows 800x600"};
+        row("feedback sends the first picture")
+            << Call([](ZovApi* z, ZovNetCallBack cb) {
+                   z->feedback(2, "d", {"pc/a.png", "pc/b.png"}, "138", cb);
+               })
+            << "POST" << a + "/faq/feedback"
+            << QStringList{"userId=" + id, "type=2", "img=pc/a.png", "desc=d", "phone=138"};
+        row("feedback without pictures")
+            << Call([](ZovApi* z, ZovNetCallBack cb) { z->feedback(1, "d", {}, "", cb); }) << "POST"
+            << a + "/faq/feedback"
+            << QStringList{"userId=" + id, "type=1", "img=", "desc=d", "phone="};
         row("report") << Call([](ZovApi* z, ZovNetCallBack cb) {
             z->report(1, 99, 2, "r", {"u1", "u2"}, cb);
         }) << "POST" << a + "/report/report"
                       << QStringList{"userId=" + id, "targetType=1", "targetValue=99",
-                                     "reasonType=2", "reason=r", "urls[]=u1", "urls[]=u2"};
-        row("report without links") << Call([](ZovApi* z, ZovNetCallBack cb) {
-            z->report(1, 99, 2, "r", {}, cb);
-        }) << "POST" << a + "/report/report"
-                                    << QStringList{"userId=" + id, "targetType=1",
-                                                   "targetValue=99", "reasonType=2", "reason=r"};
+                                     "reasonType=2", "reason=r",     "urls[]=u1",
+                                     "urls[]=u2"};
+        row("report without links")
+            << Call([](ZovApi* z, ZovNetCallBack cb) { z->report(1, 99, 2, "r", {}, cb); })
+            << "POST" << a + "/report/report"
+            << QStringList{"userId=" + id, "targetType=1", "targetValue=99", "reasonType=2",
+                           "reason=r"};
         // The room server: no "/index.php", the items in the table's order
         // whatever the order of the arguments.
         row("searchRooms") << Call([](ZovApi* z, ZovNetCallBack cb) {
             z->searchRooms("画", 2, 1, 20, cb);
-        }) << "GET" << "/room/search"
+        }) << "GET"
+                           << "/room/search"
                            << QStringList{"keyword=画", "pageNo=1", "pageSize=20", "type=2"};
         row("getJoinedRooms") << Call([](ZovApi* z, ZovNetCallBack cb) {
             z->getJoinedRooms(1, 20, 0, cb);
-        }) << "GET" << "/room/joinedRoom/list"
+        }) << "GET"
+                              << "/room/joinedRoom/list"
                               << QStringList{"userId=" + id, "pageNo=1", "pageSize=20", "status=0"};
         row("joinRoom") << Call([](ZovApi* z, ZovNetCallBack cb) { z->joinRoom(77, "", 3, cb); })
-                        << "POST" << "/room/77/join"
-                        << QStringList{"userId=" + id, "pwd=", "paintVersion=3"};
+                        << "POST"
+                        << "/room/77/join" << QStringList{"userId=" + id, "pwd=", "paintVersion=3"};
         row("createRoom open") << Call([](ZovApi* z, ZovNetCallBack cb) {
             z->createRoom("r1", 4, "", 3, "d", cb);
-        }) << "POST" << "/room/create"
+        }) << "POST"
+                               << "/room/create"
                                << QStringList{"name=r1",        "userId=" + id, "userLimit=4",
                                               "pwd=",           "type=1",       "allowWatch=1",
                                               "paintVersion=3", "groupId=",     "desc=d"};
-        row("createRoom with password") << Call([](ZovApi* z, ZovNetCallBack cb) {
-            z->createRoom("r2", 4, "1234", 3, "", cb);
-        }) << "POST" << "/room/create"
-                                        << QStringList{"name=r2",        "userId=" + id,
-                                                       "userLimit=4",    "pwd=1234",
-                                                       "type=2",         "allowWatch=1",
-                                                       "paintVersion=3", "groupId=",
-                                                       "desc="};
-        row("extendRoomDate") << Call([](ZovApi* z, ZovNetCallBack cb) { z->extendRoomDate(77, cb); })
-                              << "POST" << "/room/77/extendDate" << QStringList{"userId=" + id};
+        row("createRoom with password")
+            << Call([](ZovApi* z, ZovNetCallBack cb) { z->createRoom("r2", 4, "1234", 3, "", cb); })
+            << "POST"
+            << "/room/create"
+            << QStringList{"name=r2",      "userId=" + id,   "userLimit=4", "pwd=1234", "type=2",
+                           "allowWatch=1", "paintVersion=3", "groupId=",    "desc="};
+        row("extendRoomDate") << Call([](ZovApi* z, ZovNetCallBack cb) {
+            z->extendRoomDate(77, cb);
+        }) << "POST"
+                              << "/room/77/extendDate" << QStringList{"userId=" + id};
         row("getRoomMsgList") << Call([](ZovApi* z, ZovNetCallBack cb) {
             z->getRoomMsgList(77, 5, 100, cb);
-        }) << "GET" << "/room/77/msg/list"
+        }) << "GET"
+                              << "/room/77/msg/list"
                               << QStringList{"userId=" + id, "startSeq=5", "pageSize=100"};
         row("quitRoom") << Call([](ZovApi* z, ZovNetCallBack cb) { z->quitRoom(77, cb); }) << "POST"
                         << "/room/77/quit" << QStringList{"userId=" + id};
         row("destroyRoom") << Call([](ZovApi* z, ZovNetCallBack cb) { z->destroyRoom(77, cb); })
-                           << "POST" << "/room/77/destroy" << QStringList{"userId=" + id};
+                           << "POST"
+                           << "/room/77/destroy" << QStringList{"userId=" + id};
         row("kickRoomUser") << Call([](ZovApi* z, ZovNetCallBack cb) {
             z->kickRoomUser(77, 8, cb);
-        }) << "POST" << "/room/77/kick"
-                            << QStringList{"userId=" + id, "kickedUserId=8"};
+        }) << "POST"
+                            << "/room/77/kick" << QStringList{"userId=" + id, "kickedUserId=8"};
         row("changeRoomOwner") << Call([](ZovApi* z, ZovNetCallBack cb) {
             z->changeRoomOwner(77, 9, cb);
-        }) << "POST" << "/room/77/changeOwner"
+        }) << "POST"
+                               << "/room/77/changeOwner"
                                << QStringList{"userId=" + id, "changeTo=9"};
         row("applyControl") << Call([](ZovApi* z, ZovNetCallBack cb) {
             z->applyControl(77, 3, cb);
-        }) << "POST" << "/room/77/control/apply/3" << QStringList{"userId=" + id};
+        }) << "POST"
+                            << "/room/77/control/apply/3" << QStringList{"userId=" + id};
         row("dealControl agree") << Call([](ZovApi* z, ZovNetCallBack cb) {
             z->dealControl(77, 15, true, cb);
-        }) << "POST" << "/room/77/control/deal/15"
+        }) << "POST"
+                                 << "/room/77/control/deal/15"
                                  << QStringList{"userId=" + id, "action=1"};
         row("dealControl refuse") << Call([](ZovApi* z, ZovNetCallBack cb) {
             z->dealControl(77, 15, false, cb);
-        }) << "POST" << "/room/77/control/deal/15"
+        }) << "POST"
+                                  << "/room/77/control/deal/15"
                                   << QStringList{"userId=" + id, "action=2"};
         row("releaseControl") << Call([](ZovApi* z, ZovNetCallBack cb) {
             z->releaseControl(77, 3, cb);
-        }) << "POST" << "/room/77/control/release/3" << QStringList{"userId=" + id};
+        }) << "POST"
+                              << "/room/77/control/release/3" << QStringList{"userId=" + id};
     }
     void catalogue() {
         QFETCH(Call, call);
@@ -428,8 +428,8 @@ private slots:
     void signedOutOwnId() {
         user().logout();
         Answers answers;
-        WireRequest r = roundTrip([](ZovApi* z, ZovNetCallBack cb) { z->getUserBalance(cb); },
-                                  &answers);
+        WireRequest r =
+            roundTrip([](ZovApi* z, ZovNetCallBack cb) { z->getUserBalance(cb); }, &answers);
         QCOMPARE(r.keys(), commonKeys(false));
         r = roundTrip([](ZovApi* z, ZovNetCallBack cb) { z->getDrafts(cb); }, &answers);
         QCOMPARE(r.values("userId"), QStringList{"0"});

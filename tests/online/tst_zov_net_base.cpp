@@ -40,14 +40,12 @@ private slots:
     void repliesThatAreNotObjects_data() {
         QTest::addColumn<QByteArray>("type");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("HTML page with 200") << QByteArray("text/html")
-                                            << QByteArray("<html><body>维护中</body></html>");
+        QTest::newRow("HTML page with 200")
+            << QByteArray("text/html") << QByteArray("<html><body>维护中</body></html>");
         QTest::newRow("empty object") << QByteArray("application/json") << QByteArray("{}");
-        QTest::newRow("array") << QByteArray("application/json")
-                               << QByteArray("[{\"status\":1}]");
+        QTest::newRow("array") << QByteArray("application/json") << QByteArray("[{\"status\":1}]");
         QTest::newRow("empty body") << QByteArray("application/json") << QByteArray();
-        QTest::newRow("cut JSON") << QByteArray("application/json")
-                                  << QByteArray("{\"status\":1,");
+        QTest::newRow("cut JSON") << QByteArray("application/json") << QByteArray("{\"status\":1,");
     }
     void repliesThatAreNotObjects() {
         QFETCH(QByteArray, type);
@@ -182,7 +180,8 @@ private slots:
     // the user's private cache folder; a second ask answers at once.
     void pictureCache() {
         const QByteArray png = QByteArray::fromBase64(
-            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU"
+            "5ErkJggg==");
         server_->answer(QStringLiteral("/pic/Cat.png"), 200, png, "image/png");
         const QString url = server_->base() + QStringLiteral("/pic/Cat.png");
         QFile::remove(ZovApi::imageCachePath(url));
@@ -222,8 +221,8 @@ private slots:
         QTest::newRow("error status") << QStringLiteral("/pic/broken.png") << 500;
         QTest::newRow("reset") << QStringLiteral("/pic/reset.png")
                                << int(ScriptedHttpServer::Kind::Reset);
-        QTest::newRow("short body") << QStringLiteral("/pic/short.png")
-                                    << int(ScriptedHttpServer::Kind::Short);
+        QTest::newRow("short body")
+            << QStringLiteral("/pic/short.png") << int(ScriptedHttpServer::Kind::Short);
         QTest::newRow("file scheme") << QStringLiteral("file:///etc/hostname") << 0;
         QTest::newRow("data scheme") << QStringLiteral("data:image/png;base64,iVBORw0K") << 0;
     }
