@@ -147,7 +147,8 @@ private Q_SLOTS:
         QFETCH(bool, online);
         QFETCH(QByteArray, body);
         if (online) {
-            service_.answer(QStringLiteral("/index.php/api/dictionary/all"), body, "application/json");
+            service_.answer(QStringLiteral("/index.php/api/dictionary/all"), body,
+                            "application/json");
             ZovApi::setServiceBase(service_.base());
         }
         auto s = strip();
@@ -169,9 +170,10 @@ private Q_SLOTS:
         QCOMPARE(one->banners()[0]->geometry(), QRect(0, 0, 680, 255));
         QVERIFY(one->indicators().isEmpty());
         QCOMPARE(one->timerId(), 0);
-        QVERIFY(std::any_of(service_.targets().begin(), service_.targets().end(), [](const QString& t) {
-            return t.startsWith(QStringLiteral("/index.php/api/dictionary/all?userId=42&"));
-        }));
+        QVERIFY(
+            std::any_of(service_.targets().begin(), service_.targets().end(), [](const QString& t) {
+                return t.startsWith(QStringLiteral("/index.php/api/dictionary/all?userId=42&"));
+            }));
         // The picture is fetched without its query.
         QVERIFY(waitFor([&] { return one->banners()[0]->hasPicture(); }));
         QVERIFY(service_.targets().contains(QStringLiteral("/pic/a.png")));
