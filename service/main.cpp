@@ -143,6 +143,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zov-service: %s\n", error.c_str());
         return 1;
     }
+    const bool loopback =
+        options.host == "localhost" || options.host == "::1" || options.host.rfind("127.", 0) == 0;
+    if (!loopback && options.certFile.empty())
+        service.log().line(
+            "warning: serving plain http beyond this machine; sign-in tokens and "
+            "passwords travel unencrypted (give --cert and --key for https)");
     service.log().line("data folder " + QFile::encodeName(dataDir).toStdString() +
                        (haveSeed ? ", seed loaded" : ", no seed.json"));
     std::printf("zov-service listening on %s\n", service.baseUrl().c_str());

@@ -27,8 +27,8 @@ bool hostIsPlain(std::string_view host) {
         return false;
     for (const char c : host) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':' || c == '[' ||
-                        c == ']';
+                        (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' || c == ':' ||
+                        c == '[' || c == ']';
         if (!ok)
             return false;
     }
@@ -79,7 +79,6 @@ DecodeResult decodeRequest(std::string_view method, std::string_view target,
     const std::string_view rawPath = target.substr(0, q);
     const std::string_view query =
         q == std::string_view::npos ? std::string_view() : target.substr(q + 1);
-    // Fragments never reach a server; treat one as part of nothing.
     if (!percentDecode(rawPath, false, out.path))
         return refuse(400, "malformed path escape");
     if (!isValidUtf8(out.path) || !pathIsClean(out.path))

@@ -1,4 +1,5 @@
 // Sign-up, sign-in, codes, the person and wallet records.
+#include "service/decode/request_values.h"
 #include "service/handlers/caller.h"
 #include "service/handlers/code_sender.h"
 #include "service/handlers/crypto.h"
@@ -14,25 +15,6 @@ namespace zov::service {
 namespace {
 
 using Method = ServiceRequest::Method;
-
-bool validPhone(const std::string& phone) {
-    if (phone.size() < 5 || phone.size() > 20)
-        return false;
-    for (const char c : phone)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
-// The client sends md5Hex of the typed password: 32 lower-case hex digits.
-bool validPasswordDigest(const std::string& p) {
-    if (p.size() != 32)
-        return false;
-    for (const char c : p)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    return true;
-}
 
 std::string codeHash(const std::string& phone, const std::string& code) {
     return sha256Hex(phone + ":" + code);
@@ -54,7 +36,8 @@ std::optional<Reply> checkCode(ServiceContext& ctx, const std::string& phone,
         ctx.storage.countCodeAttempt(phone);
         return wrong;
     }
-    ctx.storage.deleteCode(phone);
+    if (!ctx.storage.deleteCode(phone))
+        return wrong;  // a concurrent request used it first
     return std::nullopt;
 }
 
@@ -95,15 +78,16 @@ Reply sendCode(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&) {
     Caller caller;
     if (auto refused = checkCaller(ctx, r, Need::Anyone, caller))
         return *refused;
-    const std::string phone = r.text("phone");
-    if (!validPhone(phone))
-        return refusal(status::BadValue, QStringLiteral("请输入正确的手机号码"));
+    const auto value = decodePhone(r);
+    if (!value)
+        return refusal(status::BadValue, qs(value.error));
+    const std::string& phone = value->phone;
     const std::string code = randomDigits(6);
     CodeRecord c;
     c.codeHash = codeHash(phone, code);
     c.expires = ctx.now() + ctx.settings.codeLifetimeSeconds;
     ctx.storage.putCode(phone, c);
-    if (!ctx.codes.send(r.text("zone"), phone, code))
+    if (!ctx.codes.send(value->zone, phone, code))
         return refusal(status::ServerError, QStringLiteral("验证码发送失败，请稍后再试"));
     return jsonReply(status::AppOk);
 }
@@ -112,22 +96,20 @@ Reply registerWithPassword(ServiceContext& ctx, const ServiceRequest& r, const P
     Caller caller;
     if (auto refused = checkCaller(ctx, r, Need::Anyone, caller))
         return *refused;
-    const std::string phone = r.text("phone");
-    const std::string password = r.text("password");
-    if (!validPhone(phone))
-        return refusal(status::BadValue, QStringLiteral("请输入正确的手机号码"));
-    if (!validPasswordDigest(password))
-        return refusal(status::BadValue, QStringLiteral("密码格式错误"));
-    if (auto refused = checkCode(ctx, phone, r.text("code")))
+    const auto value = decodeCodeAndPassword(r);
+    if (!value)
+        return refusal(status::BadValue, qs(value.error));
+    const std::string& phone = value->phone;
+    if (auto refused = checkCode(ctx, phone, value->code))
         return *refused;
     if (ctx.storage.userByPhone(phone))
         return refusal(status::AppPhoneRegistered,
                        QStringLiteral("当前手机号已经注册，请直接登录！"));
     UserRecord u;
-    u.zone = r.text("zone").substr(0, 8);
+    u.zone = value->zone;
     u.phone = phone;
     u.nick = "用户" + phone.substr(phone.size() - 4);
-    u.passwordHash = hashPassword(password);
+    u.passwordHash = hashPassword(value->passwordDigest);
     u.createTime = ctx.now();
     if (!ctx.storage.createUser(u))
         return refusal(status::AppPhoneRegistered,
@@ -140,18 +122,15 @@ Reply resetPassword(ServiceContext& ctx, const ServiceRequest& r, const PathArgs
     Caller caller;
     if (auto refused = checkCaller(ctx, r, Need::Anyone, caller))
         return *refused;
-    const std::string phone = r.text("phone");
-    const std::string password = r.text("password");
-    if (!validPhone(phone))
-        return refusal(status::BadValue, QStringLiteral("请输入正确的手机号码"));
-    if (!validPasswordDigest(password))
-        return refusal(status::BadValue, QStringLiteral("密码格式错误"));
-    if (auto refused = checkCode(ctx, phone, r.text("code")))
+    const auto value = decodeCodeAndPassword(r);
+    if (!value)
+        return refusal(status::BadValue, qs(value.error));
+    if (auto refused = checkCode(ctx, value->phone, value->code))
         return *refused;
-    const auto u = ctx.storage.userByPhone(phone);
+    const auto u = ctx.storage.userByPhone(value->phone);
     if (!u)
         return refusal(status::NotFound, QStringLiteral("该手机号尚未注册"));
-    ctx.storage.setPasswordHash(u->id, hashPassword(password));
+    ctx.storage.setPasswordHash(u->id, hashPassword(value->passwordDigest));
     ctx.log.line("password reset for user " + std::to_string(u->id));
     return jsonReply(status::AppOk);
 }
@@ -160,12 +139,12 @@ Reply loginWithCode(ServiceContext& ctx, const ServiceRequest& r, const PathArgs
     Caller caller;
     if (auto refused = checkCaller(ctx, r, Need::Anyone, caller))
         return *refused;
-    const std::string phone = r.text("phone");
-    if (!validPhone(phone))
-        return refusal(status::BadValue, QStringLiteral("请输入正确的手机号码"));
-    if (auto refused = checkCode(ctx, phone, r.text("code")))
+    const auto value = decodePhone(r);
+    if (!value)
+        return refusal(status::BadValue, qs(value.error));
+    if (auto refused = checkCode(ctx, value->phone, r.text("code")))
         return *refused;
-    const auto u = ctx.storage.userByPhone(phone);
+    const auto u = ctx.storage.userByPhone(value->phone);
     if (!u)
         return refusal(status::NotFound, QStringLiteral("该手机号尚未注册，请先注册"));
     return signedIn(ctx, *u, r);

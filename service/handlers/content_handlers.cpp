@@ -1,5 +1,6 @@
 // The read-only lists, the update record, object-store credentials, works and
 // the submissions nobody reads back (feedback, reports, crash logs).
+#include "service/decode/request_values.h"
 #include "service/handlers/caller.h"
 #include "service/handlers/crypto.h"
 #include "service/handlers/router.h"
@@ -91,15 +92,10 @@ Reply searchFaction(ServiceContext& ctx, const ServiceRequest& r, const PathArgs
     Caller caller;
     if (auto refused = checkCaller(ctx, r, Need::Anyone, caller))
         return *refused;
-    std::int64_t pageNo = r.integer("pageNo").value_or(1);
-    if (pageNo < 1)
-        pageNo = 1;
-    if (pageNo > 100000)
-        pageNo = 100000;
+    const Page page = decodePage(r, std::string(), kTopicPageSize, kTopicPageSize);
     int total = 0;
-    const int offset = static_cast<int>((pageNo - 1) * kTopicPageSize);
-    const auto list = ctx.storage.topics(r.text("keyword"), offset, kTopicPageSize, &total);
-    const qint64 next = offset + kTopicPageSize < total ? pageNo + 1 : 0;
+    const auto list = ctx.storage.topics(r.text("keyword"), page.offset, page.limit, &total);
+    const qint64 next = page.offset + page.limit < total ? page.pageNo + 1 : 0;
     return jsonReply(status::AppOk,
                      {{QStringLiteral("data"), entries(list, "name", "coverUrl", "memberCount")},
                       {QStringLiteral("pageIndex"), next}});
@@ -164,21 +160,18 @@ Reply publishImage(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&
     Caller caller;
     if (auto refused = checkCaller(ctx, r, Need::SignedIn, caller))
         return *refused;
+    const auto value = decodeWorkPublication(r);
+    if (!value)
+        return refusal(status::BadValue, qs(value.error));
     WorkRecord w;
     w.userId = caller.userId;
-    w.title = r.text("title");
-    w.imgPath = r.text("imgPath");
-    w.filePath = r.text("filePath");
-    w.videoPath = r.text("videoPath");
-    const auto width = r.integer("width");
-    const auto height = r.integer("height");
-    if (!width || !height || *width <= 0 || *height <= 0 || *width > 1000000 || *height > 1000000)
-        return refusal(status::BadValue, QStringLiteral("作品尺寸错误"));
-    if (w.filePath.empty())
-        return refusal(status::BadValue, QStringLiteral("缺少作品文件"));
-    w.width = static_cast<int>(*width);
-    w.height = static_cast<int>(*height);
-    w.status = static_cast<int>(r.integer("status").value_or(0));
+    w.title = value->title;
+    w.imgPath = value->imgPath;
+    w.filePath = value->filePath;
+    w.videoPath = value->videoPath;
+    w.width = value->width;
+    w.height = value->height;
+    w.status = value->status;
     w.itemsJson = itemsAsJson(r);
     w.createTime = ctx.now();
     const std::int64_t id = ctx.storage.addWork(w);

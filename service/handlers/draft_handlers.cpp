@@ -1,5 +1,6 @@
 // Cloud drafts: list, versions, sync, delete. The file and cover locations are
 // object keys the client uploaded to; the service keeps them as given.
+#include "service/decode/request_values.h"
 #include "service/handlers/caller.h"
 #include "service/handlers/router.h"
 #include "service/handlers/service_context.h"
@@ -13,8 +14,6 @@ namespace zov::service {
 namespace {
 
 using Method = ServiceRequest::Method;
-
-constexpr std::size_t kMaxTextBytes = 4096;
 
 Reply getDrafts(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&) {
     Caller caller;
@@ -40,9 +39,9 @@ Reply getDraftLog(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&)
     Caller caller;
     if (auto refused = checkCaller(ctx, r, Need::SignedIn, caller))
         return *refused;
-    const auto draftId = r.integer("draftId");
+    const auto draftId = decodeId(r, "draftId");
     if (!draftId)
-        return refusal(status::BadValue, QStringLiteral("参数错误：draftId"));
+        return refusal(status::BadValue, qs(draftId.error));
     const auto versions = ctx.storage.draftVersions(caller.userId, *draftId);
     if (!versions)
         return refusal(status::NotFound, QStringLiteral("草稿不存在"));
@@ -59,15 +58,11 @@ Reply delDrafts(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&) {
     Caller caller;
     if (auto refused = checkCaller(ctx, r, Need::SignedIn, caller))
         return *refused;
-    std::vector<std::int64_t> ids;
-    for (const auto& v : r.values("draftId[]")) {
-        const auto id = parseDecimal(v);
-        if (!id)
-            return refusal(status::BadValue, QStringLiteral("参数错误：draftId[]"));
-        ids.push_back(*id);
-    }
+    const auto ids = decodeDraftIds(r);
+    if (!ids)
+        return refusal(status::BadValue, qs(ids.error));
     // Ids of other users' drafts are passed over: nobody deletes what is not theirs.
-    const int n = ctx.storage.deleteDrafts(caller.userId, ids);
+    const int n = ctx.storage.deleteDrafts(caller.userId, *ids);
     return jsonReply(status::AppOk, {{QStringLiteral("count"), n}});
 }
 
@@ -75,25 +70,17 @@ Reply syncDraft(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&) {
     Caller caller;
     if (auto refused = checkCaller(ctx, r, Need::SignedIn, caller))
         return *refused;
+    const auto value = decodeDraftSync(r);
+    if (!value)
+        return refusal(status::BadValue, qs(value.error));
     DraftRecord d;
     d.userId = caller.userId;
-    d.uuid = r.text("uuid");
-    d.name = r.text("name");
-    d.fileUrl = r.text("fileUrl");
-    d.coverUrl = r.text("coverUrl");
-    if (d.uuid.empty() || d.uuid.size() > 128)
-        return refusal(status::BadValue, QStringLiteral("参数错误：uuid"));
-    if (d.fileUrl.empty())
-        return refusal(status::BadValue, QStringLiteral("参数错误：fileUrl"));
-    if (d.name.size() > kMaxTextBytes || d.fileUrl.size() > kMaxTextBytes ||
-        d.coverUrl.size() > kMaxTextBytes)
-        return refusal(status::BadValue, QStringLiteral("参数过长"));
-    const auto w = r.integer("coverWidth");
-    const auto h = r.integer("coverHeight");
-    if (!w || !h || *w < 0 || *h < 0 || *w > 1000000 || *h > 1000000)
-        return refusal(status::BadValue, QStringLiteral("参数错误：封面尺寸"));
-    d.coverWidth = static_cast<int>(*w);
-    d.coverHeight = static_cast<int>(*h);
+    d.uuid = value->uuid;
+    d.name = value->name;
+    d.fileUrl = value->fileUrl;
+    d.coverUrl = value->coverUrl;
+    d.coverWidth = value->coverWidth;
+    d.coverHeight = value->coverHeight;
     d.updateTime = ctx.now();
     const std::int64_t id = ctx.storage.syncDraft(d);
     return jsonReply(status::AppOk, {{QStringLiteral("draftId"), static_cast<qint64>(id)}});

@@ -1,6 +1,7 @@
 // The room server's requests: the lobby, entering and leaving, the owner's
 // acts and drawing control. Their outcome reaches the other members later as
 // room notices over the room's WebSocket; here they only change the records.
+#include "service/decode/request_values.h"
 #include "service/handlers/caller.h"
 #include "service/handlers/crypto.h"
 #include "service/handlers/router.h"
@@ -18,7 +19,6 @@ namespace {
 using Method = ServiceRequest::Method;
 
 constexpr int kMaxPageSize = 100;
-constexpr int kMaxUserLimit = 50;
 constexpr int kMaxMessages = 100000;
 
 QJsonObject roomObject(const RoomRecord& r) {
@@ -41,21 +41,6 @@ QJsonObject roomObject(const RoomRecord& r) {
 // host:port of the room's WebSocket endpoint: this listener, as the client reached it.
 QString serverAddress(ServiceContext& ctx, const ServiceRequest& r) {
     return qs(r.host.empty() ? ctx.settings.publicAddress : r.host);
-}
-
-void paging(const ServiceRequest& r, int& offset, int& limit) {
-    std::int64_t pageNo = r.integer("pageNo").value_or(1);
-    std::int64_t pageSize = r.integer("pageSize").value_or(20);
-    if (pageNo < 1)
-        pageNo = 1;
-    if (pageNo > 100000)
-        pageNo = 100000;
-    if (pageSize < 1)
-        pageSize = 1;
-    if (pageSize > kMaxPageSize)
-        pageSize = kMaxPageSize;
-    limit = static_cast<int>(pageSize);
-    offset = static_cast<int>((pageNo - 1) * pageSize);
 }
 
 QJsonArray roomArray(const std::vector<RoomRecord>& rooms) {
@@ -94,49 +79,43 @@ Reply searchRooms(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&)
     Caller caller;
     if (auto refused = checkCaller(ctx, r, Need::Anyone, caller))
         return *refused;
-    int offset = 0, limit = 0;
-    paging(r, offset, limit);
+    const Page page = decodePage(r, "pageSize", 20, kMaxPageSize);
     const bool openOnly = r.integer("type").value_or(0) == 1;
-    return jsonReply(
-        status::RoomOk,
-        {{QStringLiteral("data"), roomArray(ctx.storage.searchRooms(r.text("keyword"), openOnly,
-                                                                    ctx.now(), offset, limit))}});
+    return jsonReply(status::RoomOk,
+                     {{QStringLiteral("data"),
+                       roomArray(ctx.storage.searchRooms(r.text("keyword"), openOnly, ctx.now(),
+                                                         page.offset, page.limit))}});
 }
 
 Reply joinedRooms(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&) {
     Caller caller;
     if (auto refused = checkCaller(ctx, r, Need::SignedIn, caller))
         return *refused;
-    int offset = 0, limit = 0;
-    paging(r, offset, limit);
+    const Page page = decodePage(r, "pageSize", 20, kMaxPageSize);
     const bool activeOnly = r.integer("status").value_or(1) == 1;
-    return jsonReply(status::RoomOk, {{QStringLiteral("data"),
-                                       roomArray(ctx.storage.joinedRooms(
-                                           caller.userId, activeOnly, ctx.now(), offset, limit))}});
+    return jsonReply(status::RoomOk,
+                     {{QStringLiteral("data"),
+                       roomArray(ctx.storage.joinedRooms(caller.userId, activeOnly, ctx.now(),
+                                                         page.offset, page.limit))}});
 }
 
 Reply createRoom(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&) {
     Caller caller;
     if (auto refused = checkCaller(ctx, r, Need::SignedIn, caller))
         return *refused;
+    const auto value = decodeRoomCreation(r);
+    if (!value)
+        return refusal(status::BadValue, qs(value.error));
     RoomRecord room;
-    room.name = r.text("name");
-    room.desc = r.text("desc");
-    if (room.name.empty() || room.name.size() > 200)
-        return refusal(status::BadValue, QStringLiteral("房间名称不能为空且不能过长"));
-    if (room.desc.size() > 4000)
-        return refusal(status::BadValue, QStringLiteral("公告过长"));
-    const auto limit = r.integer("userLimit");
-    if (!limit || *limit < 1 || *limit > kMaxUserLimit)
-        return refusal(status::BadValue, QStringLiteral("房间人数超出范围"));
-    const std::string pwd = r.text("pwd");
-    room.type = pwd.empty() ? 1 : 2;
-    if (!pwd.empty())
-        room.passwordHash = hashPassword(pwd);
-    room.userLimit = static_cast<int>(*limit);
-    room.allowWatch = r.integer("allowWatch").value_or(1) ? 1 : 0;
-    room.paintVersion = static_cast<int>(r.integer("paintVersion").value_or(0));
-    room.groupId = r.text("groupId").substr(0, 128);
+    room.name = value->name;
+    room.desc = value->desc;
+    room.type = value->password.empty() ? 1 : 2;
+    if (!value->password.empty())
+        room.passwordHash = hashPassword(value->password);
+    room.userLimit = value->userLimit;
+    room.allowWatch = value->allowWatch;
+    room.paintVersion = value->paintVersion;
+    room.groupId = value->groupId;
     room.creatorId = room.ownerId = caller.userId;
     room.createTime = ctx.now();
     room.expireTime = room.createTime + ctx.settings.roomLifetimeSeconds;
@@ -191,8 +170,7 @@ Reply extendDate(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& a
         return *refused;
     if (auto refused = ownerOnly(room, caller))
         return *refused;
-    const std::int64_t expire = room.expireTime + ctx.settings.roomLifetimeSeconds;
-    ctx.storage.setRoomExpire(room.id, expire);
+    const std::int64_t expire = ctx.storage.extendRoom(room.id, ctx.settings.roomLifetimeSeconds);
     return jsonReply(status::RoomOk,
                      {{QStringLiteral("data"), static_cast<qint64>(expire - ctx.now())}});
 }
@@ -261,7 +239,7 @@ Reply kickUser(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& arg
         return *refused;
     if (auto refused = ownerOnly(room, caller))
         return *refused;
-    const auto kicked = r.integer("kickedUserId");
+    const auto kicked = decodeId(r, "kickedUserId");
     if (!kicked || *kicked == caller.userId)
         return refusal(status::BadValue, QStringLiteral("参数错误：kickedUserId"));
     if (!ctx.storage.removeMember(room.id, *kicked))
@@ -278,7 +256,7 @@ Reply changeOwner(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& 
         return *refused;
     if (auto refused = ownerOnly(room, caller))
         return *refused;
-    const auto to = r.integer("changeTo");
+    const auto to = decodeId(r, "changeTo");
     if (!to || *to == caller.userId)
         return refusal(status::BadValue, QStringLiteral("参数错误：changeTo"));
     if (!isMember(ctx, room.id, *to))
@@ -335,9 +313,9 @@ Reply dealControl(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& 
         return refusal(status::Forbidden, QStringLiteral("无权操作"));
     if (c->state != 0)
         return refusal(status::Conflict, QStringLiteral("控制请求已处理"));
-    const auto action = r.integer("action");
-    if (!action || (*action != 1 && *action != 2))
-        return refusal(status::BadValue, QStringLiteral("参数错误：action"));
+    const auto action = decodeControlAction(r);
+    if (!action)
+        return refusal(status::BadValue, qs(action.error));
     ctx.storage.setControlState(c->id, *action == 1 ? 1 : 2);
     return jsonReply(status::RoomOk);
 }

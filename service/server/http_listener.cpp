@@ -139,7 +139,23 @@ private:
 
     void refuseAndClose(int httpStatus, const std::string& message) {
         service_.log().line("refused request: " + message);
+        draining_ = true;
         write(jsonResponse(11, false, plainRefusal(httpStatus, message)));
+    }
+
+    // After refusing a request whose body is still arriving: stop sending, then
+    // read and drop what the client still sends (for a while, up to a bound)
+    // before the socket closes, so that a client writing its whole body before
+    // it reads is not cut off by a reset in the middle of its write.
+    void drain() {
+        lowest(stream_).expires_after(std::chrono::seconds(5));
+        lowest(stream_).async_read_some(
+            net::buffer(scratch_),
+            [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
+                self->drained_ += n;
+                if (!ec && self->drained_ < kMaxDrainBytes)
+                    self->drain();
+            });
     }
 
     void write(http::response<http::string_body> res) {
@@ -153,8 +169,13 @@ private:
         response_.reset();
         if (ec)
             return;
-        if (!keepAlive)
-            return close();
+        if (!keepAlive) {
+            close();
+            if constexpr (std::is_same_v<Stream, PlainStream>)
+                if (draining_)
+                    drain();
+            return;
+        }
         read();
     }
 

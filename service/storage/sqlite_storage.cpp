@@ -408,11 +408,12 @@ void SqliteStorage::countCodeAttempt(const std::string& phone) {
     st.run();
 }
 
-void SqliteStorage::deleteCode(const std::string& phone) {
+bool SqliteStorage::deleteCode(const std::string& phone) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     auto st = prepare("DELETE FROM codes WHERE phone = ?");
     st.bind(phone);
     st.run();
+    return sqlite3_changes(db_) > 0;
 }
 
 std::int64_t SqliteStorage::syncDraft(DraftRecord& d) {
@@ -794,12 +795,21 @@ bool SqliteStorage::setRoomOwner(std::int64_t roomId, std::int64_t userId) {
     return sqlite3_changes(db_) > 0;
 }
 
-bool SqliteStorage::setRoomExpire(std::int64_t roomId, std::int64_t expireTime) {
+std::int64_t SqliteStorage::extendRoom(std::int64_t roomId, std::int64_t seconds) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    auto st = prepare("UPDATE rooms SET expire_time = ? WHERE id = ?");
-    st.bind(expireTime).bind(roomId);
-    st.run();
-    return sqlite3_changes(db_) > 0;
+    Transaction t(db_);
+    {
+        auto st = prepare("UPDATE rooms SET expire_time = expire_time + ? WHERE id = ?");
+        st.bind(seconds).bind(roomId);
+        st.run();
+    }
+    auto st = prepare("SELECT expire_time FROM rooms WHERE id = ?");
+    st.bind(roomId);
+    if (!st.step())
+        return 0;
+    const std::int64_t end = st.i64(0);
+    t.commit();
+    return end;
 }
 
 bool SqliteStorage::destroyRoom(std::int64_t roomId) {

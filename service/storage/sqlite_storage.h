@@ -45,7 +45,7 @@ public:
     void putCode(const std::string& phone, const CodeRecord& code) override;
     std::optional<CodeRecord> code(const std::string& phone) override;
     void countCodeAttempt(const std::string& phone) override;
-    void deleteCode(const std::string& phone) override;
+    bool deleteCode(const std::string& phone) override;
 
     std::int64_t syncDraft(DraftRecord& draft) override;
     std::vector<DraftRecord> drafts(std::int64_t userId) override;
@@ -77,7 +77,7 @@ public:
     int seatMember(std::int64_t roomId, std::int64_t userId, int limit, std::int64_t now) override;
     bool removeMember(std::int64_t roomId, std::int64_t userId) override;
     bool setRoomOwner(std::int64_t roomId, std::int64_t userId) override;
-    bool setRoomExpire(std::int64_t roomId, std::int64_t expireTime) override;
+    std::int64_t extendRoom(std::int64_t roomId, std::int64_t seconds) override;
     bool destroyRoom(std::int64_t roomId) override;
     std::int64_t addControl(const ControlRecord& control) override;
     std::optional<ControlRecord> control(std::int64_t id) override;

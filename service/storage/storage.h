@@ -33,7 +33,8 @@ public:
     virtual void putCode(const std::string& phone, const CodeRecord& code) = 0;
     virtual std::optional<CodeRecord> code(const std::string& phone) = 0;
     virtual void countCodeAttempt(const std::string& phone) = 0;
-    virtual void deleteCode(const std::string& phone) = 0;
+    // True when this call removed it (two requests cannot both use one code).
+    virtual bool deleteCode(const std::string& phone) = 0;
 
     // Cloud drafts: a draft per (user, uuid); every sync adds a version.
     virtual std::int64_t syncDraft(DraftRecord& draft) = 0;
@@ -75,7 +76,8 @@ public:
                            std::int64_t now) = 0;
     virtual bool removeMember(std::int64_t roomId, std::int64_t userId) = 0;
     virtual bool setRoomOwner(std::int64_t roomId, std::int64_t userId) = 0;
-    virtual bool setRoomExpire(std::int64_t roomId, std::int64_t expireTime) = 0;
+    // Moves the room's end by seconds; returns the new end (0: no such room).
+    virtual std::int64_t extendRoom(std::int64_t roomId, std::int64_t seconds) = 0;
     virtual bool destroyRoom(std::int64_t roomId) = 0;
 
     virtual std::int64_t addControl(const ControlRecord& control) = 0;

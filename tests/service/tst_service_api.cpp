@@ -24,6 +24,10 @@ private Q_SLOTS:
     void formTextRoundTrips();
     void capsRefused();
     void badSeedRefusedAndNothingLost();
+    void servesHttpsWithCertificate();
+    void updateRecordOnlyWhenNewer_data();
+    void updateRecordOnlyWhenNewer();
+    void topicPages();
 
 private:
     QJsonObject send(const QString& who, const QString& method, const QString& path,
@@ -498,6 +502,105 @@ void TstServiceApi::badSeedRefusedAndNothingLost() {
                  .toArray()
                  .size(),
              2);
+}
+
+void TstServiceApi::servesHttpsWithCertificate() {
+    QTemporaryDir dir;
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                   key, QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
+                   QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        QSKIP("openssl cannot make a test certificate");
+
+    ServiceProcess secure;
+    QString error;
+    QVERIFY2(secure.start(&error, {QStringLiteral("--cert"), cert, QStringLiteral("--key"), key}),
+             qPrintable(error));
+    QVERIFY2(secure.baseUrl().startsWith(QStringLiteral("https://127.0.0.1:")),
+             qPrintable(secure.baseUrl()));
+    const QJsonObject user =
+        secure.registerAndSignIn(QStringLiteral("13800000005"), QStringLiteral("pw"), &error);
+    QVERIFY2(!user.isEmpty(), qPrintable(error));
+
+    // Plain http on the TLS listener gets no answer.
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"),
+                         static_cast<quint16>(QUrl(secure.baseUrl()).port()));
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write("GET /index.php/api/dictionary/all HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    socket.waitForReadyRead(2000);
+    QVERIFY(!socket.readAll().startsWith("HTTP/1.1 200"));
+}
+
+void TstServiceApi::updateRecordOnlyWhenNewer_data() {
+    QTest::addColumn<QString>("local");
+    QTest::addColumn<QString>("answered");
+    QTest::newRow("older client gets the record") << "120"
+                                                  << "121";
+    QTest::newRow("same version answers its own") << "121"
+                                                  << "121";
+    QTest::newRow("newer client answers its own") << "130"
+                                                  << "130";
+}
+
+void TstServiceApi::updateRecordOnlyWhenNewer() {
+    QFETCH(QString, local);
+    QFETCH(QString, answered);
+    ServiceItems items;
+    ServiceProcess::addCommonFields(items);
+    for (auto& item : items)
+        if (item.first == QLatin1String("version_code"))
+            item.second = local;
+    const QJsonObject reply =
+        service_.get(QStringLiteral("/index.php/api/update/checkUpdate"), items);
+    QCOMPARE(reply.value(QStringLiteral("update_ver_code")).toString(),
+             answered);  // text, as the client reads it
+    // Only the record itself names an installer to download.
+    QCOMPARE(reply.value(QStringLiteral("update_url")).toString().isEmpty(),
+             local != QLatin1String("120"));
+}
+
+void TstServiceApi::topicPages() {
+    QTemporaryDir dir;
+    const QString data = dir.path() + QStringLiteral("/data");
+    QDir().mkpath(data);
+    QJsonArray topics;
+    for (int i = 1; i <= 25; ++i)
+        topics.append(QJsonObject{{QStringLiteral("id"), i},
+                                  {QStringLiteral("name"), QStringLiteral("话题%1").arg(i)}});
+    QFile seed(data + QStringLiteral("/seed.json"));
+    QVERIFY(seed.open(QIODevice::WriteOnly));
+    seed.write(QJsonDocument(QJsonObject{{QStringLiteral("topics"), topics}}).toJson());
+    seed.close();
+    ServiceProcess paged(data);
+    QString error;
+    QVERIFY2(paged.start(&error), qPrintable(error));
+    const auto page = [&](int pageNo, int pageIndex) {
+        ServiceItems items{{QStringLiteral("userId"), QStringLiteral("0")},
+                           {QStringLiteral("keyword"), QStringLiteral("话题")},
+                           {QStringLiteral("pageNo"), QString::number(pageNo)},
+                           {QStringLiteral("pageIndex"), QString::number(pageIndex)}};
+        ServiceProcess::addCommonFields(items);
+        return paged.post(QStringLiteral("/index.php/api/faction/search"), items);
+    };
+    QJsonObject reply = page(1, -1);
+    QCOMPARE(reply.value(QStringLiteral("data")).toArray().size(), 20);
+    QCOMPARE(reply.value(QStringLiteral("pageIndex")).toInt(), 2);  // a next page exists
+    reply = page(2, 2);
+    QCOMPARE(reply.value(QStringLiteral("data")).toArray().size(), 5);
+    QCOMPARE(reply.value(QStringLiteral("data"))
+                 .toArray()
+                 .first()
+                 .toObject()
+                 .value(QStringLiteral("id"))
+                 .toInt(),
+             21);
+    QCOMPARE(reply.value(QStringLiteral("pageIndex")).toInt(), 0);  // the last page
 }
 
 QTEST_GUILESS_MAIN(TstServiceApi)

@@ -1,4 +1,5 @@
 #include "service/decode/request_decoder.h"
+#include "service/decode/request_values.h"
 
 #include <QtTest>
 
@@ -14,6 +15,9 @@ private Q_SLOTS:
     void refusals();
     void queryThenBody();
     void itemCap();
+    void valueDecoders_data();
+    void valueDecoders();
+    void pagesClamp();
 };
 
 using Items = std::vector<std::pair<std::string, std::string>>;
@@ -87,6 +91,9 @@ void TstServiceDecoder::queryThenBody() {
     QCOMPARE(QString::fromStdString(r.path), QStringLiteral("/room/7/join"));
     QVERIFY((r.items == Items{{"x", "1"}, {"userId", "5"}, {"pwd", "a+b"}}));
     QCOMPARE(r.integer("userId").value_or(-1), 5);
+    QVERIFY(decodeRequest("GET", "/room/search", "", "", "room_server.lan:8888", RequestLimits(), r)
+                .ok);
+    QVERIFY(!decodeRequest("GET", "/room/search", "", "", "a/b@c:1", RequestLimits(), r).ok);
     QVERIFY(!parseDecimal("5x"));
     QVERIFY(!parseDecimal("99999999999999999999"));
 }
@@ -102,6 +109,102 @@ void TstServiceDecoder::itemCap() {
     const auto res = decodeRequest("POST", "/room/create", "", body, "h", limits, r);
     QVERIFY(!res.ok);
     QCOMPARE(res.httpStatus, 413);
+}
+
+static ServiceRequest requestOf(const QByteArray& form) {
+    ServiceRequest r;
+    decodeRequest("POST", "/x", "", std::string_view(form.constData(), form.size()), "h",
+                  RequestLimits(), r);
+    return r;
+}
+
+void TstServiceDecoder::valueDecoders_data() {
+    QTest::addColumn<QString>("decoder");
+    QTest::addColumn<QByteArray>("form");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray md5 = "e10adc3949ba59abbe56e057f20f883e";
+    QTest::newRow("registration") << "code"
+                                  << "zone=86&phone=13800000001&code=1&password=" + md5 << true;
+    QTest::newRow("registration, letters in phone") << "code"
+                                                    << "phone=1380000000a&password=" + md5 << false;
+    QTest::newRow("registration, short phone") << "code"
+                                               << "phone=1234&password=" + md5 << false;
+    QTest::newRow("registration, clear password")
+        << "code" << QByteArray("phone=13800000001&password=123456") << false;
+    QTest::newRow("registration, upper-case digest")
+        << "code"
+        << "phone=13800000001&password=" + md5.toUpper() << false;
+    QTest::newRow("draft") << "draft"
+                           << QByteArray(
+                                  "uuid=u&name=n&fileUrl=f&coverUrl=&coverWidth=0&coverHeight=5")
+                           << true;
+    QTest::newRow("draft, no uuid")
+        << "draft" << QByteArray("name=n&fileUrl=f&coverWidth=1&coverHeight=1") << false;
+    QTest::newRow("draft, uuid too long")
+        << "draft"
+        << "uuid=" + QByteArray(129, 'u') + "&fileUrl=f&coverWidth=1&coverHeight=1" << false;
+    QTest::newRow("draft, no file")
+        << "draft" << QByteArray("uuid=u&coverWidth=1&coverHeight=1") << false;
+    QTest::newRow("draft, negative cover")
+        << "draft" << QByteArray("uuid=u&fileUrl=f&coverWidth=-1&coverHeight=1") << false;
+    QTest::newRow("draft, cover size as text")
+        << "draft" << QByteArray("uuid=u&fileUrl=f&coverWidth=1px&coverHeight=1") << false;
+    QTest::newRow("draft ids") << "ids" << QByteArray("draftId[]=3&draftId[]=1") << true;
+    QTest::newRow("no draft ids") << "ids" << QByteArray("") << true;
+    QTest::newRow("draft id not a number")
+        << "ids" << QByteArray("draftId[]=3&draftId[]=1 OR 1=1") << false;
+    QTest::newRow("room") << "room" << QByteArray("name=r&userLimit=50&pwd=p") << true;
+    QTest::newRow("room, no name") << "room" << QByteArray("name=&userLimit=2") << false;
+    QTest::newRow("room, too many users") << "room" << QByteArray("name=r&userLimit=51") << false;
+    QTest::newRow("room, no users") << "room" << QByteArray("name=r&userLimit=0") << false;
+    QTest::newRow("work") << "work" << QByteArray("title=t&width=800&height=600&filePath=f")
+                          << true;
+    QTest::newRow("work, zero width")
+        << "work" << QByteArray("width=0&height=600&filePath=f") << false;
+    QTest::newRow("work, no file") << "work" << QByteArray("width=1&height=1") << false;
+    QTest::newRow("agree") << "action" << QByteArray("action=1") << true;
+    QTest::newRow("refuse") << "action" << QByteArray("action=2") << true;
+    QTest::newRow("other action") << "action" << QByteArray("action=3") << false;
+}
+
+void TstServiceDecoder::valueDecoders() {
+    QFETCH(QString, decoder);
+    QFETCH(QByteArray, form);
+    QFETCH(bool, accepted);
+    const ServiceRequest r = requestOf(form);
+    bool ok = false;
+    std::string error;
+    const auto take = [&](const auto& checked) {
+        ok = bool(checked);
+        error = checked.error;
+    };
+    if (decoder == QLatin1String("code"))
+        take(decodeCodeAndPassword(r));
+    else if (decoder == QLatin1String("draft"))
+        take(decodeDraftSync(r));
+    else if (decoder == QLatin1String("ids"))
+        take(decodeDraftIds(r));
+    else if (decoder == QLatin1String("room"))
+        take(decodeRoomCreation(r));
+    else if (decoder == QLatin1String("work"))
+        take(decodeWorkPublication(r));
+    else if (decoder == QLatin1String("action"))
+        take(decodeControlAction(r));
+    QCOMPARE(ok, accepted);
+    QCOMPARE(error.empty(), accepted);  // a refusal always says why
+}
+
+void TstServiceDecoder::pagesClamp() {
+    Page p = decodePage(requestOf("pageNo=3&pageSize=24"), "pageSize", 20, 100);
+    QCOMPARE(p.offset, 48);
+    QCOMPARE(p.limit, 24);
+    p = decodePage(requestOf("pageNo=-5&pageSize=100000"), "pageSize", 20, 100);
+    QCOMPARE(p.offset, 0);
+    QCOMPARE(p.limit, 100);
+    p = decodePage(requestOf("pageNo=999999999999&pageSize=x"), "pageSize", 20, 100);
+    QCOMPARE(p.limit, 20);
+    QCOMPARE(p.pageNo, std::int64_t(100000));
+    QCOMPARE(p.offset, 99999 * 20);
 }
 
 QTEST_APPLESS_MAIN(TstServiceDecoder)

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSslError>
 #include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
@@ -47,10 +48,13 @@ bool ServiceProcess::start(QString* error, const QStringList& extraArgs) {
     static const QRegularExpression line(
         QStringLiteral("^zov-service listening on (https?://127\\.0\\.0\\.1:\\d+)$"),
         QRegularExpression::MultilineOption);
+    drain();
+    const int from = log_.size();
     QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
         drain();
-        const auto m = line.match(log_);
+        // Only this start's output: after a restart the log also holds the old line.
+        const auto m = line.match(log_, from);
         if (m.hasMatch()) {
             baseUrl_ = m.captured(1);
             return true;
@@ -155,6 +159,10 @@ QJsonObject ServiceProcess::request(const QByteArray& verb, const QString& path,
     req.setHeader(QNetworkRequest::ContentTypeHeader,
                   QByteArrayLiteral("application/x-www-form-urlencoded"));
     QNetworkReply* reply = verb == "GET" ? manager.get(req) : manager.post(req, body);
+    // A test's https service has a throw-away certificate on loopback.
+    if (url.scheme() == QLatin1String("https"))
+        QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                         [reply](const QList<QSslError>&) { reply->ignoreSslErrors(); });
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
