@@ -1,4 +1,8 @@
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QSysInfo>
 #include <QtTest>
 
@@ -468,6 +472,48 @@ private slots:
         // A code nobody sent: the whole refusal, as a failure.
         QCOMPARE(answers.list.value(1).ok, false);
         QVERIFY(answers.list.value(1).reply.contains("msg"));
+    }
+
+    // An https base address: the app API and the room server follow it with
+    // the same scheme, and requests reach the service over TLS.
+    void httpsService() {
+        if (!QSslSocket::supportsSsl()) {
+            QSKIP("no TLS in this Qt build");
+        }
+        const QString cert = home_.filePath(QStringLiteral("cert.pem"));
+        const QString key = home_.filePath(QStringLiteral("key.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                       "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key,
+                       "-out", cert});
+        QVERIFY(openssl.waitForFinished(60000));
+        QCOMPARE(openssl.exitCode(), 0);
+        ServiceProcess tls(home_.filePath(QStringLiteral("tls-service")));
+        QString error;
+        QVERIFY2(tls.start(&error, {"--cert", cert, "--key", key}), qPrintable(error));
+        QVERIFY(tls.baseUrl().startsWith(QLatin1String("https://")));
+        // Trust the throw-away certificate, as a studio would install its own.
+        const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = previous;
+        trusting.setCaCertificates(QSslCertificate::fromPath(cert));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        ZovApi::setServiceBase(tls.baseUrl());
+        QObject owner;
+        ZovApi* api = ZovApi::instanceFor(&owner);
+        QCOMPARE(api->apiBase(), tls.baseUrl() + "/index.php");
+        QCOMPARE(api->roomBase(), tls.baseUrl());
+        user().logout();
+        Answers answers;
+        api->getDictionary(answers.callBack(true));
+        api->searchRooms(QString(), 0, 1, 20, answers.callBack(true));
+        const bool answered = answers.waitFor(2);
+        ZovApi::setServiceBase(proxy_->base());
+        QSslConfiguration::setDefaultConfiguration(previous);
+        QVERIFY(answered);
+        QCOMPARE(answers.list[0].ok, true);
+        QCOMPARE(answers.list[0].reply.value("status").toInt(), 1);
+        QCOMPARE(answers.list[1].reply.value("status").toInt(), 0);
     }
 
     // '+', '&', '%' and Chinese text reach the service's form decoder as
