@@ -1,5 +1,6 @@
 #include <QDebug>
 #include <QDir>
+#include <QPointer>
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <QTimer>
@@ -7,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/gl_probe.h"
+#include "app/gl_share_context.h"
 #include "app/instance_channel.h"
 #include "app/renderer_rules.h"
 #include "app/run_log.h"
@@ -58,7 +60,9 @@ void applyRenderer(const RendererChoice& choice) {
     format.setSwapInterval(0);
     QSurfaceFormat::setDefaultFormat(format);
 
+#ifdef Q_OS_WIN
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#endif
     if (choice.attribute == RendererChoice::UseOpenGLES) {
         QCoreApplication::setAttribute(Qt::AA_UseOpenGLES);
     } else if (choice.attribute == RendererChoice::UseDesktopOpenGL) {
@@ -98,9 +102,7 @@ protected:
             // The backing store is flushed after the paint event; the mark
             // comes on the next turn of the loop.
             QTimer::singleShot(0, this, [this] {
-                if (runlog::echo()) {
-                    qDebug() << "startup: first frame";
-                }
+                runlog::step("first frame");
                 if (then_) {
                     then_();
                 }
@@ -117,8 +119,10 @@ private:
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    runlog::startClock();
     qInstallMessageHandler(logMessageHandler);
     runlog::setEcho(switchSet("ZOV_LOG_STDERR"));
+    runlog::step("main entered");
     qDebug().noquote() << QStringLiteral(
         "启动分割线=========================================================");
 
@@ -137,6 +141,7 @@ int main(int argc, char* argv[]) {
 
     Setting* setting = Setting::instance();
     setting->load();
+    runlog::step("settings loaded");
     setRunLogSwitch(setting->runTime.runLogEnabled() ? RunLogOn : RunLogOff);
     applyTabletInterface(setting->runTime.tabletInterfaceTypeV2);
 #ifdef Q_OS_WIN
@@ -153,6 +158,7 @@ int main(int argc, char* argv[]) {
     int rc = 0;
     {
         ZovApplication app(argc, argv);
+        runlog::step("application made");
         const CommandLine commandLine = CommandLine::parse(QCoreApplication::arguments());
         if (commandLine.registration) {
             // The installer's run: register and leave, before the single
@@ -173,19 +179,34 @@ int main(int argc, char* argv[]) {
             return 0;
         }
 
+        runlog::step("single instance checked");
+#ifndef Q_OS_WIN
+        // The OpenGL driver loads beside the building of the window.
+        glshare::startInBackground();
+#endif
         setting->runTime.openPath = documentPath;
         EngineRuntime::instance()->startUp(scale, setting->runTime.cacheDir,
-                                           setting->runTime.brushesDir(), setting->runTime.iconsDir);
+                                           setting->runTime.brushesDir(),
+                                           setting->runTime.iconsDir);
+        runlog::step("engine started");
         Upgrade::instance();
         UI::applyAppStyle();
+        runlog::step("style applied");
         // Point sizes turn into pixels by this from here on.
         setScreenLogicalDpi(QGuiApplication::primaryScreen()->logicalDotsPerInch());
 
+        // The shared OpenGL context comes after the first frame (see
+        // gl_share_context.h), or before the first OpenGL widget shows.
+        QPointer<glshare::Guard> glGuard = new glshare::Guard(&app);
         {
             ZovMainWin window;
             UI::setMainWindow(&window);
+            runlog::step("main window made");
             const int renderModeV2 = setting->runTime.renderModeV2;
-            new FirstFrame(&window, [probe, skipProbe, renderModeV2, &app] {
+            new FirstFrame(&window, [probe, skipProbe, renderModeV2, &app, glGuard] {
+                delete glGuard.data();
+                glshare::ensure();
+                runlog::step("shared OpenGL context made");
                 GlProbeResult result = probe;
 #ifndef Q_OS_WIN
                 if (!skipProbe) {
@@ -195,6 +216,7 @@ int main(int argc, char* argv[]) {
 #else
                 Q_UNUSED(renderModeV2);
 #endif
+                runlog::step("OpenGL probed");
                 if (result.warnDriver() && !skipProbe) {
                     QTimer::singleShot(500, &app, &showGraphicsDriverWarning);
                 }
@@ -214,9 +236,11 @@ int main(int argc, char* argv[]) {
                              });
             channel.listen();
             window.show();
+            runlog::step("main window shown");
             rc = app.exec();
             setting->stop();
         }
+        glshare::release();
     }
     return rc;
 }
