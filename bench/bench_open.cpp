@@ -11,7 +11,10 @@
 // Needs a display with OpenGL (xvfb-run -a). The set-up paints and saves
 // the document first; it takes about 3 GB (llvmpipe keeps textures in
 // system memory) and a minute or two. It works in a scratch folder under
-// the current folder, so run it from a disk-backed folder.
+// the current folder, so run it from a disk-backed folder. `--side=<px>`
+// (before Google Benchmark's own flags) makes the layers that size instead
+// of 4000 × 4000, for a quick run on a loaded machine; the figures of record
+// are those of the default size.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -23,7 +26,9 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -46,7 +51,7 @@
 
 namespace {
 
-constexpr int kSide = 4000;
+int kSide = 4000;
 constexpr int kLayers = 20;
 
 QMap<QString, double>& seconds() {
@@ -312,6 +317,17 @@ BENCHMARK(BM_WriteDocumentBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Our own flag first, so Google Benchmark does not refuse it.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--side=", 7) == 0) {
+            kSide = std::max(64, std::atoi(argv[i] + 7));
+            for (int j = i; j + 1 < argc; ++j) {
+                argv[j] = argv[j + 1];
+            }
+            --argc;
+            --i;
+        }
+    }
     useBenchGlFormat();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
