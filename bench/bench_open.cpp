@@ -6,6 +6,8 @@
 // reading the document's bytes from the file, and writing that many bytes
 // to a flushed file. To show where the rest of an open goes, the document's
 // unpacking into a draft folder (the package import alone) is timed too.
+// Beside them too, ImageMagick reading the layered PSD `zov` exports of the
+// same work; and a new work of 2480 × 3508 made and shown to its first frame.
 // All figures in ms per operation; the ratios are printed at the end.
 //
 // Needs a display with OpenGL (xvfb-run -a). The set-up paints and saves
@@ -24,6 +26,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -109,6 +112,7 @@ bool showUntilFirstFrame(EngineWork* work, qint64* shownNs = nullptr) {
 struct Scene {
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/bench_open-XXXXXX")};
     QString document;
+    QString psd;
     Brush brush = benchBrush();
     qint64 documentBytes = 0;
     bool ready = false;
@@ -145,6 +149,14 @@ struct Scene {
         work->saveTo(document);
         ready = QFileInfo::exists(document) && !work->isModified();
         documentBytes = QFileInfo(document).size();
+        // The same work as a layered PSD, for ImageMagick to read beside us.
+        psd = dir.path() + "/work.psd";
+        if (!work->exportAs(QStringLiteral("psd"), psd)) {
+            psd.clear();
+        }
+        for (int i = 0; i < 600 && !psd.isEmpty() && !QFileInfo::exists(psd); ++i) {
+            QTest::qWait(50);
+        }
         work->closeWork();
         EngineRuntime::instance()->deleteWork(work);
     }
@@ -308,9 +320,56 @@ void BM_WriteDocumentBytes(benchmark::State& st) {
     seconds()["write bytes"] = total / double(st.iterations());
 }
 
+// ImageMagick reading the PSD `zov` exports of the same work (every layer
+// decoded), the command's whole run.
+void BM_MagickReadsPsd(benchmark::State& st) {
+    Scene& s = scene();
+    if (s.psd.isEmpty() || !QFileInfo::exists(s.psd)) {
+        st.SkipWithError("no PSD export");
+        return;
+    }
+    QElapsedTimer t;
+    double total = 0;
+    for (auto _ : st) {
+        t.start();
+        QProcess convert;
+        convert.start(QStringLiteral("convert"), {s.psd, QStringLiteral("null:")});
+        if (!convert.waitForFinished(600000) || convert.exitCode() != 0) {
+            st.SkipWithError("convert failed (is ImageMagick installed?)");
+            return;
+        }
+        total += t.nsecsElapsed() / 1e9;
+    }
+    seconds()["magick psd"] = total / double(st.iterations());
+    st.counters["psd_MB"] = double(QFileInfo(s.psd).size()) / 1e6;
+}
+
+// A new work of an A4 page at 300 dpi (2480 × 3508) made and shown until its
+// first frame is drawn.
+void BM_NewWorkFirstFrame(benchmark::State& st) {
+    scene();
+    QElapsedTimer t;
+    double total = 0;
+    for (auto _ : st) {
+        t.start();
+        EngineWork* work = EngineRuntime::instance()->newWork("a4", 2480, 3508, 300);
+        if (!work || !showUntilFirstFrame(work)) {
+            st.SkipWithError("new work failed");
+            return;
+        }
+        total += t.nsecsElapsed() / 1e9;
+        st.PauseTiming();
+        closeWork(work);
+        st.ResumeTiming();
+    }
+    seconds()["new work"] = total / double(st.iterations());
+}
+
 BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportPackage)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadDocumentBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MagickReadsPsd)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NewWorkFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveAfterStroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteDocumentBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -347,6 +406,20 @@ int main(int argc, char** argv) {
             s["open"] / s["read bytes"], s["open"] * 1e3, s["read bytes"] * 1e3,
             s.value("opener") * 1e3, s.value("import") * 1e3, s.value("show") * 1e3,
             (s["open"] - s.value("opener") - s.value("show")) * 1e3);
+    }
+    if (s.value("magick psd") > 0 && s.contains("open")) {
+        std::printf(
+            "open to the first frame / ImageMagick reading the exported PSD: %.2fx (%.0f ms "
+            "against %.0f ms)\n",
+            s["open"] / s["magick psd"], s["open"] * 1e3, s["magick psd"] * 1e3);
+    }
+    if (s.contains("open") && s.value("read bytes") > 0) {
+        std::printf("goal: open to the first frame 5x reading the bytes or under: %s\n",
+                    s["open"] / s["read bytes"] <= 5 ? "met" : "not met");
+    }
+    if (s.contains("new work")) {
+        std::printf("new 2480x3508 work to its first frame: %.0f ms (goal 300 ms or under)\n",
+                    s["new work"] * 1e3);
     }
     if (s.value("write bytes") > 0 && s.contains("save")) {
         std::printf(
