@@ -205,6 +205,7 @@ int main(int argc, char* argv[]) {
             const int renderModeV2 = setting->runTime.renderModeV2;
             new FirstFrame(&window, [probe, skipProbe, renderModeV2, &app, glGuard] {
                 delete glGuard.data();
+                app.markFirstFrameDrawn();
                 glshare::ensure();
                 runlog::step("shared OpenGL context made");
                 GlProbeResult result = probe;
