@@ -127,6 +127,7 @@ int main(int argc, char* argv[]) {
         "启动分割线=========================================================");
 
     const double scale = UI::instance()->applyScaleFactor();
+    runlog::step("monitor measured");
 
     const bool skipProbe = switchSet("ZOV_SKIP_GL_PROBE");
     GlProbeResult probe;
