@@ -1,5 +1,6 @@
 #include <QDebug>
 #include <QDir>
+#include <QIcon>
 #include <QPointer>
 #include <QScreen>
 #include <QSurfaceFormat>
@@ -181,10 +182,6 @@ int main(int argc, char* argv[]) {
         }
 
         runlog::step("single instance checked");
-#ifndef Q_OS_WIN
-        // The OpenGL driver loads beside the building of the window.
-        glshare::startInBackground();
-#endif
         setting->runTime.openPath = documentPath;
         EngineRuntime::instance()->startUp(scale, setting->runTime.cacheDir,
                                            setting->runTime.brushesDir(),
@@ -193,6 +190,15 @@ int main(int argc, char* argv[]) {
         Upgrade::instance();
         UI::applyAppStyle();
         runlog::step("style applied");
+#ifndef Q_OS_WIN
+        // The OpenGL driver loads beside the building of the window. Loading
+        // a library holds the loader's lock, so the plug-ins the window's
+        // first pictures need (the image formats came with the style; the
+        // SVG icon engine comes with this icon) are loaded first, or the
+        // window would wait for the driver's long load to take each of them.
+        QIcon(QStringLiteral(":/rc/svgs/logo.svg"));
+        glshare::startInBackground();
+#endif
         // Point sizes turn into pixels by this from here on.
         setScreenLogicalDpi(QGuiApplication::primaryScreen()->logicalDotsPerInch());
 
