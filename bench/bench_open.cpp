@@ -335,7 +335,13 @@ void BM_MagickReadsPsd(benchmark::State& st) {
         QProcess convert;
         convert.start(QStringLiteral("convert"), {s.psd, QStringLiteral("null:")});
         if (!convert.waitForFinished(600000) || convert.exitCode() != 0) {
-            st.SkipWithError("convert failed (is ImageMagick installed?)");
+            // ImageMagick's resource policy (Debian's caps its disk at 1 GiB)
+            // refuses the full-size work; its own words say so.
+            std::fprintf(stderr, "convert: %s\n",
+                         convert.readAllStandardError().left(400).constData());
+            st.SkipWithError(
+                "convert failed (is ImageMagick installed, and does its resource "
+                "policy allow a work this size?)");
             return;
         }
         total += t.nsecsElapsed() / 1e9;
