@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr int kDefaultAhead = 4;
+
 // Whether a stored block lies inside the layer and holds exactly its pixels.
 bool blockFits(const LayerDataBlock& block, int layerWidth, int layerHeight) {
     if (block.x < 0 || block.y < 0 || block.width <= 0 || block.height <= 0) {
@@ -56,7 +58,10 @@ LayerDataPrefetch::LayerDataPrefetch(QVector<Request> requests, int ahead)
     results_.resize(size_t(n));
     done_.assign(size_t(n), false);
     const int threads = std::max(1, QThread::idealThreadCount());
-    ahead_ = std::max(1, ahead > 0 ? ahead : threads);
+    // Decoding a layer takes less than making and filling its texture, so a
+    // few workers keep the GUI thread fed; more would only hold more layers'
+    // pixels in memory at once (a 4000 × 4000 layer is 64 MB).
+    ahead_ = std::max(1, ahead > 0 ? ahead : std::min(threads, kDefaultAhead));
     const int workers = std::min({threads, ahead_, n});
     for (int i = 0; i < workers; ++i) {
         workers_.emplace_back([this] { work(); });

@@ -40,8 +40,8 @@ public:
         int height = 0;
     };
 
-    // `ahead` layers at most are decoded and not yet taken (0: the number of
-    // processor threads).
+    // `ahead` layers at most are decoded and not yet taken (0: four, or the
+    // number of processor threads when fewer).
     explicit LayerDataPrefetch(QVector<Request> requests, int ahead = 0);
     ~LayerDataPrefetch();
     LayerDataPrefetch(const LayerDataPrefetch&) = delete;
