@@ -1,5 +1,7 @@
 #include <QDebug>
 #include <QDir>
+#include <QIcon>
+#include <QPointer>
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <QTimer>
@@ -7,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/gl_probe.h"
+#include "app/gl_share_context.h"
 #include "app/instance_channel.h"
 #include "app/renderer_rules.h"
 #include "app/run_log.h"
@@ -59,7 +62,9 @@ void applyRenderer(const RendererChoice& choice) {
     format.setSwapInterval(0);
     QSurfaceFormat::setDefaultFormat(format);
 
+#ifdef Q_OS_WIN
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#endif
     if (choice.attribute == RendererChoice::UseOpenGLES) {
         QCoreApplication::setAttribute(Qt::AA_UseOpenGLES);
     } else if (choice.attribute == RendererChoice::UseDesktopOpenGL) {
@@ -99,9 +104,7 @@ protected:
             // The backing store is flushed after the paint event; the mark
             // comes on the next turn of the loop.
             QTimer::singleShot(0, this, [this] {
-                if (runlog::echo()) {
-                    qDebug() << "startup: first frame";
-                }
+                runlog::step("first frame");
                 if (then_) {
                     then_();
                 }
@@ -118,12 +121,15 @@ private:
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    runlog::startClock();
     qInstallMessageHandler(logMessageHandler);
     runlog::setEcho(switchSet("ZOV_LOG_STDERR"));
+    runlog::step("main entered");
     qDebug().noquote() << QStringLiteral(
         "启动分割线=========================================================");
 
     const double scale = UI::instance()->applyScaleFactor();
+    runlog::step("monitor measured");
 
     const bool skipProbe = switchSet("ZOV_SKIP_GL_PROBE");
     GlProbeResult probe;
@@ -138,6 +144,7 @@ int main(int argc, char* argv[]) {
 
     Setting* setting = Setting::instance();
     setting->load();
+    runlog::step("settings loaded");
     // Where the online service is: the stored address, or ZOV_SERVICE_URL.
     ZovApi::setServiceBase(ZovApi::configuredServiceBase(setting->runTime.serviceUrl));
     setRunLogSwitch(setting->runTime.runLogEnabled() ? RunLogOn : RunLogOff);
@@ -156,6 +163,7 @@ int main(int argc, char* argv[]) {
     int rc = 0;
     {
         ZovApplication app(argc, argv);
+        runlog::step("application made");
         const CommandLine commandLine = CommandLine::parse(QCoreApplication::arguments());
         if (commandLine.registration) {
             // The installer's run: register and leave, before the single
@@ -176,19 +184,40 @@ int main(int argc, char* argv[]) {
             return 0;
         }
 
+        runlog::step("single instance checked");
         setting->runTime.openPath = documentPath;
         EngineRuntime::instance()->startUp(scale, setting->runTime.cacheDir,
-                                           setting->runTime.brushesDir(), setting->runTime.iconsDir);
+                                           setting->runTime.brushesDir(),
+                                           setting->runTime.iconsDir);
+        runlog::step("engine started");
         Upgrade::instance();
         UI::applyAppStyle();
+        runlog::step("style applied");
+#ifndef Q_OS_WIN
+        // The OpenGL driver loads beside the building of the window. Loading
+        // a library holds the loader's lock, so the plug-ins the window's
+        // first pictures need (the image formats came with the style; the
+        // SVG icon engine comes with this icon) are loaded first, or the
+        // window would wait for the driver's long load to take each of them.
+        QIcon(QStringLiteral(":/rc/svgs/logo.svg"));
+        glshare::startInBackground();
+#endif
         // Point sizes turn into pixels by this from here on.
         setScreenLogicalDpi(QGuiApplication::primaryScreen()->logicalDotsPerInch());
 
+        // The shared OpenGL context comes after the first frame (see
+        // gl_share_context.h), or before the first OpenGL widget shows.
+        QPointer<glshare::Guard> glGuard = new glshare::Guard(&app);
         {
             ZovMainWin window;
             UI::setMainWindow(&window);
+            runlog::step("main window made");
             const int renderModeV2 = setting->runTime.renderModeV2;
-            new FirstFrame(&window, [probe, skipProbe, renderModeV2, &app] {
+            new FirstFrame(&window, [probe, skipProbe, renderModeV2, &app, glGuard] {
+                delete glGuard.data();
+                app.markFirstFrameDrawn();
+                glshare::ensure();
+                runlog::step("shared OpenGL context made");
                 GlProbeResult result = probe;
 #ifndef Q_OS_WIN
                 if (!skipProbe) {
@@ -198,6 +227,7 @@ int main(int argc, char* argv[]) {
 #else
                 Q_UNUSED(renderModeV2);
 #endif
+                runlog::step("OpenGL probed");
                 if (result.warnDriver() && !skipProbe) {
                     QTimer::singleShot(500, &app, &showGraphicsDriverWarning);
                 }
@@ -217,9 +247,11 @@ int main(int argc, char* argv[]) {
                              });
             channel.listen();
             window.show();
+            runlog::step("main window shown");
             rc = app.exec();
             setting->stop();
         }
+        glshare::release();
     }
     return rc;
 }

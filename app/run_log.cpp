@@ -1,12 +1,16 @@
 #include "app/run_log.h"
 
+#include <unistd.h>
 #include <QAtomicInt>
+#include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QStringList>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "foundation/setting.h"
@@ -156,6 +160,60 @@ void setEcho(bool on) {
 
 bool echo() {
     return g_echo.loadAcquire() != 0;
+}
+
+namespace {
+
+QElapsedTimer& startTimer() {
+    static QElapsedTimer timer;
+    return timer;
+}
+
+// Milliseconds the process ran before main (loading and linking its
+// libraries, static constructors), from its start time in /proc (in clock
+// ticks of the boot clock, so to 10 ms); 0 where that cannot be read.
+qint64 g_beforeMain = 0;
+
+qint64 msBeforeMain() {
+#ifdef Q_OS_LINUX
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QByteArray text = stat.readAll();
+    // The fields after the command's closing bracket; the start time is the
+    // 22nd field of the line, the 20th after it.
+    const int close = text.lastIndexOf(')');
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    const long ticks = sysconf(_SC_CLK_TCK);
+    timespec now{};
+    if (fields.size() < 20 || ticks <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
+        return 0;
+    }
+    const qint64 started = fields.at(19).toLongLong() * 1000 / ticks;
+    const qint64 nowMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return qMax<qint64>(0, nowMs - started);
+#else
+    return 0;
+#endif
+}
+
+}  // namespace
+
+void startClock() {
+    startTimer().start();
+    g_beforeMain = msBeforeMain();
+}
+
+qint64 msSinceStart() {
+    return startTimer().isValid() ? g_beforeMain + startTimer().elapsed() : 0;
+}
+
+void step(const char* name) {
+    if (echo()) {
+        qDebug().noquote()
+            << QStringLiteral("startup: %1 %2 ms").arg(QLatin1String(name)).arg(msSinceStart());
+    }
 }
 
 }  // namespace runlog

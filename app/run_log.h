@@ -43,4 +43,13 @@ void setDayFilePath(std::function<QString(const QDate&)> pathFor);
 void setEcho(bool echo);
 bool echo();
 
+// Start-up steps under the debug switch: "startup: <step> <ms> ms", the
+// milliseconds since the process started (`startClock`, on main's first line,
+// adds the time before main as the system gives it, to 10 ms), so that the
+// slow step of a start is read off the standard error rather than guessed.
+// Nothing is logged while the switch is off.
+void startClock();
+qint64 msSinceStart();
+void step(const char* name);
+
 }  // namespace runlog

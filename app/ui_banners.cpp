@@ -12,6 +12,7 @@
 
 #include "app/banner_rules.h"
 #include "app/ui_banner_picture.h"
+#include "app/zov_application.h"
 #include "online/zov_api.h"
 
 UIBanners::UIBanners(QWidget* parent) : QWidget(parent) {
@@ -26,17 +27,21 @@ UIBanners::UIBanners(QWidget* parent) : QWidget(parent) {
     bannerWidth_ = size.width();
     bannerHeight_ = size.height();
     setFixedSize(banner_rules::stripSize(size));
-    ZovNetCallBack callback;
-    // Network errors are reported by the online service itself.
-    callback.handleNetError = false;
-    callback.callback = [this](bool ok, const QJsonObject& reply) {
-        if (ok && reply.value(QStringLiteral("status")).toInt() == 1) {
-            build(reply);
-        } else {
-            hide();
-        }
-    };
-    ZovApi::instanceFor(this)->getDictionary(callback);
+    // The request (and the network stack it starts) waits for the main
+    // window's first frame.
+    ZovApplication::afterFirstFrame(this, [this] {
+        ZovNetCallBack callback;
+        // Network errors are reported by the online service itself.
+        callback.handleNetError = false;
+        callback.callback = [this](bool ok, const QJsonObject& reply) {
+            if (ok && reply.value(QStringLiteral("status")).toInt() == 1) {
+                build(reply);
+            } else {
+                hide();
+            }
+        };
+        ZovApi::instanceFor(this)->getDictionary(callback);
+    });
 }
 
 void UIBanners::build(const QJsonObject& reply) {

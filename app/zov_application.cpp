@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <memory>
 
 #include "foundation/tablet_proximity.h"
 
@@ -19,6 +20,26 @@ ZovApplication::ZovApplication(int& argc, char** argv) : QApplication(argc, argv
     } else {
         delete translator;
     }
+}
+
+void ZovApplication::markFirstFrameDrawn() {
+    if (!firstFrameDrawn_) {
+        firstFrameDrawn_ = true;
+        Q_EMIT firstFrameShown();
+    }
+}
+
+void ZovApplication::afterFirstFrame(QObject* context, std::function<void()> then) {
+    auto* app = qobject_cast<ZovApplication*>(QCoreApplication::instance());
+    if (!app || app->firstFrameDrawn()) {
+        then();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(app, &ZovApplication::firstFrameShown, context, [connection, then] {
+        QObject::disconnect(*connection);
+        then();
+    });
 }
 
 bool ZovApplication::event(QEvent* event) {

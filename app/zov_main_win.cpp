@@ -14,6 +14,7 @@
 
 #include "app/main_win_menu_actions.h"
 #include "app/main_win_targets.h"
+#include "app/run_log.h"
 #include "app/shortcuts.h"
 #include "app/zov_application.h"
 #include "app/zov_menu_bar.h"
@@ -72,6 +73,7 @@ ZovMainWin::ZovMainWin(QWidget* parent) : FramelessWidget(parent) {
     toolTarget_ = std::make_unique<MainWinToolTarget>();
     shortcuts->setTarget(shortcutTarget_.get());
     shortcuts->install();
+    runlog::step("shortcuts installed");
     // A moved cache folder gets the shortcut table the handler uses.
     cache_folder::setShortcutsWriter(
         [](const QString& path) { Shortcuts::instance()->save(path); });
@@ -93,16 +95,20 @@ ZovMainWin::ZovMainWin(QWidget* parent) : FramelessWidget(parent) {
     setContentWidget(central);
     QVBoxLayout* layout = UI::createVLayoutUniform(0, 1, central);
     layout->addWidget(buildTitleBar());
+    runlog::step("title bar built");
     panelRow_ = UI::createHLayoutUniform(0, 1, nullptr);
     layout->addLayout(panelRow_, 1);
     buildToolColumn();
+    runlog::step("tool column built");
 
     centreContainer_ = CustomWidget::createNamed(QStringLiteral("panel-container"));
     centreLayout_ = UI::createVLayoutUniform(0, 1, centreContainer_);
     centreLayout_->addWidget(ZovWorkArea::instance(), 1);
+    runlog::step("work area made");
     panelRow_->addWidget(centreContainer_, 1);
     buildPanels();
     onLayoutChanged();
+    runlog::step("panels built");
 
     setting::Menu* menu = &Setting::instance()->menu;
     setting::Team* team = &Setting::instance()->team;

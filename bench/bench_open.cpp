@@ -6,12 +6,17 @@
 // reading the document's bytes from the file, and writing that many bytes
 // to a flushed file. To show where the rest of an open goes, the document's
 // unpacking into a draft folder (the package import alone) is timed too.
+// Beside them too, ImageMagick reading the layered PSD `zov` exports of the
+// same work; and a new work of 2480 × 3508 made and shown to its first frame.
 // All figures in ms per operation; the ratios are printed at the end.
 //
 // Needs a display with OpenGL (xvfb-run -a). The set-up paints and saves
 // the document first; it takes about 3 GB (llvmpipe keeps textures in
 // system memory) and a minute or two. It works in a scratch folder under
-// the current folder, so run it from a disk-backed folder.
+// the current folder, so run it from a disk-backed folder. `--side=<px>`
+// (before Google Benchmark's own flags) makes the layers that size instead
+// of 4000 × 4000, for a quick run on a loaded machine; the figures of record
+// are those of the default size.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -21,9 +26,12 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -46,7 +54,7 @@
 
 namespace {
 
-constexpr int kSide = 4000;
+int kSide = 4000;
 constexpr int kLayers = 20;
 
 QMap<QString, double>& seconds() {
@@ -104,6 +112,7 @@ bool showUntilFirstFrame(EngineWork* work, qint64* shownNs = nullptr) {
 struct Scene {
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/bench_open-XXXXXX")};
     QString document;
+    QString psd;
     Brush brush = benchBrush();
     qint64 documentBytes = 0;
     bool ready = false;
@@ -140,6 +149,14 @@ struct Scene {
         work->saveTo(document);
         ready = QFileInfo::exists(document) && !work->isModified();
         documentBytes = QFileInfo(document).size();
+        // The same work as a layered PSD, for ImageMagick to read beside us.
+        psd = dir.path() + "/work.psd";
+        if (!work->exportAs(QStringLiteral("psd"), psd)) {
+            psd.clear();
+        }
+        for (int i = 0; i < 600 && !psd.isEmpty() && !QFileInfo::exists(psd); ++i) {
+            QTest::qWait(50);
+        }
         work->closeWork();
         EngineRuntime::instance()->deleteWork(work);
     }
@@ -303,15 +320,79 @@ void BM_WriteDocumentBytes(benchmark::State& st) {
     seconds()["write bytes"] = total / double(st.iterations());
 }
 
+// ImageMagick reading the PSD `zov` exports of the same work (every layer
+// decoded), the command's whole run.
+void BM_MagickReadsPsd(benchmark::State& st) {
+    Scene& s = scene();
+    if (s.psd.isEmpty() || !QFileInfo::exists(s.psd)) {
+        st.SkipWithError("no PSD export");
+        return;
+    }
+    QElapsedTimer t;
+    double total = 0;
+    for (auto _ : st) {
+        t.start();
+        QProcess convert;
+        convert.start(QStringLiteral("convert"), {s.psd, QStringLiteral("null:")});
+        if (!convert.waitForFinished(600000) || convert.exitCode() != 0) {
+            // ImageMagick's resource policy (Debian's caps its disk at 1 GiB)
+            // refuses the full-size work; its own words say so.
+            std::fprintf(stderr, "convert: %s\n",
+                         convert.readAllStandardError().left(400).constData());
+            st.SkipWithError(
+                "convert failed (is ImageMagick installed, and does its resource "
+                "policy allow a work this size?)");
+            return;
+        }
+        total += t.nsecsElapsed() / 1e9;
+    }
+    seconds()["magick psd"] = total / double(st.iterations());
+    st.counters["psd_MB"] = double(QFileInfo(s.psd).size()) / 1e6;
+}
+
+// A new work of an A4 page at 300 dpi (2480 × 3508) made and shown until its
+// first frame is drawn.
+void BM_NewWorkFirstFrame(benchmark::State& st) {
+    scene();
+    QElapsedTimer t;
+    double total = 0;
+    for (auto _ : st) {
+        t.start();
+        EngineWork* work = EngineRuntime::instance()->newWork("a4", 2480, 3508, 300);
+        if (!work || !showUntilFirstFrame(work)) {
+            st.SkipWithError("new work failed");
+            return;
+        }
+        total += t.nsecsElapsed() / 1e9;
+        st.PauseTiming();
+        closeWork(work);
+        st.ResumeTiming();
+    }
+    seconds()["new work"] = total / double(st.iterations());
+}
+
 BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportPackage)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadDocumentBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MagickReadsPsd)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NewWorkFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveAfterStroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteDocumentBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Our own flag first, so Google Benchmark does not refuse it.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--side=", 7) == 0) {
+            kSide = std::max(64, std::atoi(argv[i] + 7));
+            for (int j = i; j + 1 < argc; ++j) {
+                argv[j] = argv[j + 1];
+            }
+            --argc;
+            --i;
+        }
+    }
     useBenchGlFormat();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -331,6 +412,20 @@ int main(int argc, char** argv) {
             s["open"] / s["read bytes"], s["open"] * 1e3, s["read bytes"] * 1e3,
             s.value("opener") * 1e3, s.value("import") * 1e3, s.value("show") * 1e3,
             (s["open"] - s.value("opener") - s.value("show")) * 1e3);
+    }
+    if (s.value("magick psd") > 0 && s.contains("open")) {
+        std::printf(
+            "open to the first frame / ImageMagick reading the exported PSD: %.2fx (%.0f ms "
+            "against %.0f ms)\n",
+            s["open"] / s["magick psd"], s["open"] * 1e3, s["magick psd"] * 1e3);
+    }
+    if (s.contains("open") && s.value("read bytes") > 0) {
+        std::printf("goal: open to the first frame 5x reading the bytes or under: %s\n",
+                    s["open"] / s["read bytes"] <= 5 ? "met" : "not met");
+    }
+    if (s.contains("new work")) {
+        std::printf("new 2480x3508 work to its first frame: %.0f ms (goal 300 ms or under)\n",
+                    s["new work"] * 1e3);
     }
     if (s.value("write bytes") > 0 && s.contains("save")) {
         std::printf(

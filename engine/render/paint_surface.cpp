@@ -98,6 +98,12 @@ bool PaintSurface::regionInside(int x, int y, int w, int h) const {
 }
 
 bool PaintSurface::writePixelsAt(uchar* buffer, int x, int y, int w, int h) {
+    const bool written = uploadPixelsAt(buffer, x, y, w, h);
+    delete[] buffer;
+    return written;
+}
+
+bool PaintSurface::uploadPixelsAt(const uchar* buffer, int x, int y, int w, int h) {
     if (!buffer) {
         return false;
     }
@@ -106,7 +112,6 @@ bool PaintSurface::writePixelsAt(uchar* buffer, int x, int y, int w, int h) {
     if (!regionInside(x, y, w, h)) {
         qDebug() << "pixel block outside the surface:" << x << y << w << h << "in" << width()
                  << height();
-        delete[] buffer;
         return false;
     }
     glViewport(0, 0, width(), height());
@@ -115,7 +120,6 @@ bool PaintSurface::writePixelsAt(uchar* buffer, int x, int y, int w, int h) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, buffer);
     glBindTexture(GL_TEXTURE_2D, 0);
-    delete[] buffer;
     texture_->unionDirty(x, height() - y - h, x + w, height() - y, true);
     return true;
 }

@@ -67,6 +67,8 @@ public:
     // --- Upload (each takes the buffer and frees it with delete[]) -------------
     // Blocks that do not lie inside the surface are refused (nothing uploaded).
     bool writePixelsAt(uchar* buffer, int x, int y, int w, int h);
+    // The same upload from a buffer the caller keeps.
+    bool uploadPixelsAt(const uchar* buffer, int x, int y, int w, int h);
     bool writePixels(uchar* buffer);
     bool writePixelsIn(uchar* buffer, const IntRect* rect);
     void setPixels(uchar* buffer, int x, int y, int w, int h);

@@ -20,6 +20,7 @@
 #include "app/fake_service.h"
 #include "app/ui_banner_picture.h"
 #include "app/ui_banners.h"
+#include "app/zov_application.h"
 #include "foundation/setting.h"
 #include "online/zov_api.h"
 #include "support/fresh_data_home.h"
@@ -95,7 +96,35 @@ private Q_SLOTS:
         service_.answer(QStringLiteral("/pic/a.png"), png(), "image/png");
     }
 
+    // The strip asks the service only once the main window's first frame is
+    // out; every case after this one runs after it.
+    void init() {
+        if (QTest::currentTestFunction() != QLatin1String("requestWaitsForTheFirstFrame")) {
+            qobject_cast<ZovApplication*>(QCoreApplication::instance())->markFirstFrameDrawn();
+        }
+    }
     void cleanup() { ZovApi::setServiceBase(QString()); }
+
+    void requestWaitsForTheFirstFrame() {
+        auto* app = qobject_cast<ZovApplication*>(QCoreApplication::instance());
+        QVERIFY(app);
+        QVERIFY(!app->firstFrameDrawn());
+        ZovApi::setServiceBase(service_.base());
+        service_.answer(QStringLiteral("/api/dictionary/all"), dictionary(1, {}),
+                        "application/json");
+        const int before = service_.targets().size();
+        UIBanners early;
+        early.show();
+        QTest::qWait(300);
+        QCOMPARE(service_.targets().size(), before);
+        QVERIFY(early.isVisible());
+        app->markFirstFrameDrawn();
+        QVERIFY(waitFor([&] { return early.isHidden(); }));
+        QVERIFY(service_.targets().contains(QStringLiteral("/api/dictionary/all?userId=42")));
+        // Strips made after the first frame ask at once.
+        auto late = strip();
+        QVERIFY(late->isHidden());
+    }
 
     void webLinks_data() {
         QTest::addColumn<QString>("link");
@@ -248,5 +277,10 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestBanners)
+// The program's own application object, whose first frame the strip waits for.
+int main(int argc, char** argv) {
+    ZovApplication app(argc, argv);
+    TestBanners test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_banners.moc"

@@ -118,6 +118,31 @@ private Q_SLOTS:
         QCOMPARE(readLines(dayFile(now_.date())), QStringList({"[dbg][2026-03-14 09:30:05]on"}));
     }
 
+    // Start-up steps are logged only under the debug switch, as
+    // "startup: <step> <ms> ms" counted from the start of the process, which
+    // the start-up benchmark reads.
+    void startupStepsOnlyUnderTheSwitch() {
+        setRunLogSwitch(RunLogOn);
+        runlog::startClock();
+        runlog::setEcho(false);
+        runlog::step("quiet");
+        QVERIFY(readLines(dayFile(now_.date())).isEmpty());
+        runlog::setEcho(true);
+        QTest::qWait(20);
+        runlog::step("loud step");
+        runlog::setEcho(false);
+        const QStringList lines = readLines(dayFile(now_.date()));
+        QCOMPARE(lines.size(), 1);
+        const QRegularExpression shape(
+            QStringLiteral("^\\[dbg\\]\\[2026-03-14 09:30:05\\]startup: loud step (\\d+) ms$"));
+        const QRegularExpressionMatch m = shape.match(lines.first());
+        QVERIFY2(m.hasMatch(), qPrintable(lines.first()));
+        // At least the wait since the clock started; the time before main
+        // (this process's age when the clock started) comes on top.
+        QVERIFY(m.captured(1).toLongLong() >= 20);
+        QVERIFY(runlog::msSinceStart() >= m.captured(1).toLongLong());
+    }
+
     void midnightSplitsTheFile() {
         setRunLogSwitch(RunLogOn);
         now_ = QDateTime(QDate(2026, 3, 14), QTime(23, 59, 59));

@@ -147,6 +147,7 @@ struct CanvasSizeChange {
 //
 // GUI thread only. Every GL call outside initializeGL, resizeGL and paintGL
 // runs inside a GlContextGuard.
+struct DecodedLayerData;
 class CoreFunctionWidget : public QOpenGLWidget, protected QOpenGLExtraFunctions {
     Q_OBJECT
 public:
@@ -993,7 +994,9 @@ private:
     Layer* frameImageLayer_ = nullptr;  // owned, thumbnail size
 
     // Recovery.
-    void loadLayerData(Layer* layer, bool compressedOlderData);
+    // Puts a layer's file, read and decompressed beforehand (off this
+    // thread), into the layer.
+    void loadLayerData(Layer* layer, bool compressedOlderData, DecodedLayerData& decoded);
     void finishRecovery();
     void failRecovery();
     bool recovering_ = false;

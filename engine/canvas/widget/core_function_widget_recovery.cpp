@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <cstring>
+#include <vector>
 
 #include "engine/canvas/compose/layer_compositor.h"
 #include "engine/canvas/members/canvas_member_table.h"
@@ -17,6 +18,7 @@
 #include "engine/canvas/widget/gl_context_guard.h"
 #include "engine/history/draft_data.h"
 #include "engine/history/layer_data_file.h"
+#include "engine/history/layer_data_prefetch.h"
 #include "engine/history/replay_manager.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/protobuf/ExportDraftInfoModel.pb.h"
@@ -28,18 +30,6 @@ namespace {
 
 const char* const kRecovering = "正在恢复草稿";
 const char* const kRecoveryFailed = "草稿恢复失败，已显示保存前的画面";
-
-// Whether a stored block lies inside the layer and holds exactly its pixels.
-bool blockFits(const LayerDataBlock& block, int layerWidth, int layerHeight) {
-    if (block.x < 0 || block.y < 0 || block.width <= 0 || block.height <= 0) {
-        return false;
-    }
-    if (qint64(block.x) + block.width > layerWidth ||
-        qint64(block.y) + block.height > layerHeight) {
-        return false;
-    }
-    return qint64(block.rawSize) == qint64(block.width) * block.height * 4;
-}
 
 }  // namespace
 
@@ -56,47 +46,33 @@ void CoreFunctionWidget::restoreActiveLayer(int key, const std::string& id) {
     compositor_->setCurrentLayerById(key, id);
 }
 
-void CoreFunctionWidget::loadLayerData(Layer* layer, bool compressedOlderData) {
-    const QString path =
-        LayerDataFile::pathFor(draftData_->layersPath(), QString::fromStdString(layer->id()));
-    if (path.isEmpty()) {
+void CoreFunctionWidget::loadLayerData(Layer* layer, bool compressedOlderData,
+                                       DecodedLayerData& decoded) {
+    if (!decoded.header) {
         return;
     }
     const int width = layer->width();
     const int height = layer->height();
-    LayerDataFile file;
-    std::unique_ptr<LayerDataHeader> header = file.open(path);
-    if (!header) {
-        return;
-    }
-    if (header->tag == QLatin1String(LayerDataHeader::tagText()) && file.isOpen()) {
-        if (header->width == width && header->height == height) {
-            while (std::unique_ptr<LayerDataBlock> block = file.readBlock()) {
-                if (block->rawSize == 0) {
-                    break;
-                }
-                if (!blockFits(*block, width, height)) {
-                    qWarning() << "layer data block outside its layer:" << path;
-                    break;
-                }
-                // The upload frees what it is given; the block keeps its own
-                // buffer for the reader to reuse.
-                auto* pixels = new uchar[size_t(block->rawSize)];
-                std::memcpy(pixels, block->pixels.get(), size_t(block->rawSize));
-                layer->surface()->writePixelsAt(pixels, block->x, block->y, block->width,
-                                                block->height);
-                file.recycle(std::move(block));
+    if (decoded.tagged) {
+        if (decoded.sizeMatches) {
+            // Each block is uploaded from the buffer it was decompressed into,
+            // and freed as soon as the driver has its copy.
+            for (std::unique_ptr<LayerDataBlock>& block : decoded.blocks) {
+                layer->surface()->uploadPixelsAt(
+                    reinterpret_cast<const uchar*>(block->pixels.get()), block->x, block->y,
+                    block->width, block->height);
+                block.reset();
                 layer->setModified(false);
             }
-            if (header->version <= 1) {
+            if (decoded.header->version <= 1) {
                 IntRect bounds = layer->surface()->alphaBounds(true);
                 layer->setDirtyRect(&bounds, false);
             }
         }
-        file.close();
         return;
     }
-    file.close();
+    const QString path =
+        LayerDataFile::pathFor(draftData_->layersPath(), QString::fromStdString(layer->id()));
     // An older draft: the raw pixels of the whole layer, read only when the
     // file has exactly that size.
     if (compressedOlderData) {
@@ -143,7 +119,7 @@ void CoreFunctionWidget::recoverDraft() {
         saved->clear_layers();
     }
     {
-        GlContextGuard guard(this);
+        std::vector<LayerInfo> planned;
         int nextNumber = 1;
         for (const auto& member : saved->mplayers()) {
             for (const LayerInfo& stored : member.second.layers()) {
@@ -152,14 +128,32 @@ void CoreFunctionWidget::recoverDraft() {
                     copy.set_layerno(nextNumber++);
                 }
                 copy.set_mpkey(member.first);
-                // The layer takes the record it is made from.
-                compositor_->addLayerFromInfo(new LayerInfo(copy), vertexPool_);
-                Layer* layer = compositor_->findLayer(member.first, copy.id());
-                if (!layer) {
-                    continue;
-                }
-                loadLayerData(layer, info->compresslayerdata());
+                planned.push_back(std::move(copy));
             }
+        }
+        // Worker threads read and decompress the layers' files a few ahead
+        // while this thread makes each layer's texture and uploads the one
+        // before.
+        const QString layersFolder = draftData_->layersPath();
+        QVector<LayerDataPrefetch::Request> requests;
+        requests.reserve(int(planned.size()));
+        for (const LayerInfo& copy : planned) {
+            requests.append(
+                {LayerDataFile::pathFor(layersFolder, QString::fromStdString(copy.id())),
+                 compositor_->canvasWidth(), compositor_->canvasHeight()});
+        }
+        LayerDataPrefetch prefetch(requests);
+        GlContextGuard guard(this);
+        for (size_t i = 0; i < planned.size(); ++i) {
+            const LayerInfo& copy = planned[i];
+            // The layer takes the record it is made from.
+            compositor_->addLayerFromInfo(new LayerInfo(copy), vertexPool_);
+            DecodedLayerData decoded = prefetch.take(int(i));
+            Layer* layer = compositor_->findLayer(copy.mpkey(), copy.id());
+            if (!layer) {
+                continue;
+            }
+            loadLayerData(layer, info->compresslayerdata(), decoded);
         }
     }
     restoreActiveLayer(localMemberKey_, work->activelayer());

@@ -1,0 +1,129 @@
+#include "engine/history/layer_data_prefetch.h"
+
+#include <QDebug>
+#include <QThread>
+#include <algorithm>
+
+#include "engine/history/layer_data_file.h"
+
+namespace {
+
+constexpr int kDefaultAhead = 4;
+
+// Whether a stored block lies inside the layer and holds exactly its pixels.
+bool blockFits(const LayerDataBlock& block, int layerWidth, int layerHeight) {
+    if (block.x < 0 || block.y < 0 || block.width <= 0 || block.height <= 0) {
+        return false;
+    }
+    if (qint64(block.x) + block.width > layerWidth ||
+        qint64(block.y) + block.height > layerHeight) {
+        return false;
+    }
+    return qint64(block.rawSize) == qint64(block.width) * block.height * 4;
+}
+
+}  // namespace
+
+DecodedLayerData decodeLayerDataFile(const QString& path, int width, int height) {
+    DecodedLayerData out;
+    if (path.isEmpty()) {
+        return out;
+    }
+    LayerDataFile file;
+    out.header = file.open(path);
+    if (!out.header) {
+        return out;
+    }
+    out.tagged = out.header->tag == QLatin1String(LayerDataHeader::tagText()) && file.isOpen();
+    out.sizeMatches = out.header->width == width && out.header->height == height;
+    if (out.tagged && out.sizeMatches) {
+        while (std::unique_ptr<LayerDataBlock> block = file.readBlock()) {
+            if (block->rawSize == 0) {
+                break;
+            }
+            if (!blockFits(*block, width, height)) {
+                qWarning() << "layer data block outside its layer:" << path;
+                break;
+            }
+            out.blocks.push_back(std::move(block));
+        }
+    }
+    file.close();
+    return out;
+}
+
+LayerDataPrefetch::LayerDataPrefetch(QVector<Request> requests, int ahead)
+    : requests_(std::move(requests)) {
+    const int n = requests_.size();
+    results_.resize(size_t(n));
+    done_.assign(size_t(n), false);
+    const int threads = std::max(1, QThread::idealThreadCount());
+    // Decoding a layer takes less than making and filling its texture, so a
+    // few workers keep the GUI thread fed; more would only hold more layers'
+    // pixels in memory at once (a 4000 × 4000 layer is 64 MB).
+    ahead_ = std::max(1, ahead > 0 ? ahead : std::min(threads, kDefaultAhead));
+    const int workers = std::min({threads, ahead_, n});
+    for (int i = 0; i < workers; ++i) {
+        workers_.emplace_back([this] { work(); });
+    }
+}
+
+LayerDataPrefetch::~LayerDataPrefetch() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : workers_) {
+        t.join();
+    }
+}
+
+void LayerDataPrefetch::work() {
+    for (;;) {
+        int index = -1;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] {
+                return stopping_ || next_ >= requests_.size() || outstanding_ < ahead_;
+            });
+            if (stopping_ || next_ >= requests_.size()) {
+                return;
+            }
+            index = next_++;
+            ++outstanding_;
+        }
+        const Request& r = requests_.at(index);
+        auto decoded =
+            std::make_unique<DecodedLayerData>(decodeLayerDataFile(r.path, r.width, r.height));
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            results_[size_t(index)] = std::move(decoded);
+            done_[size_t(index)] = true;
+        }
+        changed_.notify_all();
+    }
+}
+
+DecodedLayerData LayerDataPrefetch::take(int index) {
+    if (index < 0 || index >= requests_.size()) {
+        return DecodedLayerData();
+    }
+    if (index != nextTake_) {
+        // Not the order the workers read in: read it here, apart from them.
+        const Request& r = requests_.at(index);
+        return decodeLayerDataFile(r.path, r.width, r.height);
+    }
+    std::unique_ptr<DecodedLayerData> result;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        // The workers start the requests in order and the lowest one not
+        // taken is always among those started or next to start.
+        changed_.wait(lock, [&] { return done_[size_t(index)]; });
+        result = std::move(results_[size_t(index)]);
+        ++nextTake_;
+        --outstanding_;
+    }
+    changed_.notify_all();
+    return result ? std::move(*result) : DecodedLayerData();
+}
