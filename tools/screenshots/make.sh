@@ -40,9 +40,11 @@ wm_pid=$!
 sleep 1
 
 status=0
-"$BUILD_DIR/bin/zov_screenshots" "$out" || status=$?
+# File dialogs open in the working folder: the throw-away home.
+program=$(realpath "$BUILD_DIR/bin/zov_screenshots")
+(cd "$HOME" && "$program" "$out") || status=$?
 for f in "$out"/*.png; do
-  convert "$f" -strip "$f"
+  convert "$f" -strip -define png:compression-level=9 -define png:compression-filter=5 "$f"
 done
 ls -l "$out"
 exit $status

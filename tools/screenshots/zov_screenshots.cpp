@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -285,17 +286,35 @@ bool canvasReady() {
 }
 
 // A wave across the canvas in `colour`, with the brush tool.
+// A wave across the canvas in `colour`, chosen in the colour panel, with
+// the brush tool.
 void paintWave(QRgb colour, double y, double amplitude) {
     CoreFunctionWidget* c = area()->currentWork()->canvasWidget();
-    BrushRegistry::instance()->setCurrentBrushColor(int(colour));
-    mouse(c, QEvent::MouseButtonPress, QPointF(80, y));
-    for (int x = 80; x <= 1100; x += 6) {
-        mouse(c, QEvent::MouseMove, QPointF(x, y + amplitude * std::sin(x / 90.0)));
+    mainWin->colorPanel()->applyColor(QColor::fromRgb(colour), false, false, false);
+    const auto at = [y, amplitude](int x) {
+        return QPointF(x, y + amplitude * std::sin(x / 90.0));
+    };
+    mouse(c, QEvent::MouseButtonPress, at(80));
+    for (int x = 86; x <= 1100; x += 6) {
+        mouse(c, QEvent::MouseMove, at(x));
     }
-    mouse(c, QEvent::MouseButtonRelease, QPointF(1100, y + amplitude * std::sin(1100 / 90.0)));
+    mouse(c, QEvent::MouseButtonRelease, at(1100));
     for (int i = 0; i < 500 && c->history()->pendingWrites() > 0; ++i) {
         QTest::qWait(10);
     }
+}
+
+QPushButton* buttonWithText(QWidget* in, const QString& text) {
+    for (QPushButton* b : in->findChildren<QPushButton*>()) {
+        if (b->isVisible() && b->text() == text) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+QRect globalRect(QWidget* w) {
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
 }
 
 void run(const QString& scratch) {
@@ -368,6 +387,22 @@ void run(const QString& scratch) {
     QTest::qWait(300);
     paintWave(0xFFC8385Au, 420, 90);
     shootWindow(QStringLiteral("main-window"));
+    // The colour panel's swatch page.
+    if (QPushButton* swatches = buttonWithText(mainWin->colorPanel(), QStringLiteral("色板"))) {
+        QTest::mouseClick(swatches, Qt::LeftButton);
+        QTest::qWait(500);
+        save(QStringLiteral("colour-swatches"), globalRect(mainWin->colourColumn()));
+        if (QPushButton* wheel = buttonWithText(mainWin->colorPanel(), QStringLiteral("色环"))) {
+            QTest::mouseClick(wheel, Qt::LeftButton);
+        }
+    }
+    // The layer panel's blend modes.
+    for (QComboBox* modes : mainWin->layerPanel()->findChildren<QComboBox*>()) {
+        if (modes->isVisible()) {
+            shoot({QStringLiteral("blend-mode-list"), [modes] { modes->showPopup(); }});
+            break;
+        }
+    }
 
     // The timeline below the work area, from the window menu.
     if (QAction* timeline = row(bar->windowMenu(), QStringLiteral("动画时间轴"))) {
@@ -379,8 +414,8 @@ void run(const QString& scratch) {
     // ---- the menu bar's menus ----
     shoot({QStringLiteral("menu-file"), clickBar(QStringLiteral("文件")), [bar](QWidget*) {
                if (QAction* exportRow = row(bar->fileMenu(), QStringLiteral("导出"))) {
-                   QTest::mouseMove(bar->fileMenu(),
-                                    bar->fileMenu()->actionGeometry(exportRow).center());
+                   bar->fileMenu()->setActiveAction(exportRow);
+                   QTest::keyClick(bar->fileMenu(), Qt::Key_Right);
                    QTest::qWait(800);
                }
            }});
@@ -506,7 +541,7 @@ void run(const QString& scratch) {
 
     // Saved, then replayed.
     {
-        AnsweringFileChooser answer({QDir(scratch).filePath(QStringLiteral("sea.zov"))});
+        AnsweringFileChooser answer({QDir::home().filePath(QStringLiteral("海边.zov"))});
         if (QAction* save = row(bar->fileMenu(), QStringLiteral("保存"))) {
             save->trigger();
         }
@@ -519,6 +554,13 @@ void run(const QString& scratch) {
         }
     }
     shoot({QStringLiteral("replay"), clickButton(replay), {}, 2500});
+
+    // The saved work closed: the start page shows it among the recent files.
+    if (QAction* close = row(bar->fileMenu(), QStringLiteral("关闭"))) {
+        close->trigger();
+    }
+    QTest::qWait(800);
+    shootWindow(QStringLiteral("start-page-recent"));
 }
 
 }  // namespace
