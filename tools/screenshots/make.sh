@@ -40,11 +40,12 @@ wm_pid=$!
 sleep 1
 
 status=0
+# Only this run's pictures are stripped; others in the folder stay as they are.
+touch "$scratch/started"
 # File dialogs open in the working folder: the throw-away home.
 program=$(realpath "$BUILD_DIR/bin/zov_screenshots")
 (cd "$HOME" && "$program" "$out") || status=$?
-for f in "$out"/*.png; do
+find "$out" -maxdepth 1 -name '*.png' -newer "$scratch/started" | while read -r f; do
   convert "$f" -strip -define png:compression-level=9 -define png:compression-filter=5 "$f"
 done
-ls -l "$out"
 exit $status

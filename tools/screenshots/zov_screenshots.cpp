@@ -477,7 +477,6 @@ void run(const QString& scratch) {
     if (PanelAnimation* timeline = area()->currentWorkBook()->animationPanel()) {
         shoot({QStringLiteral("menu-timeline"), clickButton(menuButtonOf(timeline))});
     }
-    shoot({QStringLiteral("menu-layer-panel"), clickButton(menuButtonOf(mainWin->layerPanel()))});
     // The brush panel's settings page (F5) with its shape and texture pickers.
     mainWin->activateWindow();
     pressKey(mainWin, Qt::Key_F5);
