@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QPalette>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -15,6 +16,33 @@
 #include "ui/kit/scale_rules.h"
 
 namespace {
+
+// A style sheet that gives a text field its colour gives the placeholder the
+// very same colour (Qt 5.15), so an empty field reads as filled in. Each
+// time the style sheet sets an editor's colours, its placeholder is put back
+// to the text colour at half strength.
+class PlaceholderTone : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange &&
+            (watched->inherits("QLineEdit") || watched->inherits("QTextEdit") ||
+             watched->inherits("QPlainTextEdit"))) {
+            auto* editor = static_cast<QWidget*>(watched);
+            QPalette palette = editor->palette();
+            QColor text = palette.color(QPalette::Text);
+            // The check also ends the change this makes.
+            if (text.alpha() == 255 && palette.color(QPalette::PlaceholderText) == text) {
+                text.setAlpha(128);
+                palette.setColor(QPalette::PlaceholderText, text);
+                editor->setPalette(palette);
+            }
+        }
+        return false;
+    }
+};
 
 QPointer<QWidget>& mainWindowRef() {
     static QPointer<QWidget> window;
@@ -74,6 +102,11 @@ void UI::applyAppStyle() {
     // Latin letters of layer names would fall back to a serif face.
     QFont::insertSubstitutions(QStringLiteral("SimSun"), cjkFallbacks());
     QApplication::setFont(QFont(QStringLiteral("宋体"), 12));
+    static QPointer<PlaceholderTone> placeholders;
+    if (!placeholders) {
+        placeholders = new PlaceholderTone(qApp);
+        qApp->installEventFilter(placeholders);
+    }
     // The text reader decodes it as UTF-8 by its byte-order mark; a resource
     // that cannot be read gives an empty style sheet.
     qApp->setStyleSheet(readTextFile(QStringLiteral(":/rc/qss/app.qss")));

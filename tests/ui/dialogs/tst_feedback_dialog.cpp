@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include "ui/dialogs/ui_feedback_dialog.h"
 #include "ui/kit/image_selector.h"
 #include "ui/kit/modal_answerer.h"
+#include "ui/kit/ui.h"
 
 namespace {
 
@@ -37,6 +39,18 @@ QString submitAndRead(UIFeedbackDialog& dialog) {
     return text;
 }
 
+// The darkest grey of what `editor` shows.
+int darkest(QWidget* editor) {
+    const QImage shown = editor->grab().toImage();
+    int least = 255;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            least = qMin(least, qGray(shown.pixel(x, y)));
+        }
+    }
+    return least;
+}
+
 QUrlQuery form(const HttpFake::Request& r) {
     return QUrlQuery(QString::fromUtf8(r.body));
 }
@@ -55,6 +69,7 @@ private Q_SLOTS:
     void escapeDuringUploadKeepsUploading();
     void failures_data();
     void failures();
+    void placeholdersReadAsEmpty();
 
 private:
     QTemporaryDir dir_;
@@ -236,4 +251,29 @@ void TestFeedbackDialog::failures() {
 }
 
 QTEST_MAIN(TestFeedbackDialog)
+// In the program's style sheet the empty fields show their hints fainter
+// than typed text (the sheet's text colour would otherwise go to the hints
+// too, and an empty field would read as filled in).
+void TestFeedbackDialog::placeholdersReadAsEmpty() {
+    UI::applyAppStyle();
+    UIFeedbackDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* desc = dialog.findChild<QTextEdit*>("desc");
+    auto* contact = dialog.findChild<QLineEdit*>();
+    QVERIFY(desc && contact);
+    QVERIFY(!desc->placeholderText().isEmpty() && !contact->placeholderText().isEmpty());
+    const int descHint = darkest(desc->viewport());
+    const int contactHint = darkest(contact);
+    desc->setPlainText(desc->placeholderText());
+    contact->setText(contact->placeholderText());
+    const int descTyped = darkest(desc->viewport());
+    const int contactTyped = darkest(contact);
+    qApp->setStyleSheet(QString());
+    QVERIFY2(descHint > descTyped + 40,
+             qPrintable(QStringLiteral("hint %1, typed %2").arg(descHint).arg(descTyped)));
+    QVERIFY2(contactHint > contactTyped + 40,
+             qPrintable(QStringLiteral("hint %1, typed %2").arg(contactHint).arg(contactTyped)));
+}
+
 #include "tst_feedback_dialog.moc"

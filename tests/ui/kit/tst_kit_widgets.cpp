@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -92,6 +93,31 @@ QStringList listedNames(QFileDialog* dialog, int expected) {
         3000);
     names.sort();
     return names;
+}
+
+// How far apart in grey the most frequent colour of `row` on `view` and the
+// view's text colour for selected rows are.
+int selectedRowContrast(QAbstractItemView* view, const QModelIndex& index) {
+    // The window's picture: the list's own background is transparent.
+    QWidget* window = view->window();
+    const QRect rect = view->visualRect(index);
+    const QImage shown =
+        window->grab(QRect(view->viewport()->mapTo(window, rect.topLeft()), rect.size())).toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            ++counts[shown.pixel(x, y)];
+        }
+    }
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    return qAbs(qGray(background) - qGray(view->palette().color(QPalette::HighlightedText).rgb()));
 }
 
 class PressCounter : public QWidget {
@@ -424,6 +450,40 @@ private Q_SLOTS:
         QCOMPARE(filters, nameFilters);
         QCOMPARE(names, listed);
         QCOMPARE(chosen, dir.filePath(listed.first()));
+    }
+
+    // Under the program's style sheet the file dialog's chosen place and
+    // chosen file stand out from their lists (the sheet makes list items
+    // transparent, and the selected text is white).
+    void fileDialogSelectionReads() {
+        UI::applyAppStyle();
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("a.zov")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        int place = -1;
+        int entryContrast = -1;
+        onFileDialog([&](QFileDialog* dialog) {
+            dialog->setViewMode(QFileDialog::List);
+            auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+            auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+            if (!sidebar || !list) {
+                return;
+            }
+            const QModelIndex first = sidebar->model()->index(0, 0);
+            sidebar->setCurrentIndex(first);
+            place = selectedRowContrast(sidebar, first);
+            listedNames(dialog, 1);
+            const QModelIndex entry = list->model()->index(0, 0, list->rootIndex());
+            list->setCurrentIndex(entry);
+            if (entry.isValid() && list->selectionModel()->isSelected(entry)) {
+                entryContrast = selectedRowContrast(list, entry);
+            }
+        });
+        FileChooser::instance()->openFileName(nullptr, "打开", dir.path(), "*.zov", nullptr,
+                                              QFileDialog::DontUseNativeDialog);
+        QVERIFY2(place > 60, qPrintable(QString::number(place)));
+        QVERIFY2(entryContrast > 60, qPrintable(QString::number(entryContrast)));
     }
 
     // A name typed without the format's suffix is saved with it.
