@@ -112,6 +112,8 @@ ZovSetupWnd::ZovSetupWnd(Kind kind, QWidget* parent) : QWidget(parent), kind_(ki
     setAttribute(Qt::WA_StyledBackground);
     setFixedSize(600, 400);
     setStyleSheet(QString::fromLatin1(kStyle));
+    Q_INIT_RESOURCE(setup);
+    root_ = ::geteuid() == 0;
     installerPath_ = QCoreApplication::applicationFilePath();
     ownFolder_ = QCoreApplication::applicationDirPath();
     if (kind_ == Kind::Installer) {
@@ -418,7 +420,7 @@ void ZovSetupWnd::onFailed(int code, const QString& detail) {
 }
 
 void ZovSetupWnd::startZov(const QStringList& arguments) {
-    if (::geteuid() == 0) {
+    if (root_) {
         // The painting program and its registration belong to a user's
         // session; an installer run by root does not start them as root.
         qWarning().noquote() << "setup: not starting" << zovProgram() << "as root";

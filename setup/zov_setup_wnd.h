@@ -33,6 +33,8 @@ public:
     // How programs are started (tests record them); default a detached QProcess.
     using Starter = std::function<bool(const QString& program, const QStringList& arguments)>;
     void setProgramStarter(Starter starter) { starter_ = std::move(starter); }
+    // Whether this process runs as root (tests); default: the effective user id.
+    void setRunningAsRoot(bool root) { root_ = root; }
 
     void ShowPage(int n);
     int currentPage() const { return page_; }
@@ -75,6 +77,7 @@ private:
     QString installerPath_;
     QString ownFolder_;
     Starter starter_;
+    bool root_ = false;
     std::unique_ptr<QLockFile> lock_;
     InstallThread* worker_ = nullptr;
 };
