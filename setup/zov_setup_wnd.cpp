@@ -135,6 +135,20 @@ ZovSetupWnd::~ZovSetupWnd() {
     }
 }
 
+void ZovSetupWnd::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        dragOffset_ = event->globalPos() - frameGeometry().topLeft();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ZovSetupWnd::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton) {
+        move(event->globalPos() - dragOffset_);
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
 QString ZovSetupWnd::defaultInstallFolder() {
     return QDir::homePath() + QStringLiteral("/.local/opt/Korvanest/");
 }

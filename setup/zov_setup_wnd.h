@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -52,6 +53,11 @@ Q_SIGNALS:
     // The worker's reports have all been handled (done or failed).
     void installFinished(bool ok);
 
+protected:
+    // The whole window is its drag area (it has no title bar).
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
 private:
     void buildInstaller();
     void buildUninstaller();
@@ -80,4 +86,5 @@ private:
     bool root_ = false;
     std::unique_ptr<QLockFile> lock_;
     InstallThread* worker_ = nullptr;
+    QPoint dragOffset_;
 };
