@@ -159,7 +159,12 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(base + QStringLiteral("/Apps")).isDir());
         QVERIFY(!QFileInfo::exists(base + QStringLiteral("/Apps/New")));
         QCOMPARE(f.window.currentPage(), 1);
-        // The lock was given back: the corrected folder installs.
+        {
+            // The lock was given back: zov or purgo could start now.
+            QLockFile probe(installLockPath());
+            QVERIFY(probe.tryLock(0));
+        }
+        // The corrected folder installs.
         f.find<QLineEdit>("pathEdit")->setText(base + QStringLiteral("/Apps/New/"));
         f.click("setupBtn");
         QTRY_COMPARE(f.window.currentPage(), 3);
