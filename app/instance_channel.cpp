@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "foundation/file_utils.h"
+#include "foundation/install_lock.h"
 
 namespace {
 
@@ -24,13 +25,6 @@ constexpr int kHeaderBytes = 8;
 constexpr char kAck = 0x06;
 // A peer that connects and never completes its message is dropped.
 constexpr int kPeerTimeoutMs = 5000;
-
-bool isPrivateFolder(const QString& path) {
-    struct stat st;
-    const QByteArray native = QFile::encodeName(path);
-    return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           st.st_uid == ::geteuid() && (st.st_mode & 0077) == 0;
-}
 
 bool peerIsThisUser(QLocalSocket* socket) {
 #ifdef SO_PEERCRED
@@ -49,10 +43,8 @@ bool peerIsThisUser(QLocalSocket* socket) {
 
 }  // namespace
 
-const char InstanceChannel::kInstanceLockName[] = "3f9c1e07b2d84a6590e1c7d35a2b4f68";
-
 InstanceChannel::InstanceChannel(QObject* parent)
-    : InstanceChannel(defaultFolder(), QString::fromLatin1(kInstanceLockName), parent) {}
+    : InstanceChannel(defaultFolder(), QString::fromLatin1(kInstallLockName), parent) {}
 
 InstanceChannel::InstanceChannel(const QString& folder, const QString& name, QObject* parent)
     : QObject(parent), folder_(folder), name_(name) {}
@@ -65,11 +57,7 @@ InstanceChannel::~InstanceChannel() {
 }
 
 QString InstanceChannel::defaultFolder() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && isPrivateFolder(runtime)) {
-        return runtime;
-    }
-    return tempDir();
+    return installLockFolder();
 }
 
 QString InstanceChannel::lockPath() const {

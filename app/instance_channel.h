@@ -15,6 +15,7 @@ class QLockFile;
 // window up) to the running instance over the socket, waits until it has been
 // taken (the window opens it once no modal dialog runs), and ends.
 //
+// The lock is the one the installer and the uninstaller test (install_lock.h).
 // Both files live in $XDG_RUNTIME_DIR, or else in the private per-user
 // temporary folder; the socket is reachable by its owner only, and a peer of
 // another user is refused. The lock records the holder's process id, so a
@@ -23,8 +24,6 @@ class QLockFile;
 class InstanceChannel : public QObject {
     Q_OBJECT
 public:
-    // The name installer, uninstaller and program share.
-    static const char kInstanceLockName[];
     // Longest path a message may carry, in UTF-8 bytes.
     static constexpr int kMaxPathBytes = 1 << 20;
 

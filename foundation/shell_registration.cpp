@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QNetworkInterface>
@@ -52,17 +53,22 @@ void writeValue(Registry& registry, const ShellRegistryValue& value) {
     }
 }
 
+// The menu folder "墨图岛" among the user's applications; empty without one.
+QString menuFolder() {
+    const QString programs = ShellLink::programsFolder();
+    return programs.isEmpty() ? QString() : QDir(programs).absoluteFilePath(appName());
+}
+
 void writeLinks(const QString& program) {
     const QString folder = QFileInfo(program).absolutePath();
     const QString desktop = ShellLink::desktopFolder();
     if (!desktop.isEmpty()) {
         ShellLink::create(desktop, appName(), program);
     }
-    const QString programs = ShellLink::programsFolder();
-    if (programs.isEmpty()) {
+    const QString menu = menuFolder();
+    if (menu.isEmpty()) {
         return;
     }
-    const QString menu = QDir(programs).absoluteFilePath(appName());
     QDir().mkpath(menu);
     const QStringList categories{QStringLiteral("Graphics"), QStringLiteral("2DGraphics"),
                                  QStringLiteral("RasterGraphics")};
@@ -138,6 +144,51 @@ void registerShell(int flags) {
     if (flags & 2) {
         writeRegistration(program);
     }
+}
+
+ShellRegistrationFiles shellRegistrationFiles(int flags) {
+    ShellRegistrationFiles out;
+    if (flags & 1) {
+        const QString desktop = ShellLink::desktopFolder();
+        if (!desktop.isEmpty()) {
+            out.files << ShellLink::path(desktop, appName());
+        }
+        const QString menu = menuFolder();
+        if (!menu.isEmpty()) {
+            out.files << ShellLink::path(menu, appName())
+                      << ShellLink::path(menu, uninstallLinkName());
+            out.folders << menu;
+        }
+    }
+    if (flags & 2) {
+        out.files << FileAssociation::mimePackagePath() << FileAssociation::desktopEntryPath();
+    }
+    return out;
+}
+
+void unregisterShell(Registry& registry) {
+    const ShellRegistrationFiles files = shellRegistrationFiles(3);
+    for (const QString& file : files.files) {
+        // QFile::remove unlinks a link itself, never its target.
+        QFile::remove(file);
+    }
+    for (const QString& folder : files.folders) {
+        QDir().rmdir(folder);  // only when empty
+    }
+    // The keys and values that registerShell(2) writes, from the same list.
+    const QList<ShellRegistryValue> values = shellRegistryValues(QStringLiteral("/x/zov"), false);
+    for (const ShellRegistryValue& value : values) {
+        if (value.hive == Registry::LocalMachine && value.key == kSoftwareKey) {
+            registry.removeValue(value.hive, value.key, value.name);
+        } else {
+            // The file-type keys and the uninstall entry go with their subkeys.
+            const QString topKey = value.key.section(QLatin1Char('\\'), 0,
+                                                     value.hive == Registry::ClassesRoot ? 0 : -1);
+            registry.removeKey(value.hive, topKey);
+        }
+    }
+    registry.flush();
+    FileAssociation::notifyChanged();
 }
 
 QString deriveDeviceId(Registry& registry, const QString& mac) {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include "platform/registry.h"
@@ -40,6 +41,21 @@ struct ShellRegistryValue {
 // at `programPath` ("/" separated). `windowsForm` gives the paths with
 // backslashes and the uninstaller as "purgo.exe", as on Windows.
 QList<ShellRegistryValue> shellRegistryValues(const QString& programPath, bool windowsForm);
+
+// Every file and folder registerShell(flags) writes for the user, in one
+// list that the uninstaller removes. Shared folders the writes only make sure
+// of (the menu's and the MIME packages' folders) are not listed.
+struct ShellRegistrationFiles {
+    QStringList files;
+    QStringList folders;  // removed after their files, when empty
+};
+ShellRegistrationFiles shellRegistrationFiles(int flags = 3);
+
+// Takes back what registerShell(3) wrote: the files above (links are removed
+// as links, never followed), the file-type keys, the uninstall entry and the
+// install path value. The key "SOFTWARE\Korvanest" and its other values (the
+// device id) stay. Then tells the shell.
+void unregisterShell(Registry& registry);
 
 // The steps of deviceId() after its cache: the stored value, else one
 // derived from `mac` (or a random one without it), which is then stored.

@@ -11,6 +11,8 @@ PACKAGES=(
   qttranslations5-l10n
   # records, compression, archives
   libprotobuf-dev protobuf-compiler liblz4-dev libquazip1-qt5-dev zlib1g-dev
+  # outside readers of the installer's archive (tests) and the extraction benchmark's peers
+  unzip libarchive-tools
   # video adapter
   libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
   # monitor measurement; the compositing manager asked of the X server
