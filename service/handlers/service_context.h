@@ -9,6 +9,7 @@ namespace zov::service {
 class Storage;
 class CodeSender;
 class ServiceLog;
+class RoomEvents;
 
 struct ServiceSettings {
     std::int64_t tokenLifetimeSeconds = 30 * 24 * 3600;
@@ -28,6 +29,8 @@ struct ServiceContext {
     ServiceLog& log;
     ServiceSettings settings;
     std::function<std::int64_t()> now;
+    // The room relay, told of every room change (none in tests of the handlers alone).
+    RoomEvents* rooms = nullptr;
 };
 
 }  // namespace zov::service

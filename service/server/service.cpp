@@ -1,5 +1,6 @@
 #include "service/server/service.h"
 
+#include "service/relay/room_relay.h"
 #include "service/server/http_listener.h"
 #include "service/storage/sqlite_storage.h"
 
@@ -15,7 +16,10 @@ Service::Service(std::unique_ptr<Storage> storage, ServiceOptions options)
       router_(makeServiceRouter()),
       context_{*storage_, codes_, log_, options_.settings,
                [] { return static_cast<std::int64_t>(std::time(nullptr)); }},
-      listener_(std::make_unique<HttpListener>(*this)) {}
+      relay_(std::make_unique<RoomRelay>(context_)),
+      listener_(std::make_unique<HttpListener>(*this)) {
+    context_.rooms = relay_.get();
+}
 
 Service::~Service() = default;
 

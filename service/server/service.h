@@ -13,6 +13,7 @@ namespace zov::service {
 
 class Storage;
 class HttpListener;
+class RoomRelay;
 
 struct ServiceOptions {
     std::string host = "127.0.0.1";
@@ -45,6 +46,7 @@ public:
     // Decoded request to reply (storage faults become HTTP 500 with a JSON body).
     Reply handle(const ServiceRequest& request);
     ServiceLog& log() { return log_; }
+    RoomRelay& relay() { return *relay_; }
     const ServiceOptions& options() const { return options_; }
 
 private:
@@ -54,6 +56,7 @@ private:
     LogCodeSender codes_;
     Router router_;
     ServiceContext context_;
+    std::unique_ptr<RoomRelay> relay_;
     std::unique_ptr<HttpListener> listener_;
 };
 

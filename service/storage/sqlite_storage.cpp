@@ -896,4 +896,12 @@ std::int64_t SqliteStorage::appendRoomMessage(RoomMessageRecord& m) {
     return m.seq;
 }
 
+std::int64_t SqliteStorage::lastRoomMessageSeq(std::int64_t roomId) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto st = prepare("SELECT COALESCE(MAX(seq), 0) FROM room_messages WHERE room_id = ?");
+    st.bind(roomId);
+    st.step();
+    return st.i64(0);
+}
+
 }  // namespace zov::service

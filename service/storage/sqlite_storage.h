@@ -86,6 +86,7 @@ public:
     std::vector<RoomMessageRecord> roomMessages(std::int64_t roomId, std::int64_t startSeq,
                                                 int limit) override;
     std::int64_t appendRoomMessage(RoomMessageRecord& message) override;
+    std::int64_t lastRoomMessageSeq(std::int64_t roomId) override;
 
     class Statement;
 

@@ -91,6 +91,8 @@ public:
                                                         int limit) = 0;
     // Numbers the message (last seq + 1) and stores it; returns the seq.
     virtual std::int64_t appendRoomMessage(RoomMessageRecord& message) = 0;
+    // The room's last message number (0 when it has none).
+    virtual std::int64_t lastRoomMessageSeq(std::int64_t roomId) = 0;
 };
 
 }  // namespace zov::service
