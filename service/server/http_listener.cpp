@@ -3,6 +3,7 @@
 #include "service/decode/request_decoder.h"
 #include "service/relay/room_relay.h"
 #include "service/server/service.h"
+#include "service/store/object_store.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -40,6 +41,7 @@ namespace {
 constexpr auto kReadTimeout = std::chrono::seconds(30);
 constexpr std::uint32_t kHeaderLimit = 16 * 1024;
 constexpr std::size_t kMaxDrainBytes = 64 * 1024 * 1024;
+constexpr beast::string_view kStorePrefix = "/store/";
 
 using PlainStream = beast::tcp_stream;
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
@@ -260,11 +262,61 @@ private:
 
     void read() {
         parser_.emplace();
-        parser_->body_limit(service_.options().limits.maxBodyBytes);
+        // The header decides the cap (objects may be far larger than requests),
+        // and a declared length is checked against the limit as the header
+        // ends: the largest cap now, the request's own once the header is known.
+        parser_->body_limit(ObjectStore::kMaxObjectBytes);
         parser_->header_limit(kHeaderLimit);
         lowest(stream_).expires_after(kReadTimeout);
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            beast::bind_front_handler(&Session::onHeader, this->shared_from_this()));
+    }
+
+    static bool isStoreTarget(beast::string_view target) {
+        return target.substr(0, kStorePrefix.size()) == kStorePrefix;
+    }
+
+    void onHeader(beast::error_code ec, std::size_t n) {
+        if (ec)
+            return onRead(ec, n);
+        const auto& req = parser_->get();
+        if (req.method() == http::verb::put && isStoreTarget(req.target())) {
+            lowest(stream_).expires_after(std::chrono::minutes(10));
+        } else {
+            const std::size_t cap = service_.options().limits.maxBodyBytes;
+            const auto declared = parser_->content_length();
+            if (declared && *declared > cap)
+                return onRead(http::error::body_limit, 0);
+            parser_->body_limit(cap);
+        }
         http::async_read(stream_, buffer_, *parser_,
                          beast::bind_front_handler(&Session::onRead, this->shared_from_this()));
+    }
+
+    void answerStore() {
+        auto& req = parser_->get();
+        StoreRequest request;
+        request.method = std::string(req.method_string());
+        const beast::string_view key = req.target().substr(kStorePrefix.size());
+        request.key = std::string(key.data(), key.size());
+        for (const auto& field : req) {
+            std::string name(field.name_string());
+            for (auto& c : name)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            request.headers[name] = std::string(field.value());
+        }
+        request.body = std::move(req.body());
+        const StoreReply reply = service_.handleStore(request);
+        service_.log().line(request.method + " /store -> " + std::to_string(reply.httpStatus));
+        http::response<http::string_body> res{static_cast<http::status>(reply.httpStatus),
+                                              req.version()};
+        res.set(http::field::server, "zov-service");
+        res.set(http::field::content_type, reply.contentType);
+        res.keep_alive(req.keep_alive());
+        res.body() = reply.body;
+        res.prepare_payload();
+        write(std::move(res));
     }
 
     void onRead(beast::error_code ec, std::size_t) {
@@ -279,6 +331,8 @@ private:
         const auto& req = parser_->get();
         if (websocket::is_upgrade(req))
             return upgrade();
+        if (isStoreTarget(req.target()))
+            return answerStore();
         const auto started = std::chrono::steady_clock::now();
         ServiceRequest request;
         const auto host = req[http::field::host];

@@ -3,6 +3,7 @@
 #include "service/relay/room_relay.h"
 #include "service/server/http_listener.h"
 #include "service/storage/sqlite_storage.h"
+#include "service/store/object_store.h"
 
 #include <ctime>
 #include <exception>
@@ -19,6 +20,25 @@ Service::Service(std::unique_ptr<Storage> storage, ServiceOptions options)
       relay_(std::make_unique<RoomRelay>(context_)),
       listener_(std::make_unique<HttpListener>(*this)) {
     context_.rooms = relay_.get();
+    if (!options_.objectsDir.empty())
+        store_ =
+            std::make_unique<ObjectStore>(context_, QString::fromStdString(options_.objectsDir));
+}
+
+StoreReply Service::handleStore(const StoreRequest& request) {
+    StoreReply reply;
+    reply.body = R"({"status":404,"msg":"no object store"})";
+    reply.httpStatus = 404;
+    if (!store_)
+        return reply;
+    try {
+        return store_->handle(request);
+    } catch (const std::exception& e) {
+        log_.line(std::string("store request failed: ") + e.what());
+        reply.httpStatus = 500;
+        reply.body = R"({"status":500,"msg":"server error"})";
+        return reply;
+    }
 }
 
 Service::~Service() = default;

@@ -14,6 +14,9 @@ namespace zov::service {
 class Storage;
 class HttpListener;
 class RoomRelay;
+class ObjectStore;
+struct StoreRequest;
+struct StoreReply;
 
 struct ServiceOptions {
     std::string host = "127.0.0.1";
@@ -22,6 +25,8 @@ struct ServiceOptions {
     std::string certFile;
     std::string keyFile;
     int threads = 4;
+    // Folder of the object store; empty: no store (its requests get 404).
+    std::string objectsDir;
     RequestLimits limits;
     ServiceSettings settings;
 };
@@ -47,6 +52,8 @@ public:
     Reply handle(const ServiceRequest& request);
     ServiceLog& log() { return log_; }
     RoomRelay& relay() { return *relay_; }
+    // An object-store request ("/store/<key>"); faults become HTTP 500.
+    StoreReply handleStore(const StoreRequest& request);
     const ServiceOptions& options() const { return options_; }
 
 private:
@@ -57,6 +64,7 @@ private:
     Router router_;
     ServiceContext context_;
     std::unique_ptr<RoomRelay> relay_;
+    std::unique_ptr<ObjectStore> store_;
     std::unique_ptr<HttpListener> listener_;
 };
 

@@ -48,6 +48,7 @@ public:
     virtual std::int64_t addWork(const WorkRecord& work) = 0;
     virtual void addSubmission(const SubmissionRecord& submission) = 0;
     virtual void addStsCredentials(const StsRecord& record) = 0;
+    virtual std::optional<StsRecord> stsCredentials(const std::string& accessKeyId) = 0;
 
     // Read-only lists, replaced as a whole from the seed file at start.
     virtual void replaceSeed(const SeedData& seed) = 0;
