@@ -245,6 +245,14 @@ void RoomRelay::sweep() {
         closeRoom(id);
 }
 
+void RoomRelay::dropAll() {
+    std::map<std::int64_t, Peers> rooms;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        rooms.swap(rooms_);
+    }
+}
+
 void RoomRelay::memberJoined(std::int64_t roomId, std::int64_t userId) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& m : ctx_.storage.members(roomId))

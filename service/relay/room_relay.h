@@ -44,6 +44,9 @@ public:
     void receive(RoomPeer& peer, const char* bytes, std::size_t size);
     // Closes the sockets of rooms that ended (time over, closed); called now and then.
     void sweep();
+    // Lets every socket go without a word (the service is going away; their
+    // loop must still exist when they are released).
+    void dropAll();
 
     void memberJoined(std::int64_t roomId, std::int64_t userId) override;
     void memberQuit(std::int64_t roomId, std::int64_t userId) override;

@@ -41,7 +41,11 @@ StoreReply Service::handleStore(const StoreRequest& request) {
     }
 }
 
-Service::~Service() = default;
+Service::~Service() {
+    // The relay holds the open room sockets; they belong to the listener's loop
+    // and are released before it.
+    relay_->dropAll();
+}
 
 bool Service::listen(std::string* error) {
     if (!listener_->listen(error))

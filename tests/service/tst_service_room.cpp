@@ -44,6 +44,7 @@ private Q_SLOTS:
     void unfinishedPayloadIsCapped();
     void roomRequestsReachMembersAsNotices();
     void secondSocketSupersedesTheFirst();
+    void stopsCleanlyWithMembersConnected();
 };
 
 void TstServiceRoom::initTestCase() {
@@ -371,6 +372,26 @@ void TstServiceRoom::secondSocketSupersedesTheFirst() {
     second.send(paintRequest(wholeChunk("still here")));
     QVERIFY(!other.waitFor(QStringLiteral("paint.broadcast")).isEmpty());
     QCOMPARE(other.count(QStringLiteral("room.offline")), 0);
+}
+
+void TstServiceRoom::stopsCleanlyWithMembersConnected() {
+    ServiceProcess service;
+    QString error;
+    QVERIFY2(service.start(&error), qPrintable(error));
+    const QJsonObject a =
+        service.registerAndSignIn(QStringLiteral("13700000021"), QStringLiteral("pw"), &error);
+    const QJsonObject b =
+        service.registerAndSignIn(QStringLiteral("13700000022"), QStringLiteral("pw"), &error);
+    QVERIFY2(!a.isEmpty() && !b.isEmpty(), qPrintable(error));
+    const qint64 room = num(data(createRoom(service, a)), "roomId");
+    const QString address = data(joinRoom(service, room, b)).value("serverAddress").toString();
+    RoomClient ca, cb;
+    QVERIFY(ca.open(address, room, id(a), token(a)));
+    QVERIFY(cb.open(address, room, id(b), token(b)));
+    ca.send(paintRequest(wholeChunk("last")));
+    QVERIFY(!cb.waitFor(QStringLiteral("paint.broadcast")).isEmpty());
+    service.stop();
+    QVERIFY2(service.stoppedCleanly(), qPrintable(service.log().right(400)));
 }
 
 QTEST_GUILESS_MAIN(TstServiceRoom)
