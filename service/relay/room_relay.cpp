@@ -76,8 +76,17 @@ RoomRelay::Admission RoomRelay::admit(std::int64_t roomId, std::int64_t userId,
 
 void RoomRelay::attach(const std::shared_ptr<RoomPeer>& peer) {
     std::lock_guard<std::mutex> lock(mutex_);
+    // Checked again under the lock: the member may have been removed, or the
+    // room closed, while the socket was being opened.
     const auto room = ctx_.storage.room(peer->roomId());
-    if (!room) {
+    int floor = 0;
+    std::int64_t joined = 0;
+    for (const auto& m : ctx_.storage.members(peer->roomId()))
+        if (m.userId == peer->userId()) {
+            floor = m.layerId;
+            joined = m.joinTime;
+        }
+    if (!room || room->destroyed || room->expireTime <= ctx_.now() || floor == 0) {
         peer->close();
         return;
     }
@@ -88,13 +97,6 @@ void RoomRelay::attach(const std::shared_ptr<RoomPeer>& peer) {
     }
     rooms_[peer->roomId()].push_back(peer);
     sendTo(*peer, QStringLiteral("room.initData"), kNotice, initData(*room));
-    int floor = 0;
-    std::int64_t joined = 0;
-    for (const auto& m : ctx_.storage.members(peer->roomId()))
-        if (m.userId == peer->userId()) {
-            floor = m.layerId;
-            joined = m.joinTime;
-        }
     broadcast(peer->roomId(), QStringLiteral("room.online"), kNotice,
               memberObject(peer->roomId(), floor, peer->userId(), true, joined), peer.get());
     ctx_.log.line("room " + std::to_string(peer->roomId()) + ": user " +
