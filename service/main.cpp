@@ -21,7 +21,7 @@ void usage() {
     std::fprintf(
         stderr,
         "usage: zov-service [--data DIR] [--listen HOST:PORT] [--cert FILE --key FILE]\n"
-        "                   [--threads N] [--token-lifetime SECONDS]\n"
+        "                   [--threads N] [--token-lifetime SECONDS] [--sts-lifetime SECONDS]\n"
         "  --data DIR        data folder (default: the user's data location + /zov-service)\n"
         "  --listen HOST:PORT  address to serve (default 127.0.0.1:8888; port 0 picks one)\n"
         "  --cert, --key     PEM certificate chain and key: serve https\n");
@@ -92,6 +92,13 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.settings.tokenLifetimeSeconds = *n;
+        } else if (a == "--sts-lifetime" && (v = next())) {
+            const auto n = parseDecimal(v);
+            if (!n || *n < 1 || *n > 3600) {
+                std::fprintf(stderr, "zov-service: --sts-lifetime wants 1 to 3600 seconds\n");
+                return 2;
+            }
+            options.settings.stsLifetimeSeconds = *n;
         } else {
             usage();
             return 2;
@@ -137,6 +144,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    options.objectsDir = QFile::encodeName(dataDir + QStringLiteral("/objects")).toStdString();
     Service service(std::move(storage), options);
     std::string error;
     if (!service.listen(&error)) {

@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
@@ -122,6 +123,15 @@ bool verifyPassword(std::string_view secret, std::string_view stored) {
         hash.size() != kHashBytes)
         return false;
     return constantTimeEquals(pbkdf2(secret, salt, iterations), hash);
+}
+
+std::string hmacSha256Hex(std::string_view key, std::string_view message) {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+              reinterpret_cast<const unsigned char*>(message.data()), message.size(), out, &len))
+        throw std::runtime_error("HMAC failed");
+    return toHex(std::string_view(reinterpret_cast<const char*>(out), len));
 }
 
 }  // namespace zov::service

@@ -13,6 +13,8 @@ std::string sha256Hex(std::string_view bytes);
 // n decimal digits, uniformly drawn.
 std::string randomDigits(int n);
 bool constantTimeEquals(std::string_view a, std::string_view b);
+// HMAC-SHA256 of message under key, as lower-case hex.
+std::string hmacSha256Hex(std::string_view key, std::string_view message);
 
 // Passwords arrive as the client's md5 text of what the user typed. That text
 // is itself a password equivalent, so it is kept only as a salted PBKDF2 hash:

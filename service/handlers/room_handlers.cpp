@@ -4,6 +4,7 @@
 #include "service/decode/request_values.h"
 #include "service/handlers/caller.h"
 #include "service/handlers/crypto.h"
+#include "service/handlers/room_events.h"
 #include "service/handlers/router.h"
 #include "service/handlers/service_context.h"
 #include "service/handlers/service_log.h"
@@ -147,6 +148,8 @@ Reply joinRoom(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& arg
         }
         if (ctx.storage.seatMember(room.id, caller.userId, room.userLimit, ctx.now()) == 0)
             return refusal(status::Conflict, QStringLiteral("房间人数已满"));
+        if (ctx.rooms)
+            ctx.rooms->memberJoined(room.id, caller.userId);
     }
     QJsonObject data{{QStringLiteral("serverAddress"), serverAddress(ctx, r)},
                      {QStringLiteral("roomId"), static_cast<qint64>(room.id)}};
@@ -171,6 +174,8 @@ Reply extendDate(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& a
     if (auto refused = ownerOnly(room, caller))
         return *refused;
     const std::int64_t expire = ctx.storage.extendRoom(room.id, ctx.settings.roomLifetimeSeconds);
+    if (ctx.rooms)
+        ctx.rooms->roomExtended(room.id, caller.userId, ctx.settings.roomLifetimeSeconds);
     return jsonReply(status::RoomOk,
                      {{QStringLiteral("data"), static_cast<qint64>(expire - ctx.now())}});
 }
@@ -213,6 +218,8 @@ Reply quitRoom(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& arg
     if (!isMember(ctx, room->id, caller.userId))
         return refusal(status::NotFound, QStringLiteral("您不在此房间中"));
     // Leaving keeps the floor (the member may come back) until the owner removes them.
+    if (ctx.rooms)
+        ctx.rooms->memberQuit(room->id, caller.userId);
     return jsonReply(status::RoomOk);
 }
 
@@ -227,6 +234,8 @@ Reply destroyRoom(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& 
         return *refused;
     ctx.storage.destroyRoom(room->id);
     ctx.log.line("room " + std::to_string(room->id) + " closed");
+    if (ctx.rooms)
+        ctx.rooms->roomClosed(room->id);
     return jsonReply(status::RoomOk);
 }
 
@@ -242,8 +251,12 @@ Reply kickUser(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& arg
     const auto kicked = decodeId(r, "kickedUserId");
     if (!kicked || *kicked == caller.userId)
         return refusal(status::BadValue, QStringLiteral("参数错误：kickedUserId"));
+    int floor = 0;
+    isMember(ctx, room.id, *kicked, &floor);
     if (!ctx.storage.removeMember(room.id, *kicked))
         return refusal(status::NotFound, QStringLiteral("此楼没有成员"));
+    if (ctx.rooms)
+        ctx.rooms->memberKicked(room.id, *kicked, floor);
     return jsonReply(status::RoomOk);
 }
 
@@ -262,6 +275,8 @@ Reply changeOwner(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& 
     if (!isMember(ctx, room.id, *to))
         return refusal(status::NotFound, QStringLiteral("此楼没有成员"));
     ctx.storage.setRoomOwner(room.id, *to);
+    if (ctx.rooms)
+        ctx.rooms->ownerChanged(room.id, caller.userId, *to);
     return jsonReply(status::RoomOk);
 }
 
@@ -293,6 +308,9 @@ Reply applyControl(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&
     c.state = target == 0 ? 1 : 0;
     c.createTime = ctx.now();
     const std::int64_t applyId = ctx.storage.addControl(c);
+    c.id = applyId;
+    if (ctx.rooms)
+        ctx.rooms->controlApplied(c);
     return jsonReply(status::RoomOk,
                      {{QStringLiteral("data"),
                        QJsonObject{{QStringLiteral("applyId"), static_cast<qint64>(applyId)}}}});
@@ -317,6 +335,11 @@ Reply dealControl(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& 
     if (!action)
         return refusal(status::BadValue, qs(action.error));
     ctx.storage.setControlState(c->id, *action == 1 ? 1 : 2);
+    if (ctx.rooms) {
+        ControlRecord dealt = *c;
+        dealt.state = *action == 1 ? 1 : 2;
+        ctx.rooms->controlDealt(dealt, *action == 1);
+    }
     return jsonReply(status::RoomOk);
 }
 
@@ -334,6 +357,11 @@ Reply releaseControl(ServiceContext& ctx, const ServiceRequest& r, const PathArg
     if (c->applicantId != caller.userId)
         return refusal(status::Forbidden, QStringLiteral("无权操作"));
     ctx.storage.setControlState(c->id, 3);
+    if (ctx.rooms) {
+        ControlRecord released = *c;
+        released.state = 3;
+        ctx.rooms->controlReleased(released);
+    }
     return jsonReply(status::RoomOk);
 }
 

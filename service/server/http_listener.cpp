@@ -1,22 +1,28 @@
 #include "service/server/http_listener.h"
 
 #include "service/decode/request_decoder.h"
+#include "service/relay/room_relay.h"
 #include "service/server/service.h"
+#include "service/store/object_store.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/version.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include <QJsonDocument>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -25,6 +31,7 @@ namespace zov::service {
 
 namespace beast = boost::beast;
 namespace http = beast::http;
+namespace websocket = beast::websocket;
 namespace net = boost::asio;
 namespace ssl = boost::asio::ssl;
 using tcp = net::ip::tcp;
@@ -34,6 +41,7 @@ namespace {
 constexpr auto kReadTimeout = std::chrono::seconds(30);
 constexpr std::uint32_t kHeaderLimit = 16 * 1024;
 constexpr std::size_t kMaxDrainBytes = 64 * 1024 * 1024;
+constexpr beast::string_view kStorePrefix = "/store/";
 
 using PlainStream = beast::tcp_stream;
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
@@ -61,6 +69,164 @@ Reply plainRefusal(int httpStatus, const std::string& message) {
     body.insert(QStringLiteral("status"), httpStatus);
     body.insert(QStringLiteral("msg"), QString::fromStdString(message));
     return Reply{httpStatus, body};
+}
+
+// A room socket's messages are small (a paint chunk is under 8 KiB); the
+// frame decoder has its own caps on what a message may declare.
+constexpr std::size_t kMaxRoomMessage = 512 * 1024;
+// What may wait in one socket's send queue before the member counts as gone.
+constexpr std::size_t kMaxRoomQueueBytes = 64 * 1024 * 1024;
+
+// One member's room WebSocket on the connection's strand. Received messages go
+// to the relay; frames the relay sends are queued and written in order.
+template <class Stream>
+class RoomSocket : public RoomPeer, public std::enable_shared_from_this<RoomSocket<Stream>> {
+public:
+    RoomSocket(Service& service, Stream&& stream, std::int64_t roomId, std::int64_t userId)
+        : RoomPeer(roomId, userId), service_(service), ws_(std::move(stream)) {}
+
+    void run(http::request<http::string_body> request) {
+        lowest(ws_.next_layer()).expires_never();
+        ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        ws_.read_message_max(kMaxRoomMessage);
+        ws_.binary(true);
+        request_ = std::move(request);
+        ws_.async_accept(
+            request_, beast::bind_front_handler(&RoomSocket::onAccept, this->shared_from_this()));
+    }
+
+    void send(std::shared_ptr<const std::string> frame) override {
+        net::post(ws_.get_executor(), [self = this->shared_from_this(), frame] {
+            if (self->closing_ || self->gone_)
+                return;
+            self->queued_ += frame->size();
+            if (self->queued_ > kMaxRoomQueueBytes) {
+                // A member that does not read any more: let it go rather than buffer for ever.
+                self->closing_ = true;
+                self->queue_.clear();
+                self->service_.relay().detach(self.get());
+                if (!self->writing_)
+                    self->doClose();
+                return;
+            }
+            self->queue_.push_back(frame);
+            if (!self->writing_)
+                self->writeNext();
+        });
+    }
+
+    void close() override {
+        net::post(ws_.get_executor(), [self = this->shared_from_this()] {
+            if (self->closing_ || self->gone_)
+                return;
+            self->closing_ = true;
+            if (!self->writing_)
+                self->doClose();
+        });
+    }
+
+private:
+    void onAccept(beast::error_code ec) {
+        if (ec)
+            return;
+        try {
+            service_.relay().attach(this->shared_from_this());
+        } catch (const std::exception& e) {
+            service_.log().line(std::string("room socket not attached: ") + e.what());
+            return doClose();
+        }
+        read();
+    }
+
+    void read() {
+        ws_.async_read(buffer_,
+                       beast::bind_front_handler(&RoomSocket::onRead, this->shared_from_this()));
+    }
+
+    void onRead(beast::error_code ec, std::size_t) {
+        if (ec) {
+            gone_ = true;
+            queue_.clear();
+            try {
+                service_.relay().detach(this);
+            } catch (const std::exception& e) {
+                service_.log().line(std::string("room socket not detached: ") + e.what());
+            }
+            return;
+        }
+        // Text messages are read like binary ones, from their bytes.
+        const auto data = buffer_.cdata();
+        try {
+            service_.relay().receive(*this, static_cast<const char*>(data.data()), data.size());
+        } catch (const std::exception& e) {
+            service_.log().line(std::string("room message failed: ") + e.what());
+        }
+        buffer_.consume(buffer_.size());
+        read();
+    }
+
+    void writeNext() {
+        if (queue_.empty()) {
+            if (closing_)
+                doClose();
+            return;
+        }
+        writing_ = true;
+        current_ = queue_.front();
+        queue_.pop_front();
+        ws_.async_write(net::buffer(*current_),
+                        beast::bind_front_handler(&RoomSocket::onWrite, this->shared_from_this()));
+    }
+
+    void onWrite(beast::error_code ec, std::size_t) {
+        writing_ = false;
+        queued_ -= current_->size();
+        current_.reset();
+        if (ec) {
+            gone_ = true;
+            queue_.clear();
+            return;  // the pending read fails too and detaches
+        }
+        writeNext();
+    }
+
+    void doClose() {
+        if (gone_)
+            return;
+        gone_ = true;
+        ws_.async_close(websocket::close_code::normal,
+                        [self = this->shared_from_this()](beast::error_code) {});
+    }
+
+    Service& service_;
+    websocket::stream<Stream> ws_;
+    http::request<http::string_body> request_;
+    beast::flat_buffer buffer_;
+    std::deque<std::shared_ptr<const std::string>> queue_;
+    std::shared_ptr<const std::string> current_;
+    std::size_t queued_ = 0;
+    bool writing_ = false;
+    bool closing_ = false;
+    bool gone_ = false;
+};
+
+// The room socket's address: "/room/1/<roomId>/<userId>". The session token
+// comes as "Authorization: Bearer <token>" or the query item "token".
+bool roomSocketTarget(const std::string& path, std::int64_t& roomId, std::int64_t& userId) {
+    static const std::string prefix = "/room/1/";
+    if (path.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const std::string rest = path.substr(prefix.size());
+    const auto slash = rest.find('/');
+    if (slash == std::string::npos)
+        return false;
+    const auto room = parseDecimal(rest.substr(0, slash));
+    const auto user = parseDecimal(rest.substr(slash + 1));
+    if (!room || !user || *room <= 0 || *user <= 0)
+        return false;
+    roomId = *room;
+    userId = *user;
+    return true;
 }
 
 const char* methodText(const ServiceRequest& r) {
@@ -96,11 +262,61 @@ private:
 
     void read() {
         parser_.emplace();
-        parser_->body_limit(service_.options().limits.maxBodyBytes);
+        // The header decides the cap (objects may be far larger than requests),
+        // and a declared length is checked against the limit as the header
+        // ends: the largest cap now, the request's own once the header is known.
+        parser_->body_limit(ObjectStore::kMaxObjectBytes);
         parser_->header_limit(kHeaderLimit);
         lowest(stream_).expires_after(kReadTimeout);
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            beast::bind_front_handler(&Session::onHeader, this->shared_from_this()));
+    }
+
+    static bool isStoreTarget(beast::string_view target) {
+        return target.substr(0, kStorePrefix.size()) == kStorePrefix;
+    }
+
+    void onHeader(beast::error_code ec, std::size_t n) {
+        if (ec)
+            return onRead(ec, n);
+        const auto& req = parser_->get();
+        if (req.method() == http::verb::put && isStoreTarget(req.target())) {
+            lowest(stream_).expires_after(std::chrono::minutes(10));
+        } else {
+            const std::size_t cap = service_.options().limits.maxBodyBytes;
+            const auto declared = parser_->content_length();
+            if (declared && *declared > cap)
+                return onRead(http::error::body_limit, 0);
+            parser_->body_limit(cap);
+        }
         http::async_read(stream_, buffer_, *parser_,
                          beast::bind_front_handler(&Session::onRead, this->shared_from_this()));
+    }
+
+    void answerStore() {
+        auto& req = parser_->get();
+        StoreRequest request;
+        request.method = std::string(req.method_string());
+        const beast::string_view key = req.target().substr(kStorePrefix.size());
+        request.key = std::string(key.data(), key.size());
+        for (const auto& field : req) {
+            std::string name(field.name_string());
+            for (auto& c : name)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            request.headers[name] = std::string(field.value());
+        }
+        request.body = std::move(req.body());
+        const StoreReply reply = service_.handleStore(request);
+        service_.log().line(request.method + " /store -> " + std::to_string(reply.httpStatus));
+        http::response<http::string_body> res{static_cast<http::status>(reply.httpStatus),
+                                              req.version()};
+        res.set(http::field::server, "zov-service");
+        res.set(http::field::content_type, reply.contentType);
+        res.keep_alive(req.keep_alive());
+        res.body() = reply.body;
+        res.prepare_payload();
+        write(std::move(res));
     }
 
     void onRead(beast::error_code ec, std::size_t) {
@@ -113,6 +329,10 @@ private:
         if (ec)
             return;  // timeout, reset, malformed HTTP: drop the connection
         const auto& req = parser_->get();
+        if (websocket::is_upgrade(req))
+            return upgrade();
+        if (isStoreTarget(req.target()))
+            return answerStore();
         const auto started = std::chrono::steady_clock::now();
         ServiceRequest request;
         const auto host = req[http::field::host];
@@ -135,6 +355,40 @@ private:
                                              std::to_string(ms) + " ms)"
                                        : "refused request: " + decoded.message);
         write(jsonResponse(req.version(), req.keep_alive(), reply));
+    }
+
+    // A WebSocket request: the room socket, once its token, room and seat check out.
+    void upgrade() {
+        auto req = parser_->release();
+        ServiceRequest request;
+        const auto host = req[http::field::host];
+        const DecodeResult decoded = decodeRequest(
+            "GET", std::string_view(req.target().data(), req.target().size()), {}, {},
+            std::string_view(host.data(), host.size()), service_.options().limits, request);
+        std::int64_t roomId = 0;
+        std::int64_t userId = 0;
+        if (!decoded.ok || !roomSocketTarget(request.path, roomId, userId)) {
+            service_.log().line("refused socket: not a room address");
+            return write(jsonResponse(req.version(), false, plainRefusal(404, "no such socket")));
+        }
+        std::string token;
+        const auto authField = req[http::field::authorization];
+        const std::string_view auth(authField.data(), authField.size());
+        const std::string_view bearer = "Bearer ";
+        if (auth.size() > bearer.size() && auth.substr(0, bearer.size()) == bearer)
+            token = std::string(auth.substr(bearer.size()));
+        else
+            token = request.text("token");
+        const auto admission = service_.relay().admit(roomId, userId, token);
+        if (!admission.ok) {
+            service_.log().line("refused socket for room " + std::to_string(roomId) + " -> " +
+                                std::to_string(admission.httpStatus));
+            QJsonObject body{{QStringLiteral("status"), admission.status},
+                             {QStringLiteral("msg"), admission.msg}};
+            return write(jsonResponse(req.version(), false, Reply{admission.httpStatus, body}));
+        }
+        std::make_shared<RoomSocket<Stream>>(service_, std::move(stream_), roomId, userId)
+            ->run(std::move(req));
     }
 
     void refuseAndClose(int httpStatus, const std::string& message) {
@@ -202,7 +456,22 @@ private:
 }  // namespace
 
 struct HttpListener::Impl {
-    explicit Impl(Service& s) : service(s), acceptor(ioc), signalSet(ioc) {}
+    explicit Impl(Service& s) : service(s), acceptor(ioc), signalSet(ioc), sweepTimer(ioc) {}
+
+    // Rooms end by the clock as well as by request: their sockets are closed here.
+    void sweep() {
+        sweepTimer.expires_after(std::chrono::seconds(2));
+        sweepTimer.async_wait([this](beast::error_code ec) {
+            if (ec)
+                return;
+            try {
+                service.relay().sweep();
+            } catch (const std::exception& e) {
+                service.log().line(std::string("room sweep failed: ") + e.what());
+            }
+            sweep();
+        });
+    }
 
     void accept() {
         acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec,
@@ -224,6 +493,7 @@ struct HttpListener::Impl {
     net::io_context ioc;
     tcp::acceptor acceptor;
     net::signal_set signalSet;
+    net::steady_timer sweepTimer;
     std::unique_ptr<ssl::context> tlsContext;
 };
 
@@ -275,6 +545,7 @@ bool HttpListener::listen(std::string* error) {
         return false;
     }
     d->accept();
+    d->sweep();
     return true;
 }
 

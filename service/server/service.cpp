@@ -1,7 +1,9 @@
 #include "service/server/service.h"
 
+#include "service/relay/room_relay.h"
 #include "service/server/http_listener.h"
 #include "service/storage/sqlite_storage.h"
+#include "service/store/object_store.h"
 
 #include <ctime>
 #include <exception>
@@ -15,9 +17,35 @@ Service::Service(std::unique_ptr<Storage> storage, ServiceOptions options)
       router_(makeServiceRouter()),
       context_{*storage_, codes_, log_, options_.settings,
                [] { return static_cast<std::int64_t>(std::time(nullptr)); }},
-      listener_(std::make_unique<HttpListener>(*this)) {}
+      relay_(std::make_unique<RoomRelay>(context_)),
+      listener_(std::make_unique<HttpListener>(*this)) {
+    context_.rooms = relay_.get();
+    if (!options_.objectsDir.empty())
+        store_ =
+            std::make_unique<ObjectStore>(context_, QString::fromStdString(options_.objectsDir));
+}
 
-Service::~Service() = default;
+StoreReply Service::handleStore(const StoreRequest& request) {
+    StoreReply reply;
+    reply.body = R"({"status":404,"msg":"no object store"})";
+    reply.httpStatus = 404;
+    if (!store_)
+        return reply;
+    try {
+        return store_->handle(request);
+    } catch (const std::exception& e) {
+        log_.line(std::string("store request failed: ") + e.what());
+        reply.httpStatus = 500;
+        reply.body = R"({"status":500,"msg":"server error"})";
+        return reply;
+    }
+}
+
+Service::~Service() {
+    // The relay holds the open room sockets; they belong to the listener's loop
+    // and are released before it.
+    relay_->dropAll();
+}
 
 bool Service::listen(std::string* error) {
     if (!listener_->listen(error))

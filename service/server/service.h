@@ -13,6 +13,10 @@ namespace zov::service {
 
 class Storage;
 class HttpListener;
+class RoomRelay;
+class ObjectStore;
+struct StoreRequest;
+struct StoreReply;
 
 struct ServiceOptions {
     std::string host = "127.0.0.1";
@@ -21,6 +25,8 @@ struct ServiceOptions {
     std::string certFile;
     std::string keyFile;
     int threads = 4;
+    // Folder of the object store; empty: no store (its requests get 404).
+    std::string objectsDir;
     RequestLimits limits;
     ServiceSettings settings;
 };
@@ -45,6 +51,9 @@ public:
     // Decoded request to reply (storage faults become HTTP 500 with a JSON body).
     Reply handle(const ServiceRequest& request);
     ServiceLog& log() { return log_; }
+    RoomRelay& relay() { return *relay_; }
+    // An object-store request ("/store/<key>"); faults become HTTP 500.
+    StoreReply handleStore(const StoreRequest& request);
     const ServiceOptions& options() const { return options_; }
 
 private:
@@ -54,6 +63,8 @@ private:
     LogCodeSender codes_;
     Router router_;
     ServiceContext context_;
+    std::unique_ptr<RoomRelay> relay_;
+    std::unique_ptr<ObjectStore> store_;
     std::unique_ptr<HttpListener> listener_;
 };
 

@@ -546,6 +546,23 @@ void SqliteStorage::addStsCredentials(const StsRecord& r) {
         throw StorageError("credentials could not be stored");
 }
 
+std::optional<StsRecord> SqliteStorage::stsCredentials(const std::string& accessKeyId) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto st = prepare(
+        "SELECT access_key_id, user_id, secret_hash, token_hash, expires FROM sts_credentials "
+        "WHERE access_key_id = ?");
+    st.bind(accessKeyId);
+    if (!st.step())
+        return std::nullopt;
+    StsRecord r;
+    r.accessKeyId = st.text(0);
+    r.userId = st.i64(1);
+    r.secretHash = st.text(2);
+    r.tokenHash = st.text(3);
+    r.expires = st.i64(4);
+    return r;
+}
+
 void SqliteStorage::replaceSeed(const SeedData& seed) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     Transaction t(db_);
@@ -894,6 +911,14 @@ std::int64_t SqliteStorage::appendRoomMessage(RoomMessageRecord& m) {
     }
     t.commit();
     return m.seq;
+}
+
+std::int64_t SqliteStorage::lastRoomMessageSeq(std::int64_t roomId) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto st = prepare("SELECT COALESCE(MAX(seq), 0) FROM room_messages WHERE room_id = ?");
+    st.bind(roomId);
+    st.step();
+    return st.i64(0);
 }
 
 }  // namespace zov::service

@@ -56,6 +56,7 @@ public:
     std::int64_t addWork(const WorkRecord& work) override;
     void addSubmission(const SubmissionRecord& submission) override;
     void addStsCredentials(const StsRecord& record) override;
+    std::optional<StsRecord> stsCredentials(const std::string& accessKeyId) override;
 
     void replaceSeed(const SeedData& seed) override;
     std::vector<NamedEntry> factions() override;
@@ -86,6 +87,7 @@ public:
     std::vector<RoomMessageRecord> roomMessages(std::int64_t roomId, std::int64_t startSeq,
                                                 int limit) override;
     std::int64_t appendRoomMessage(RoomMessageRecord& message) override;
+    std::int64_t lastRoomMessageSeq(std::int64_t roomId) override;
 
     class Statement;
 

@@ -48,6 +48,7 @@ public:
     virtual std::int64_t addWork(const WorkRecord& work) = 0;
     virtual void addSubmission(const SubmissionRecord& submission) = 0;
     virtual void addStsCredentials(const StsRecord& record) = 0;
+    virtual std::optional<StsRecord> stsCredentials(const std::string& accessKeyId) = 0;
 
     // Read-only lists, replaced as a whole from the seed file at start.
     virtual void replaceSeed(const SeedData& seed) = 0;
@@ -91,6 +92,8 @@ public:
                                                         int limit) = 0;
     // Numbers the message (last seq + 1) and stores it; returns the seq.
     virtual std::int64_t appendRoomMessage(RoomMessageRecord& message) = 0;
+    // The room's last message number (0 when it has none).
+    virtual std::int64_t lastRoomMessageSeq(std::int64_t roomId) = 0;
 };
 
 }  // namespace zov::service

@@ -1,3 +1,4 @@
+#include "room_client.h"
 #include "support/service_process.h"
 
 #include <QJsonArray>
@@ -15,6 +16,7 @@ class TstServiceCrash : public QObject {
 
 private Q_SLOTS:
     void killedWhileWritingLosesNothingAcknowledged();
+    void killedWhileMembersPaintKeepsEveryRelayedChunkOnce();
 };
 
 void TstServiceCrash::killedWhileWritingLosesNothingAcknowledged() {
@@ -96,6 +98,102 @@ void TstServiceCrash::killedWhileWritingLosesNothingAcknowledged() {
                             .arg(seed)));
     qInfo("%d sent, %d acknowledged, %d stored", sent, int(acknowledged.size()),
           int(stored.size()));
+}
+
+// Two members paint as fast as the relay answers while the service is killed
+// with SIGKILL; after a restart every chunk a member heard of (its own answered,
+// the other's relayed) is in the room's history once, under the number it was
+// heard with, and each member's chunks keep their sending order.
+void TstServiceCrash::killedWhileMembersPaintKeepsEveryRelayedChunkOnce() {
+    using namespace roomtest;
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    qInfo("random seed %u", seed);
+
+    ServiceProcess service;
+    QString error;
+    QVERIFY2(service.start(&error), qPrintable(error));
+    const QJsonObject a =
+        service.registerAndSignIn(QStringLiteral("13900000011"), QStringLiteral("pw"), &error);
+    const QJsonObject b =
+        service.registerAndSignIn(QStringLiteral("13900000012"), QStringLiteral("pw"), &error);
+    QVERIFY2(!a.isEmpty() && !b.isEmpty(), qPrintable(error));
+    const qint64 room = num(data(createRoom(service, a)), "roomId");
+    const QString address =
+        data(joinRoom(service, room, b)).value(QStringLiteral("serverAddress")).toString();
+    QVERIFY(room > 0 && !address.isEmpty());
+
+    // seq -> (sender, chunk) as heard by either member.
+    QMap<qint64, QPair<qint64, QByteArray>> heard;
+    int counter[2] = {0, 0};
+    for (int round = 0; round < 3; ++round) {
+        if (round > 0)
+            QVERIFY2(service.start(&error), qPrintable(error));
+        const QString addr = QStringLiteral("127.0.0.1:%1").arg(QUrl(service.baseUrl()).port());
+        RoomClient ca, cb;
+        QVERIFY(ca.open(addr, room, ServiceProcess::idOf(a), ServiceProcess::tokenOf(a)));
+        QVERIFY(cb.open(addr, room, ServiceProcess::idOf(b), ServiceProcess::tokenOf(b)));
+        RoomClient* clients[2] = {&ca, &cb};
+        const qint64 ids[2] = {ServiceProcess::idOf(a), ServiceProcess::idOf(b)};
+        QHash<int, QByteArray> sentBy[2];  // startId -> chunk
+        const auto sendNext = [&](int who) {
+            const int n = ++counter[who];
+            const QByteArray chunk =
+                wholeChunk(QByteArray(who ? "B" : "A") + QByteArray::number(n));
+            sentBy[who].insert(n, chunk);
+            clients[who]->send(paintRequest(chunk, n, n));
+        };
+        for (int w = 0; w < 2; ++w)
+            for (int i = 0; i < 4; ++i)
+                sendNext(w);
+        QElapsedTimer t;
+        t.start();
+        const int runFor = 150 + random.bounded(350);
+        int taken[2] = {0, 0};
+        while (t.elapsed() < runFor) {
+            QTest::qWait(5);
+            for (int w = 0; w < 2; ++w) {
+                const auto& rec = clients[w]->received;
+                for (; taken[w] < rec.size(); ++taken[w]) {
+                    const QJsonObject& e = rec.at(taken[w]);
+                    if (e.value(QStringLiteral("action")).toString() != "paint.broadcast")
+                        continue;
+                    const QJsonObject d = data(e);
+                    const qint64 seq = num(d, "paintSeq");
+                    if (e.value(QStringLiteral("msgType")).toString() == "response") {
+                        heard[seq] = {ids[w], sentBy[w].value(int(num(d, "startId")))};
+                        sendNext(w);
+                    } else {
+                        heard[seq] = {
+                            num(d, "senderId"),
+                            QByteArray::fromBase64(
+                                d.value(QStringLiteral("paintContent")).toString().toLatin1())};
+                    }
+                }
+            }
+        }
+        service.killHard();
+    }
+    QVERIFY2(heard.size() > 20, "too few chunks were relayed to show anything");
+
+    QVERIFY2(service.start(&error), qPrintable(error));
+    const QJsonArray list = messageList(service, room, a);
+    QVERIFY(list.size() >= heard.size());
+    QHash<qint64, int> lastOf;
+    for (int i = 0; i < list.size(); ++i) {
+        const QJsonObject m = list.at(i).toObject();
+        QCOMPARE(num(m, "seq"), qint64(i + 1));  // one entry per number, none missing
+        const QByteArray chunk = QByteArray::fromBase64(m.value("msg").toString().toLatin1());
+        const qint64 sender = num(m, "userId");
+        if (heard.contains(i + 1)) {
+            QCOMPARE(sender, heard.value(i + 1).first);
+            QCOMPARE(chunk, heard.value(i + 1).second);
+        }
+        const int n = chunk.mid(2).toInt();
+        QVERIFY2(n > lastOf.value(sender), "a member's chunks out of order or twice");
+        lastOf[sender] = n;
+    }
+    qInfo("%d chunks stored, %d heard by members", int(list.size()), int(heard.size()));
 }
 
 QTEST_GUILESS_MAIN(TstServiceCrash)

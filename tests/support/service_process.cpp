@@ -87,6 +87,8 @@ void ServiceProcess::stop() {
             process_->kill();
             process_->waitForFinished(5000);
         }
+        stoppedCleanly_ =
+            process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0;
     }
     drain();
     process_.reset();

@@ -36,7 +36,9 @@ public:
     QString baseUrl() const;  // "http://127.0.0.1:PORT"
     QString apiBase() const { return baseUrl() + QStringLiteral("/index.php"); }
     QString dataDir() const;
-    void stop();          // SIGTERM, then wait
+    void stop();  // SIGTERM, then wait
+    // Whether the last stop() ended the program with exit code 0 (no crash on the way out).
+    bool stoppedCleanly() const { return stoppedCleanly_; }
     void killHard();      // SIGKILL, then wait
     QString log() const;  // what the program printed so far (standard output and error)
 
@@ -79,4 +81,5 @@ private:
     std::unique_ptr<QProcess> process_;
     QString baseUrl_;
     mutable QString log_;
+    bool stoppedCleanly_ = false;
 };
