@@ -7,6 +7,7 @@
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/protobuf/DrawModel.pb.h"
 #include "engine/protobuf/LayerAction.pb.h"
+#include "engine/protobuf/history_entry.h"
 #include "engine/protobuf/team_batch.h"
 #include "team/team_vocabulary.h"
 
@@ -73,8 +74,7 @@ PaintFrames makeUserInfoFrames(int key, int userId, const QString& nick, int id)
     info.set_key(key);
     info.set_userid(userId);
     info.set_nick(nick.isEmpty() ? std::string(" ") : nick.toStdString());
-    google::protobuf::Any any;
-    any.PackFrom(info);
+    const google::protobuf::Any any = packRecord(info);
     return encodePaintFrames(any, id, id, std::nullopt, SendPaintDataType::UserInfo);
 }
 
@@ -82,8 +82,7 @@ PaintFrames makeBrushFrames(const Brush& brush, int penNumber) {
     BrushMsg msg;
     msg.set_certificate(penNumber);
     *msg.mutable_brush() = brush;
-    google::protobuf::Any any;
-    any.PackFrom(msg);
+    const google::protobuf::Any any = packRecord(msg);
     return encodePaintFrames(any, penNumber, penNumber, QList<int>{penNumber},
                              SendPaintDataType::Brush);
 }
@@ -100,8 +99,7 @@ PaintFrames makePaintMsgFrames(const std::vector<BrushMsg>& brushes,
     for (const BrushMsg& brush : brushes) {
         pens.append(brush.certificate());
     }
-    google::protobuf::Any any;
-    any.PackFrom(batch);
+    const google::protobuf::Any any = packRecord(batch);
     return encodePaintFrames(any, firstNumber, lastNumber, pens, SendPaintDataType::PaintMsg);
 }
 
