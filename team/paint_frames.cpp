@@ -64,7 +64,11 @@ PaintFrames encodePaintFrames(const google::protobuf::Any& any, int startId, int
     PaintFrames frames;
     for (const auto& entity : makeSendPaintDataEntities(bytes.data(), qint64(bytes.size()), startId,
                                                         endId, penIds, type)) {
-        frames.append(WebSocketDataEntity::encode(*entity));
+        QByteArray frame = WebSocketDataEntity::encode(*entity);
+        if (frame.isEmpty()) {
+            return {};  // a payload with a chunk missing is of no use to anyone
+        }
+        frames.append(frame);
     }
     return frames;
 }

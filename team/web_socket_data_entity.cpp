@@ -38,10 +38,12 @@ QByteArray WebSocketDataEntity::encode(const WebSocketDataEntity& entity) {
     for (int i = 0; i < kLengthBytes; ++i) {
         frame[i] = char((n >> (8 * i)) & 0xff);
     }
-    // The text is never empty ("{...}"), so the block never is.
     const int packed =
         LZ4_compress_fast(text.constData(), frame.data() + kLengthBytes, text.size(), bound, 1);
-    frame.truncate(kLengthBytes + qMax(packed, 0));
+    if (packed <= 0) {
+        return QByteArray();  // nothing to send (the text is never empty, so never expected)
+    }
+    frame.truncate(kLengthBytes + packed);
     return frame;
 }
 

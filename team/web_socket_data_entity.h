@@ -35,7 +35,8 @@ public:
     // bytes never holds more than this many times C.
     static constexpr quint32 kMaxBlockRatio = 255;
 
-    // One frame for the entity. Never empty.
+    // One frame for the entity; empty only when compression gave nothing,
+    // which is then not to be sent.
     static QByteArray encode(const WebSocketDataEntity& entity);
 
     // The entity of a received frame, or null. `compressedLength` is the

@@ -12,7 +12,9 @@ struct Arrival {
     QByteArray chunk;
 };
 
-QByteArray c(char marker, const QByteArray& payload) { return QByteArray(1, marker) + payload; }
+QByteArray c(char marker, const QByteArray& payload) {
+    return QByteArray(1, marker) + payload;
+}
 
 }  // namespace
 
@@ -30,8 +32,8 @@ private Q_SLOTS:
         QTest::newRow("first, middle, last")
             << QList<Arrival>{{1, c(1, "ab")}, {1, c(3, "cd")}, {1, c(2, "e")}}
             << QStringList{"1:abcde"};
-        QTest::newRow("first and last") << QList<Arrival>{{1, c(1, "ab")}, {1, c(2, "c")}}
-                                        << QStringList{"1:abc"};
+        QTest::newRow("first and last")
+            << QList<Arrival>{{1, c(1, "ab")}, {1, c(2, "c")}} << QStringList{"1:abc"};
         QTest::newRow("a new first chunk discards the unfinished payload")
             << QList<Arrival>{{1, c(1, "old")}, {1, c(3, "OLD")}, {1, c(1, "new")}, {1, c(2, "!")}}
             << QStringList{"1:new!"};
@@ -40,7 +42,9 @@ private Q_SLOTS:
         QTest::newRow("middle without a first is ignored")
             << QList<Arrival>{{1, c(3, "x")}, {1, c(2, "y")}} << QStringList{};
         QTest::newRow("a chunk of 1 byte or less is ignored")
-            << QList<Arrival>{{1, c(1, "a")}, {1, QByteArray(1, 2)}, {1, QByteArray()},
+            << QList<Arrival>{{1, c(1, "a")},
+                              {1, QByteArray(1, 2)},
+                              {1, QByteArray()},
                               {1, c(2, "b")}}
             << QStringList{"1:ab"};
         QTest::newRow("a whole chunk of 1 byte is ignored")
@@ -51,10 +55,12 @@ private Q_SLOTS:
         QTest::newRow("a whole chunk leaves a pending payload alone")
             << QList<Arrival>{{1, c(1, "a")}, {1, c(4, "w")}, {1, c(2, "b")}}
             << QStringList{"1:w", "1:ab"};
-        QTest::newRow("senders interleave")
-            << QList<Arrival>{{1, c(1, "a")}, {2, c(1, "x")}, {1, c(2, "b")}, {2, c(3, "y")},
-                              {2, c(2, "z")}}
-            << QStringList{"1:ab", "2:xyz"};
+        QTest::newRow("senders interleave") << QList<Arrival>{{1, c(1, "a")},
+                                                              {2, c(1, "x")},
+                                                              {1, c(2, "b")},
+                                                              {2, c(3, "y")},
+                                                              {2, c(2, "z")}}
+                                            << QStringList{"1:ab", "2:xyz"};
         QTest::newRow("a finished payload is not continued")
             << QList<Arrival>{{1, c(1, "a")}, {1, c(2, "b")}, {1, c(2, "c")}}
             << QStringList{"1:ab"};

@@ -14,8 +14,10 @@ namespace {
 QStringList readAll(const QByteArray& bytes, int* count = nullptr) {
     QStringList out;
     const int n = readHistoryRecords(bytes, [&out](std::unique_ptr<HisPData> r) {
-        out << QStringLiteral("%1/%2/%3").arg(r->seq).arg(r->userId).arg(
-                   QString::fromLatin1(r->data));
+        out << QStringLiteral("%1/%2/%3")
+                   .arg(r->seq)
+                   .arg(r->userId)
+                   .arg(QString::fromLatin1(r->data));
     });
     if (count) {
         *count = n;
@@ -28,8 +30,10 @@ QStringList readArchive(const QByteArray& archive, HistoryArchiveResult* result)
     QBuffer buffer(&copy);
     QStringList out;
     *result = readHistoryArchive(&buffer, [&out](std::unique_ptr<HisPData> r) {
-        out << QStringLiteral("%1/%2/%3").arg(r->seq).arg(r->userId).arg(
-                   QString::fromLatin1(r->data));
+        out << QStringLiteral("%1/%2/%3")
+                   .arg(r->seq)
+                   .arg(r->userId)
+                   .arg(QString::fromLatin1(r->data));
     });
     return out;
 }
@@ -42,24 +46,45 @@ private Q_SLOTS:
     void records_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("records");
-        const QByteArray one = historyRecord(7, 3, "\x04" "ab");
-        const QByteArray two = historyRecord(8, 4, "\x01" "cd");
+        const QByteArray one = historyRecord(7, 3,
+                                             "\x04"
+                                             "ab");
+        const QByteArray two = historyRecord(8, 4,
+                                             "\x01"
+                                             "cd");
         QTest::newRow("empty") << QByteArray() << QStringList{};
         QTest::newRow("4 bytes") << QByteArray("\x07\0\0\0", 4) << QStringList{};
-        QTest::newRow("a header alone, n 0") << historyRecord(1, 2, QByteArray())
-                                             << QStringList{"1/2/"};
+        QTest::newRow("a header alone, n 0")
+            << historyRecord(1, 2, QByteArray()) << QStringList{"1/2/"};
         // The last record is delivered when its chunk ends exactly at the end.
-        QTest::newRow("one record ending at the end") << one << QStringList{"7/3/\x04" "ab"};
+        QTest::newRow("one record ending at the end") << one
+                                                      << QStringList{
+                                                             "7/3/\x04"
+                                                             "ab"};
         QTest::newRow("two records") << one + two
-                                     << QStringList{"7/3/\x04" "ab", "8/4/\x01" "cd"};
-        QTest::newRow("trailing bytes after the last record")
-            << one + QByteArray("xyz") << QStringList{"7/3/\x04" "ab"};
+                                     << QStringList{
+                                            "7/3/\x04"
+                                            "ab",
+                                            "8/4/\x01"
+                                            "cd"};
+        QTest::newRow("trailing bytes after the last record") << one + QByteArray("xyz")
+                                                              << QStringList{
+                                                                     "7/3/\x04"
+                                                                     "ab"};
         QTest::newRow("a truncated second record ends the reading")
-            << one + two.left(two.size() - 1) << QStringList{"7/3/\x04" "ab"};
+            << one + two.left(two.size() - 1)
+            << QStringList{
+                   "7/3/\x04"
+                   "ab"};
         QTest::newRow("a length past the end") << one + historyRecord(9, 9, "x", 2)
-                                               << QStringList{"7/3/\x04" "ab"};
+                                               << QStringList{
+                                                      "7/3/\x04"
+                                                      "ab"};
         QTest::newRow("a length of 4 GiB - 1 does not wrap")
-            << one + historyRecord(9, 9, "xxxx", 0xffffffffLL) << QStringList{"7/3/\x04" "ab"};
+            << one + historyRecord(9, 9, "xxxx", 0xffffffffLL)
+            << QStringList{
+                   "7/3/\x04"
+                   "ab"};
         QTest::newRow("a length of 2 GiB does not turn negative")
             << historyRecord(9, 9, "xxxx", 0x80000000LL) + one << QStringList{};
     }
@@ -73,16 +98,26 @@ private Q_SLOTS:
 
     // Large numbers are kept as the sender wrote them.
     void seqAndUserAreUnsigned32() {
-        QCOMPARE(readAll(historyRecord(0x7fffffff, 123456789, "\x04" "z")),
-                 QStringList{"2147483647/123456789/\x04" "z"});
+        QCOMPARE(readAll(historyRecord(0x7fffffff, 123456789,
+                                       "\x04"
+                                       "z")),
+                 QStringList{"2147483647/123456789/\x04"
+                             "z"});
     }
 
     void archives_data() {
         QTest::addColumn<QByteArray>("archive");
         QTest::addColumn<QStringList>("records");
         QTest::addColumn<int>("result");
-        const QByteArray a = historyRecord(1, 5, "\x04" "a") + historyRecord(2, 6, "\x04" "b");
-        const QByteArray b = historyRecord(3, 5, "\x04" "c");
+        const QByteArray a = historyRecord(1, 5,
+                                           "\x04"
+                                           "a") +
+                             historyRecord(2, 6,
+                                           "\x04"
+                                           "b");
+        const QByteArray b = historyRecord(3, 5,
+                                           "\x04"
+                                           "c");
         QTest::newRow("two members in archive order")
             << historyArchive({{"0001.bin", a}, {"0002.bin", b}})
             << QStringList{"1/5/\x04" "a", "2/6/\x04" "b", "3/5/\x04" "c"}
@@ -123,10 +158,12 @@ private Q_SLOTS:
     // A member whose bytes were damaged after packing (CRC mismatch) is not
     // read, nor are the members after it.
     void damagedMemberStops() {
-        const QByteArray good = historyRecord(1, 5, "\x04" "a");
+        const QByteArray good = historyRecord(1, 5,
+                                              "\x04"
+                                              "a");
         const QByteArray payload = historyRecord(2, 6, QByteArray(64, 'q'));
-        QByteArray archive = historyArchive({{"0001.bin", good}, {"0002.bin", payload},
-                                             {"0003.bin", good}});
+        QByteArray archive =
+            historyArchive({{"0001.bin", good}, {"0002.bin", payload}, {"0003.bin", good}});
         // Flip a byte in the middle of the second member's packed data, found
         // from its local header: name and extra field lengths at 26 and 28,
         // the packed size at 18.
@@ -142,14 +179,17 @@ private Q_SLOTS:
         archive[at] = char(archive.at(at) ^ 0x55);
         HistoryArchiveResult got;
         const QStringList read = readArchive(archive, &got);
-        QCOMPARE(read, QStringList{"1/5/\x04" "a"});
+        QCOMPARE(read, QStringList{"1/5/\x04"
+                                   "a"});
         QVERIFY(got == HistoryArchiveResult::MemberNotRead ||
                 got == HistoryArchiveResult::MemberNotOpened);
     }
 
     // A member that claims a size past the limit is refused before reading.
     void oversizeMemberIsRefused() {
-        QByteArray archive = historyArchive({{"0001.bin", historyRecord(1, 5, "\x04" "a")}});
+        QByteArray archive = historyArchive({{"0001.bin", historyRecord(1, 5,
+                                                                        "\x04"
+                                                                        "a")}});
         // Raise the uncompressed size in the central directory entry (offset 24
         // of the "PK\1\2" header) past the limit.
         const int dir = archive.indexOf(QByteArray("PK\x01\x02", 4));

@@ -93,11 +93,12 @@ private Q_SLOTS:
             << 5121 << true << QList<Chunk>{{1, 5120, 0, 0, false}, {2, 1, 11, 12, true}};
         QTest::newRow("12000 bytes: first, middle, last")
             << 12000 << true
-            << QList<Chunk>{{1, 5120, 0, 0, false}, {3, 5120, 0, 0, false}, {2, 1760, 11, 12, true}};
+            << QList<Chunk>{
+                   {1, 5120, 0, 0, false}, {3, 5120, 0, 0, false}, {2, 1760, 11, 12, true}};
         QTest::newRow("10240 bytes: first and a full last")
             << 10240 << true << QList<Chunk>{{1, 5120, 0, 0, false}, {2, 5120, 11, 12, true}};
-        QTest::newRow("no pen list") << 5121 << false
-                                     << QList<Chunk>{{1, 5120, 0, 0, false}, {2, 1, 11, 12, false}};
+        QTest::newRow("no pen list")
+            << 5121 << false << QList<Chunk>{{1, 5120, 0, 0, false}, {2, 1, 11, 12, false}};
     }
     void chunking() {
         QFETCH(int, size);
@@ -222,8 +223,9 @@ private Q_SLOTS:
         const std::string bytes(payload.constData(), size_t(payload.size()));
         const QString anyText =
             protocDecode(protoc, QStringLiteral(ZOV_SCHEMA_DIR), "google.protobuf.Any", bytes);
-        QVERIFY2(anyText.startsWith(QStringLiteral("type_url: \"type.googleapis.com/MPSendMsg\"\n")),
-                 qPrintable(anyText));
+        QVERIFY2(
+            anyText.startsWith(QStringLiteral("type_url: \"type.googleapis.com/MPSendMsg\"\n")),
+            qPrintable(anyText));
         google::protobuf::Any any;
         QVERIFY(anyFromBytes(payload.constData(), payload.size(), &any));
         const QString batchText =

@@ -6,7 +6,9 @@
 
 namespace {
 
-QJsonObject json(const char* text) { return QJsonDocument::fromJson(QByteArray(text)).object(); }
+QJsonObject json(const char* text) {
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
 
 }  // namespace
 
@@ -62,10 +64,10 @@ private Q_SLOTS:
     }
 
     void memberFields() {
-        auto m = RoomMember::fromJson(json(
-            R"({"createTime":"t","id":1,"layerId":2,"memberId":3,"nick":"n","roomId":4,)"
-            R"("tcpStatus":2,"avatar":"a","fansCount":5,"sex":1,)"
-            R"("profiles":[{"columnType":6,"columnValue":7},"x",{}]})"));
+        auto m = RoomMember::fromJson(
+            json(R"({"createTime":"t","id":1,"layerId":2,"memberId":3,"nick":"n","roomId":4,)"
+                 R"("tcpStatus":2,"avatar":"a","fansCount":5,"sex":1,)"
+                 R"("profiles":[{"columnType":6,"columnValue":7},"x",{}]})"));
         QVERIFY(m);
         QCOMPARE(m->createTime, QStringLiteral("t"));
         QCOMPARE(m->id, 1);
@@ -105,13 +107,13 @@ private Q_SLOTS:
                           R"("members":[{"layerId":1},{},{"layerId":2}],"maxPaintCount":4,)"
                           R"("controls":[{"layerId":1,"user":{"id":2},"targetUser":{}}]})")
             << true << 2 << 1;
-        QTest::newRow("without room") << QByteArray(R"({"members":[{"layerId":1}]})") << false
-                                      << 1 << 0;
+        QTest::newRow("without room")
+            << QByteArray(R"({"members":[{"layerId":1}]})") << false << 1 << 0;
         QTest::newRow("without members") << QByteArray(R"({"room":{"id":3}})") << true << 0 << 0;
-        QTest::newRow("room an empty object") << QByteArray(R"({"room":{},"maxPaintCount":1})")
-                                              << true << 0 << 0;
-        QTest::newRow("members not an array") << QByteArray(R"({"room":{"id":3},"members":{}})")
-                                              << true << 0 << 0;
+        QTest::newRow("room an empty object")
+            << QByteArray(R"({"room":{},"maxPaintCount":1})") << true << 0 << 0;
+        QTest::newRow("members not an array")
+            << QByteArray(R"({"room":{"id":3},"members":{}})") << true << 0 << 0;
     }
     void roomState() {
         QFETCH(QByteArray, text);
@@ -126,10 +128,10 @@ private Q_SLOTS:
     }
 
     void roomDetailFields() {
-        auto init = RoomInitData::fromJson(json(
-            R"({"room":{"allowWatch":1,"createTime":"c","currOwnerId":2,"id":3,"name":"n",)"
-            R"("joinedUserCount":4,"pwd":"1234","status":5,"type":6,"userId":7,"userLimit":8,)"
-            R"("paintVersion":9,"lastSecond":10,"groupId":"g"},"maxPaintCount":11})"));
+        auto init = RoomInitData::fromJson(
+            json(R"({"room":{"allowWatch":1,"createTime":"c","currOwnerId":2,"id":3,"name":"n",)"
+                 R"("joinedUserCount":4,"pwd":"1234","status":5,"type":6,"userId":7,"userLimit":8,)"
+                 R"("paintVersion":9,"lastSecond":10,"groupId":"g"},"maxPaintCount":11})"));
         QVERIFY(init && init->room);
         const RoomDetail& r = *init->room;
         QCOMPARE(r.allowWatch, 1);
@@ -157,13 +159,14 @@ private Q_SLOTS:
     }
 
     void noticeFields() {
-        auto extend = RoomExtendNotice::fromJson(json(R"({"userId":1,"roomId":2,"extendSecond":3})"));
+        auto extend =
+            RoomExtendNotice::fromJson(json(R"({"userId":1,"roomId":2,"extendSecond":3})"));
         QCOMPARE(extend->extendSecond, 3);
         auto owner = OwnerChangeNotice::fromJson(json(R"({"orgOwner":1,"changeTo":2})"));
         QCOMPARE(owner->orgOwner, 1);
         QCOMPARE(owner->changeTo, 2);
-        auto apply = ReqControlNotice::fromJson(
-            json(R"({"applyId":1,"layerId":2,"roomId":3,"user":{"id":4,"nick":"n","avatar":"a","sex":2}})"));
+        auto apply = ReqControlNotice::fromJson(json(
+            R"({"applyId":1,"layerId":2,"roomId":3,"user":{"id":4,"nick":"n","avatar":"a","sex":2}})"));
         QCOMPARE(apply->applyId, 1);
         QCOMPARE(apply->layerId, 2);
         QCOMPARE(apply->roomId, 3);
@@ -173,8 +176,8 @@ private Q_SLOTS:
     }
 
     void paintResponse() {
-        auto r = SendPaintDataResponse::fromJson(
-            json(R"({"startId":1,"endId":2,"paintSeq":3,"roomId":4,"type":1,"penIds":[5,"6",7.5,8]})"));
+        auto r = SendPaintDataResponse::fromJson(json(
+            R"({"startId":1,"endId":2,"paintSeq":3,"roomId":4,"type":1,"penIds":[5,"6",7.5,8]})"));
         QVERIFY(r);
         QCOMPARE(r->startId, 1);
         QCOMPARE(r->endId, 2);

@@ -107,7 +107,8 @@ struct SignalLog {
         QObject::connect(helper, &TandemHelper::recieveMsgFromServer,
                          [add](const QString& msg) { add("msg:" + msg); });
         controls.onHit = [add] { add("controlsChanged"); };
-        QObject::connect(helper, SIGNAL(controlsChanged(QSharedPointer<RoomInitData>, QMap<int, Layer*>)),
+        QObject::connect(helper,
+                         SIGNAL(controlsChanged(QSharedPointer<RoomInitData>, QMap<int, Layer*>)),
                          &controls, SLOT(hit()));
         QObject::connect(helper, &TandemHelper::checkShowControlView,
                          [add](QSharedPointer<RoomInitData>) { add("checkShowControlView"); });
@@ -128,9 +129,7 @@ class TestTandemHelper : public QObject {
     Q_OBJECT
     QTemporaryDir home_;
 
-    void startRoom(TandemHelper& helper) {
-        helper.onReceive(frame("room.initData", "", kRoom));
-    }
+    void startRoom(TandemHelper& helper) { helper.onReceive(frame("room.initData", "", kRoom)); }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -152,129 +151,251 @@ private Q_SLOTS:
         const QString before = "owner=7 left=60 controls=[2:8/8:0/-]";
         using L = QStringList;
         // Paint traffic.
-        QTest::newRow("paint broadcast") << true << "paint.broadcast" << "broadcast"
-            << "{'paintContent':'BGFi','paintSeq':5,'senderId':8}" << "" << ""
-            << L{"broadcast:5:8:BGFi:live"} << L{} << before;
+        QTest::newRow("paint broadcast") << true << "paint.broadcast"
+                                         << "broadcast"
+                                         << "{'paintContent':'BGFi','paintSeq':5,'senderId':8}"
+                                         << ""
+                                         << "" << L{"broadcast:5:8:BGFi:live"} << L{} << before;
         QTest::newRow("paint broadcast before the room (the canvas keeps it)")
-            << false << "paint.broadcast" << "broadcast" << "{'paintSeq':1,'senderId':8}"
-            << "" << "" << L{"broadcast:1:8::live"} << L{} << "none";
-        QTest::newRow("paint response") << true << "paint.broadcast" << "response"
-            << "{'endId':12,'type':0,'penIds':[3,4],'paintSeq':6}" << "" << ""
-            << L{"response:12:0:[3,4]"} << L{} << before;
+            << false << "paint.broadcast"
+            << "broadcast"
+            << "{'paintSeq':1,'senderId':8}"
+            << ""
+            << "" << L{"broadcast:1:8::live"} << L{} << "none";
+        QTest::newRow("paint response") << true << "paint.broadcast"
+                                        << "response"
+                                        << "{'endId':12,'type':0,'penIds':[3,4],'paintSeq':6}"
+                                        << ""
+                                        << "" << L{"response:12:0:[3,4]"} << L{} << before;
         QTest::newRow("paint with msgType notice is ignored") << true << "paint.broadcast"
-            << "notice" << "{'paintSeq':5}" << "" << "" << L{} << L{} << before;
+                                                              << "notice"
+                                                              << "{'paintSeq':5}"
+                                                              << ""
+                                                              << "" << L{} << L{} << before;
         QTest::newRow("paint with empty data is ignored") << true << "paint.broadcast"
-            << "broadcast" << "{}" << "" << "" << L{} << L{} << before;
+                                                          << "broadcast"
+                                                          << "{}"
+                                                          << ""
+                                                          << "" << L{} << L{} << before;
         // Room state.
-        QTest::newRow("first room state") << false << "room.initData" << "" << kRoom << "" << ""
-            << L{"setRoomData:100"} << L{"updateRoomInfo", "ticker:now"} << before;
+        QTest::newRow("first room state")
+            << false << "room.initData"
+            << "" << kRoom << ""
+            << "" << L{"setRoomData:100"} << L{"updateRoomInfo", "ticker:now"} << before;
         QTest::newRow("second room state replaces")
-            << true << "room.initData" << ""
+            << true << "room.initData"
+            << ""
             << "{'room':{'id':100,'currOwnerId':8,'lastSecond':5},'members':[{'layerId':1}]}"
-            << "" << "" << L{"replaceRoomData:100"} << L{"updateRoomInfo", "ticker:now"}
+            << ""
+            << "" << L{"replaceRoomData:100"} << L{"updateRoomInfo", "ticker:now"}
             << "owner=8 left=5 controls=[]";
         QTest::newRow("room state without members")
-            << true << "room.initData" << "" << "{'room':{'id':101},'members':[]}" << ""
+            << true << "room.initData"
+            << ""
+            << "{'room':{'id':101},'members':[]}"
+            << ""
             << "DataWrong:ACTION_INIT_DATA" << L{} << L{} << before;
         QTest::newRow("room state without room")
-            << false << "room.initData" << "" << "{'members':[{'layerId':1}]}" << ""
+            << false << "room.initData"
+            << ""
+            << "{'members':[{'layerId':1}]}"
+            << ""
             << "DataWrong:ACTION_INIT_DATA" << L{} << L{} << "none";
         QTest::newRow("room state with room id 0")
-            << true << "room.initData" << "" << "{'room':{'id':0},'members':[{'layerId':1}]}"
-            << "" << "DataWrong:ACTION_INIT_DATA" << L{} << L{} << before;
+            << true << "room.initData"
+            << ""
+            << "{'room':{'id':0},'members':[{'layerId':1}]}"
+            << ""
+            << "DataWrong:ACTION_INIT_DATA" << L{} << L{} << before;
         // Members.
-        QTest::newRow("online") << true << "room.online" << ""
-            << "{'layerId':3,'memberId':9}" << "" << "" << L{"upsert:3:9"}
-            << L{"updateRoomInfo"} << before;
-        QTest::newRow("online before the room state") << false << "room.online" << ""
-            << "{'layerId':3,'memberId':9}" << "" << "" << L{} << L{} << "none";
-        QTest::newRow("offline") << true << "room.offline" << "" << "{'userId':8}" << "" << ""
-            << L{"offline:8"} << L{"updateRoomInfo"} << before;
-        QTest::newRow("offline before the room state") << false << "room.offline" << ""
-            << "{'userId':8}" << "" << "" << L{} << L{} << "none";
-        QTest::newRow("kick naming the own user") << true << "room.kick" << ""
-            << "{'memberId':7,'layerId':1}" << "" << "" << L{} << L{"youAreKicked"} << before;
-        QTest::newRow("kick naming another") << true << "room.kick" << ""
-            << "{'memberId':8,'layerId':2}" << "" << "" << L{"removeByKey:8"}
-            << L{"updateRoomInfo"} << before;
-        QTest::newRow("kick before the room state") << false << "room.kick" << ""
-            << "{'memberId':7}" << "" << "" << L{} << L{} << "none";
-        QTest::newRow("member expiry of the own user") << true << "room.member.expire" << ""
-            << "{'userId':7}" << "" << "" << L{} << L{} << before;
-        QTest::newRow("member expiry of another") << true << "room.member.expire" << ""
-            << "{'userId':8}" << "" << "" << L{"removeByKey:8"} << L{"updateRoomInfo"}
-            << before;
-        QTest::newRow("extended room time") << true << "room.extend.date" << ""
-            << "{'extendSecond':30}" << "" << "" << L{} << L{"updateRoomInfo"}
-            << "owner=7 left=90 controls=[2:8/8:0/-]";
-        QTest::newRow("extension beyond the int range saturates") << true << "room.extend.date"
-            << "" << "{'extendSecond':2147483647}" << "" << "" << L{} << L{"updateRoomInfo"}
-            << "owner=7 left=2147483647 controls=[2:8/8:0/-]";
-        QTest::newRow("extension before the room state") << false << "room.extend.date" << ""
-            << "{'extendSecond':30}" << "" << "" << L{} << L{} << "none";
-        QTest::newRow("owner change") << true << "room.changeOwner" << ""
-            << "{'orgOwner':7,'changeTo':8}" << "" << "" << L{} << L{"updateRoomInfo"}
-            << "owner=8 left=60 controls=[2:8/8:0/-]";
+        QTest::newRow("online") << true << "room.online"
+                                << ""
+                                << "{'layerId':3,'memberId':9}"
+                                << ""
+                                << "" << L{"upsert:3:9"} << L{"updateRoomInfo"} << before;
+        QTest::newRow("online before the room state") << false << "room.online"
+                                                      << ""
+                                                      << "{'layerId':3,'memberId':9}"
+                                                      << ""
+                                                      << "" << L{} << L{} << "none";
+        QTest::newRow("offline") << true << "room.offline"
+                                 << ""
+                                 << "{'userId':8}"
+                                 << ""
+                                 << "" << L{"offline:8"} << L{"updateRoomInfo"} << before;
+        QTest::newRow("offline before the room state") << false << "room.offline"
+                                                       << ""
+                                                       << "{'userId':8}"
+                                                       << ""
+                                                       << "" << L{} << L{} << "none";
+        QTest::newRow("kick naming the own user") << true << "room.kick"
+                                                  << ""
+                                                  << "{'memberId':7,'layerId':1}"
+                                                  << ""
+                                                  << "" << L{} << L{"youAreKicked"} << before;
+        QTest::newRow("kick naming another")
+            << true << "room.kick"
+            << ""
+            << "{'memberId':8,'layerId':2}"
+            << ""
+            << "" << L{"removeByKey:8"} << L{"updateRoomInfo"} << before;
+        QTest::newRow("kick before the room state") << false << "room.kick"
+                                                    << ""
+                                                    << "{'memberId':7}"
+                                                    << ""
+                                                    << "" << L{} << L{} << "none";
+        QTest::newRow("member expiry of the own user") << true << "room.member.expire"
+                                                       << ""
+                                                       << "{'userId':7}"
+                                                       << ""
+                                                       << "" << L{} << L{} << before;
+        QTest::newRow("member expiry of another")
+            << true << "room.member.expire"
+            << ""
+            << "{'userId':8}"
+            << ""
+            << "" << L{"removeByKey:8"} << L{"updateRoomInfo"} << before;
+        QTest::newRow("extended room time")
+            << true << "room.extend.date"
+            << ""
+            << "{'extendSecond':30}"
+            << ""
+            << "" << L{} << L{"updateRoomInfo"} << "owner=7 left=90 controls=[2:8/8:0/-]";
+        QTest::newRow("extension beyond the int range saturates")
+            << true << "room.extend.date"
+            << ""
+            << "{'extendSecond':2147483647}"
+            << ""
+            << "" << L{} << L{"updateRoomInfo"} << "owner=7 left=2147483647 controls=[2:8/8:0/-]";
+        QTest::newRow("extension before the room state") << false << "room.extend.date"
+                                                         << ""
+                                                         << "{'extendSecond':30}"
+                                                         << ""
+                                                         << "" << L{} << L{} << "none";
+        QTest::newRow("owner change")
+            << true << "room.changeOwner"
+            << ""
+            << "{'orgOwner':7,'changeTo':8}"
+            << ""
+            << "" << L{} << L{"updateRoomInfo"} << "owner=8 left=60 controls=[2:8/8:0/-]";
         // Control.
-        QTest::newRow("control request") << true << "control.apply" << ""
-            << "{'layerId':1,'user':{'id':8,'nick':'Bob'}}" << "" << "" << L{}
-            << L{"apply:1:Bob"} << before;
-        QTest::newRow("control request without a nick") << true << "control.apply" << ""
-            << "{'layerId':1,'user':{'id':8,'nick':''}}" << "" << "" << L{} << L{} << before;
-        QTest::newRow("control request without a user") << true << "control.apply" << ""
-            << "{'layerId':1}" << "" << "" << L{} << L{} << before;
-        QTest::newRow("control request before the room state") << false << "control.apply" << ""
-            << "{'layerId':1,'user':{'id':8,'nick':'Bob'}}" << "" << "" << L{} << L{}
-            << "none";
-        QTest::newRow("own control request granted") << true << "control.success" << ""
-            << "{'layerId':2,'applyUser':{'id':7},'answerUser':{'id':8}}" << "" << "" << L{}
-            << L{"ret:2:agree:mine", "controlsChanged", "checkShowControlView"}
+        QTest::newRow("control request") << true << "control.apply"
+                                         << ""
+                                         << "{'layerId':1,'user':{'id':8,'nick':'Bob'}}"
+                                         << ""
+                                         << "" << L{} << L{"apply:1:Bob"} << before;
+        QTest::newRow("control request without a nick") << true << "control.apply"
+                                                        << ""
+                                                        << "{'layerId':1,'user':{'id':8,'nick':''}}"
+                                                        << ""
+                                                        << "" << L{} << L{} << before;
+        QTest::newRow("control request without a user") << true << "control.apply"
+                                                        << ""
+                                                        << "{'layerId':1}"
+                                                        << ""
+                                                        << "" << L{} << L{} << before;
+        QTest::newRow("control request before the room state")
+            << false << "control.apply"
+            << ""
+            << "{'layerId':1,'user':{'id':8,'nick':'Bob'}}"
+            << ""
+            << "" << L{} << L{} << "none";
+        QTest::newRow("own control request granted")
+            << true << "control.success"
+            << ""
+            << "{'layerId':2,'applyUser':{'id':7},'answerUser':{'id':8}}"
+            << ""
+            << "" << L{} << L{"ret:2:agree:mine", "controlsChanged", "checkShowControlView"}
             << "owner=7 left=60 controls=[2:8/8:0/- 2:7/7:8/8]";
-        QTest::newRow("another's request granted") << true << "control.success" << ""
-            << "{'layerId':1,'applyUser':{'id':8}}" << "" << "" << L{}
-            << L{"ret:1:agree:other", "controlsChanged", "checkShowControlView"}
+        QTest::newRow("another's request granted")
+            << true << "control.success"
+            << ""
+            << "{'layerId':1,'applyUser':{'id':8}}"
+            << ""
+            << "" << L{} << L{"ret:1:agree:other", "controlsChanged", "checkShowControlView"}
             << "owner=7 left=60 controls=[2:8/8:0/- 1:8/8:0/-]";
-        QTest::newRow("granted without an applicant") << true << "control.success" << ""
-            << "{'layerId':1,'answerUser':{'id':7}}" << "" << "" << L{}
-            << L{"ret:1:agree:other", "controlsChanged", "checkShowControlView"}
+        QTest::newRow("granted without an applicant")
+            << true << "control.success"
+            << ""
+            << "{'layerId':1,'answerUser':{'id':7}}"
+            << ""
+            << "" << L{} << L{"ret:1:agree:other", "controlsChanged", "checkShowControlView"}
             << "owner=7 left=60 controls=[2:8/8:0/- 1:0/-:7/7]";
-        QTest::newRow("control kept") << true << "control.keep" << ""
-            << "{'layerId':2,'applyUser':{'id':9},'answerUser':{}}" << "" << "" << L{}
-            << L{"controlsChanged", "checkShowControlView"}
-            << "owner=7 left=60 controls=[2:9/9:0/-]";
-        QTest::newRow("control kept for a place without an entry") << true << "control.keep" << ""
-            << "{'layerId':5,'applyUser':{'id':9}}" << "" << "" << L{}
-            << L{"controlsChanged", "checkShowControlView"} << before;
-        QTest::newRow("own request refused") << true << "control.refuse" << ""
-            << "{'layerId':2,'applyUser':{'id':7}}" << "" << "" << L{}
-            << L{"ret:2:refuse:mine"} << before;
-        QTest::newRow("control released") << true << "control.release" << ""
-            << "{'roomId':100,'controls':[{'layerId':1,'userId':9,'user':{'id':9}}]}" << ""
+        QTest::newRow("control kept") << true << "control.keep"
+                                      << ""
+                                      << "{'layerId':2,'applyUser':{'id':9},'answerUser':{}}"
+                                      << ""
+                                      << "" << L{} << L{"controlsChanged", "checkShowControlView"}
+                                      << "owner=7 left=60 controls=[2:9/9:0/-]";
+        QTest::newRow("control kept for a place without an entry")
+            << true << "control.keep"
+            << ""
+            << "{'layerId':5,'applyUser':{'id':9}}"
+            << ""
+            << "" << L{} << L{"controlsChanged", "checkShowControlView"} << before;
+        QTest::newRow("own request refused") << true << "control.refuse"
+                                             << ""
+                                             << "{'layerId':2,'applyUser':{'id':7}}"
+                                             << ""
+                                             << "" << L{} << L{"ret:2:refuse:mine"} << before;
+        QTest::newRow("control released")
+            << true << "control.release"
+            << ""
+            << "{'roomId':100,'controls':[{'layerId':1,'userId':9,'user':{'id':9}}]}"
+            << ""
             << "" << L{} << L{"controlsChanged", "checkShowControlView"}
             << "owner=7 left=60 controls=[1:9/9:0/-]";
-        QTest::newRow("control released without a list") << true << "control.release" << ""
-            << "{'roomId':100}" << "" << "" << L{}
-            << L{"controlsChanged", "checkShowControlView"} << "owner=7 left=60 controls=[]";
+        QTest::newRow("control released without a list")
+            << true << "control.release"
+            << ""
+            << "{'roomId':100}"
+            << ""
+            << "" << L{} << L{"controlsChanged", "checkShowControlView"}
+            << "owner=7 left=60 controls=[]";
         QTest::newRow("control released before the room state") << false << "control.release"
-            << "" << "{'roomId':100}" << "" << "" << L{} << L{} << "none";
+                                                                << ""
+                                                                << "{'roomId':100}"
+                                                                << ""
+                                                                << "" << L{} << L{} << "none";
         // Stage two.
-        QTest::newRow("duplicate socket with empty data") << true << "system.sockduplicate" << ""
-            << "{}" << "" << "" << L{} << L{"youAreKickedOff"} << before;
-        QTest::newRow("busy without text") << true << "system.busy" << "" << "{}" << "" << ""
-            << L{} << L{} << before;
-        QTest::newRow("busy with text") << true << "system.busy" << "" << "{}" << "稍后再试" << ""
-            << L{} << L{"msg:稍后再试"} << before;
-        QTest::newRow("restart") << true << "system.restart" << "" << "{}" << "restart" << ""
-            << L{} << L{"msg:restart"} << before;
-        QTest::newRow("room error with data") << true << "room.error" << ""
-            << "{'code':3}" << "房间不存在" << "" << L{} << L{"msg:房间不存在"} << before;
-        QTest::newRow("server text before the room state") << false << "room.error" << "" << "{}"
-            << "err" << "" << L{} << L{"msg:err"} << "none";
+        QTest::newRow("duplicate socket with empty data")
+            << true << "system.sockduplicate"
+            << ""
+            << "{}"
+            << ""
+            << "" << L{} << L{"youAreKickedOff"} << before;
+        QTest::newRow("busy without text") << true << "system.busy"
+                                           << ""
+                                           << "{}"
+                                           << ""
+                                           << "" << L{} << L{} << before;
+        QTest::newRow("busy with text") << true << "system.busy"
+                                        << ""
+                                        << "{}"
+                                        << "稍后再试"
+                                        << "" << L{} << L{"msg:稍后再试"} << before;
+        QTest::newRow("restart") << true << "system.restart"
+                                 << ""
+                                 << "{}"
+                                 << "restart"
+                                 << "" << L{} << L{"msg:restart"} << before;
+        QTest::newRow("room error with data") << true << "room.error"
+                                              << ""
+                                              << "{'code':3}"
+                                              << "房间不存在"
+                                              << "" << L{} << L{"msg:房间不存在"} << before;
+        QTest::newRow("server text before the room state") << false << "room.error"
+                                                           << ""
+                                                           << "{}"
+                                                           << "err"
+                                                           << "" << L{} << L{"msg:err"} << "none";
         // Nothing to do.
         for (const char* quiet : {"room.expire", "room.layerChange", "system.info", "system.ping",
                                   "room.unknown", "ROOM.KICK"}) {
-            QTest::newRow(quiet) << true << quiet << "" << "{'memberId':8}" << "msg" << ""
-                                 << L{} << L{} << before;
+            QTest::newRow(quiet) << true << quiet << ""
+                                 << "{'memberId':8}"
+                                 << "msg"
+                                 << "" << L{} << L{} << before;
         }
     }
     void dispatchTable() {
@@ -367,8 +488,7 @@ private Q_SLOTS:
         int checks = 0;
         connect(helper, &TandemHelper::showApplyControlRet, helper, [helper] { delete helper; });
         connect(helper, &TandemHelper::checkShowControlView, [&checks] { ++checks; });
-        helper->onReceive(
-            frame("control.success", "", "{'layerId':2,'applyUser':{'id':7}}"));
+        helper->onReceive(frame("control.success", "", "{'layerId':2,'applyUser':{'id':7}}"));
         QCOMPARE(checks, 0);
         QCOMPARE(canvas.depth, 0);
     }
@@ -408,9 +528,9 @@ private Q_SLOTS:
 
     void parseHistoryList() {
         QVERIFY(!TandemHelper::parseHistoryList(QJsonObject()));
-        auto list = TandemHelper::parseHistoryList(json(
-            "{'status':0,'msg':'ok','data':[{'msg':'BGE=','type':2,'userId':8,'seq':4},"
-            "{'msg':'http://h/f.zip','type':1,'userId':'x','seq':5}, 3]}"));
+        auto list = TandemHelper::parseHistoryList(
+            json("{'status':0,'msg':'ok','data':[{'msg':'BGE=','type':2,'userId':8,'seq':4},"
+                 "{'msg':'http://h/f.zip','type':1,'userId':'x','seq':5}, 3]}"));
         QVERIFY(list);
         QCOMPARE(list->status, 0);
         QCOMPARE(list->msg, QStringLiteral("ok"));
@@ -428,8 +548,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("list");
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<QStringList>("emitted");
-        QTest::newRow("no entries") << "{'status':0,'data':[]}" << QStringList{"replay"}
-                                    << QStringList{};
+        QTest::newRow("no entries")
+            << "{'status':0,'data':[]}" << QStringList{"replay"} << QStringList{};
         QTest::newRow("inline entries only")
             << "{'status':0,'data':[{'msg':'a','type':2,'userId':8,'seq':1},"
                "{'msg':'b','type':2,'userId':9,'seq':2}]}"
@@ -471,8 +591,8 @@ private Q_SLOTS:
         const QString path = dir.filePath("h.zip");
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(historyArchive({{"a.bin", historyRecord(2, 8, "\x04\x61") +
-                                              historyRecord(3, 9, "\x04\x62")}}));
+        f.write(historyArchive(
+            {{"a.bin", historyRecord(2, 8, "\x04\x61") + historyRecord(3, 9, "\x04\x62")}}));
         f.close();
 
         FakeTandemCanvas canvas;

@@ -30,9 +30,13 @@ QByteArray lz4Block(const QByteArray& text) {
 }
 
 // A frame from its parts, so that the declared length can lie.
-QByteArray frameOf(quint32 declared, const QByteArray& block) { return le32(declared) + block; }
+QByteArray frameOf(quint32 declared, const QByteArray& block) {
+    return le32(declared) + block;
+}
 
-QByteArray frameOf(const QByteArray& text) { return frameOf(quint32(text.size()), lz4Block(text)); }
+QByteArray frameOf(const QByteArray& text) {
+    return frameOf(quint32(text.size()), lz4Block(text));
+}
 
 std::unique_ptr<WebSocketDataEntity> decoded(const QByteArray& frame) {
     return std::unique_ptr<WebSocketDataEntity>(WebSocketDataEntity::decode(frame));
@@ -133,7 +137,10 @@ private Q_SLOTS:
             << R"({"action":"","data":{},"direction":"s2c","msg":"","msgType":"","responseFor":"","status":0})";
         QTest::newRow("nested keys")
             << QStringLiteral("合画")
-            << QJsonObject{{"type", 0}, {"data", "BA=="}, {"startId", 3}, {"endId", 4},
+            << QJsonObject{{"type", 0},
+                           {"data", "BA=="},
+                           {"startId", 3},
+                           {"endId", 4},
                            {"penIds", QJsonArray{7}}}
             << R"({"action":"","data":{"data":"BA==","endId":4,"penIds":[7],"startId":3,"type":0},"direction":"s2c","msg":"合画","msgType":"","responseFor":"","status":0})";
     }
@@ -157,12 +164,13 @@ private Q_SLOTS:
             QSKIP("python3-lz4 is not installed (tools/install-deps.sh installs it)");
         }
         QProcess py;
-        py.start(python(),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sys, struct, lz4.block\n"
-                                 "t = b'{\"action\":\"system.busy\",\"msg\":\"busy\",\"status\":3}'\n"
-                                 "sys.stdout.buffer.write(struct.pack('<I', len(t)) + "
-                                 "lz4.block.compress(t, store_size=False))")});
+        py.start(
+            python(),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, struct, lz4.block\n"
+                            "t = b'{\"action\":\"system.busy\",\"msg\":\"busy\",\"status\":3}'\n"
+                            "sys.stdout.buffer.write(struct.pack('<I', len(t)) + "
+                            "lz4.block.compress(t, store_size=False))")});
         QVERIFY(py.waitForFinished(30000));
         QCOMPARE(py.exitCode(), 0);
         auto entity = decoded(py.readAllStandardOutput());
@@ -178,15 +186,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("dataKeys");
-        QTest::newRow("no status") << QByteArray(R"({"action":"room.kick","data":{"a":1}})") << 0
-                                   << "room.kick" << 1;
+        QTest::newRow("no status")
+            << QByteArray(R"({"action":"room.kick","data":{"a":1}})") << 0 << "room.kick" << 1;
         QTest::newRow("no data") << QByteArray(R"({"status":5})") << 5 << "" << 0;
         QTest::newRow("data not an object")
             << QByteArray(R"({"data":[1],"status":5})") << 5 << "" << 0;
         QTest::newRow("status a fraction") << QByteArray(R"({"status":1.5})") << 0 << "" << 0;
         QTest::newRow("status a string") << QByteArray(R"({"status":"2"})") << 0 << "" << 0;
-        QTest::newRow("status past 32 bits") << QByteArray(R"({"status":4294967296})") << 0 << ""
-                                             << 0;
+        QTest::newRow("status past 32 bits")
+            << QByteArray(R"({"status":4294967296})") << 0 << "" << 0;
         QTest::newRow("action not a string") << QByteArray(R"({"action":7})") << 0 << "" << 0;
         // The text ends at its first zero byte.
         QTest::newRow("zero byte ends the text")
@@ -220,7 +228,8 @@ private Q_SLOTS:
             << frameOf(quint32(block.size()) * WebSocketDataEntity::kMaxBlockRatio + 1, block);
         QTest::newRow("declared one byte more") << frameOf(quint32(text.size()) + 1, block);
         QTest::newRow("declared one byte less") << frameOf(quint32(text.size()) - 1, block);
-        QTest::newRow("block cut short") << frameOf(quint32(text.size()), block.left(block.size() - 2));
+        QTest::newRow("block cut short")
+            << frameOf(quint32(text.size()), block.left(block.size() - 2));
         QTest::newRow("block not LZ4") << frameOf(quint32(text.size()), QByteArray(12, '\xff'));
         QTest::newRow("an array") << frameOf("[1,2,3]");
         QTest::newRow("not JSON") << frameOf("{\"action\":");
