@@ -17,8 +17,10 @@ PACKAGES=(
   libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
   # monitor measurement; the compositing manager asked of the X server
   libxrandr-dev libxcb1-dev
-  # tests: virtual display, software OpenGL, CJK glyphs, outside checkers
+  # tests: virtual display, software OpenGL, CJK glyphs, outside checkers (python3-lz4 reads the
+  # room frames)
   xvfb xauth libgl1-mesa-dri fonts-wqy-zenhei imagemagick desktop-file-utils shared-mime-info
+  python3-lz4
   # outside checkers of GIF and video exports (gifsicle --info, ffprobe); ffmpeg is also the
   # peer of bench_export's video encode
   gifsicle ffmpeg
