@@ -35,7 +35,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static int argc = 1;
-    static char name[] = "fuzz_room_frame";
+    static char name[] = "fuzz_team_frame";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     static QuietCanvas canvas;
