@@ -110,7 +110,7 @@ private Q_SLOTS:
         QVERIFY(app);
         QVERIFY(!app->firstFrameDrawn());
         ZovApi::setServiceBase(service_.base());
-        service_.answer(QStringLiteral("/api/dictionary/all"), dictionary(1, {}),
+        service_.answer(QStringLiteral("/index.php/api/dictionary/all"), dictionary(1, {}),
                         "application/json");
         const int before = service_.targets().size();
         UIBanners early;
@@ -120,7 +120,9 @@ private Q_SLOTS:
         QVERIFY(early.isVisible());
         app->markFirstFrameDrawn();
         QVERIFY(waitFor([&] { return early.isHidden(); }));
-        QVERIFY(service_.targets().contains(QStringLiteral("/api/dictionary/all?userId=42")));
+        QVERIFY(std::any_of(service_.targets().begin(), service_.targets().end(), [](const QString& t) {
+            return t.startsWith(QStringLiteral("/index.php/api/dictionary/all?userId=42&"));
+        }));
         // Strips made after the first frame ask at once.
         auto late = strip();
         QVERIFY(late->isHidden());
