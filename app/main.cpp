@@ -17,6 +17,7 @@
 #include "foundation/setting.h"
 #include "foundation/shell_registration.h"
 #include "online/upgrade.h"
+#include "online/zov_api.h"
 #include "ui/kit/ui.h"
 
 namespace {
@@ -137,6 +138,8 @@ int main(int argc, char* argv[]) {
 
     Setting* setting = Setting::instance();
     setting->load();
+    // Where the online service is: the stored address, or ZOV_SERVICE_URL.
+    ZovApi::setServiceBase(ZovApi::configuredServiceBase(setting->runTime.serviceUrl));
     setRunLogSwitch(setting->runTime.runLogEnabled() ? RunLogOn : RunLogOff);
     applyTabletInterface(setting->runTime.tabletInterfaceTypeV2);
 #ifdef Q_OS_WIN

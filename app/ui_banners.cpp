@@ -28,8 +28,8 @@ UIBanners::UIBanners(QWidget* parent) : QWidget(parent) {
     setFixedSize(banner_rules::stripSize(size));
     ZovNetCallBack callback;
     // Network errors are reported by the online service itself.
-    callback.handlesNetError = false;
-    callback.reply = [this](bool ok, const QJsonObject& reply) {
+    callback.handleNetError = false;
+    callback.callback = [this](bool ok, const QJsonObject& reply) {
         if (ok && reply.value(QStringLiteral("status")).toInt() == 1) {
             build(reply);
         } else {

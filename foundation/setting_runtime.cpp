@@ -77,6 +77,7 @@ QJsonObject RunTime::serialize() {
     obj.insert(QStringLiteral("renderModeV2"), renderModeV2);
     obj.insert(QStringLiteral("scaleAlgorithm"), scaleAlgorithm);
     obj.insert(QStringLiteral("lastOpenFileLogTime"), double(lastOpenFileLogTime));
+    obj.insert(QStringLiteral("serviceUrl"), serviceUrl);
     return obj;
 }
 
@@ -89,6 +90,7 @@ void RunTime::deserialize(const QJsonObject& obj) {
     renderModeV2 = obj.value(QStringLiteral("renderModeV2")).toInt(0);
     scaleAlgorithm = obj.value(QStringLiteral("scaleAlgorithm")).toInt(0);
     lastOpenFileLogTime = toInt64(obj.value(QStringLiteral("lastOpenFileLogTime")));
+    serviceUrl = obj.value(QStringLiteral("serviceUrl")).toString();
     publishCacheDir();
 }
 

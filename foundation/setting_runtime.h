@@ -63,6 +63,9 @@ public:
     int scaleAlgorithm = 0;
     bool isAnimationPlaying = false;  // not saved
     qint64 lastOpenFileLogTime = 0;   // seconds since the epoch; 0: run log off
+    // Base address of the online service ("http://host:port" or https); empty:
+    // offline. The environment variable ZOV_SERVICE_URL overrides it.
+    QString serviceUrl;
     RunTimeThread thread;
 
 Q_SIGNALS:

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(home_.isValid());
         freshDataHome(home_);
+        // The requests carry the device id, kept in the registry file.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_.filePath(QStringLiteral("config"))));
         Setting::instance()->user.id = 42;
         QVERIFY(service_.isListening());
         service_.answer(QStringLiteral("/pic/a.png"), png(), "image/png");
@@ -144,7 +147,8 @@ private Q_SLOTS:
         QFETCH(bool, online);
         QFETCH(QByteArray, body);
         if (online) {
-            service_.answer(QStringLiteral("/api/dictionary/all"), body, "application/json");
+            service_.answer(QStringLiteral("/index.php/api/dictionary/all"), body,
+                            "application/json");
             ZovApi::setServiceBase(service_.base());
         }
         auto s = strip();
@@ -156,7 +160,7 @@ private Q_SLOTS:
     void oneAndTwoBanners() {
         ZovApi::setServiceBase(service_.base());
         const QString pic = service_.base() + QStringLiteral("/pic/a.png?w=680&x=1");
-        service_.answer(QStringLiteral("/api/dictionary/all"),
+        service_.answer(QStringLiteral("/index.php/api/dictionary/all"),
                         dictionary(1, {banner(pic, QStringLiteral("HTTP://example.org/one"))}),
                         "application/json");
         auto one = strip();
@@ -166,12 +170,15 @@ private Q_SLOTS:
         QCOMPARE(one->banners()[0]->geometry(), QRect(0, 0, 680, 255));
         QVERIFY(one->indicators().isEmpty());
         QCOMPARE(one->timerId(), 0);
-        QVERIFY(service_.targets().contains(QStringLiteral("/api/dictionary/all?userId=42")));
+        QVERIFY(
+            std::any_of(service_.targets().begin(), service_.targets().end(), [](const QString& t) {
+                return t.startsWith(QStringLiteral("/index.php/api/dictionary/all?userId=42&"));
+            }));
         // The picture is fetched without its query.
         QVERIFY(waitFor([&] { return one->banners()[0]->hasPicture(); }));
         QVERIFY(service_.targets().contains(QStringLiteral("/pic/a.png")));
 
-        service_.answer(QStringLiteral("/api/dictionary/all"),
+        service_.answer(QStringLiteral("/index.php/api/dictionary/all"),
                         dictionary(1, {banner(pic, QStringLiteral("http://example.org/1")),
                                        banner(pic, QStringLiteral("javascript:alert(1)")),
                                        banner(pic, QStringLiteral("https://example.org/2"))}),
@@ -188,7 +195,7 @@ private Q_SLOTS:
     void threeBannersSlide() {
         ZovApi::setServiceBase(service_.base());
         const QString pic = service_.base() + QStringLiteral("/pic/a.png");
-        service_.answer(QStringLiteral("/api/dictionary/all"),
+        service_.answer(QStringLiteral("/index.php/api/dictionary/all"),
                         dictionary(1, {banner(pic, QStringLiteral("http://example.org/a")),
                                        banner(pic, QStringLiteral("http://example.org/b")),
                                        banner(pic, QStringLiteral("http://example.org/c"))}),
@@ -222,7 +229,7 @@ private Q_SLOTS:
 
     void clickOpensWebLinksOnly() {
         ZovApi::setServiceBase(service_.base());
-        service_.answer(QStringLiteral("/api/dictionary/all"),
+        service_.answer(QStringLiteral("/index.php/api/dictionary/all"),
                         dictionary(1, {banner(QString(), QStringLiteral("https://example.org/x"))}),
                         "application/json");
         UrlCatcher catcher;

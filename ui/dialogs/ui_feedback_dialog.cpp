@@ -153,8 +153,8 @@ void UIFeedbackDialog::requestCredentials(WaitingDialog* busy) {
     ZovNetCallBack cb;
     // The busy box cannot be dismissed while its steps run, so a network
     // failure must end the submission here rather than leave it waiting.
-    cb.handlesNetError = true;
-    cb.reply = [this, guard](bool, const QJsonObject& reply) {
+    cb.handleNetError = true;
+    cb.callback = [this, guard](bool, const QJsonObject& reply) {
         if (!guard)
             return;
         const QString akid = reply.value(QStringLiteral("AccessKeyId")).toString();
@@ -205,8 +205,8 @@ void UIFeedbackDialog::upload(WaitingDialog* busy) {
 void UIFeedbackDialog::send(WaitingDialog* busy) {
     QPointer<WaitingDialog> guard(busy);
     ZovNetCallBack cb;
-    cb.handlesNetError = true;
-    cb.reply = [this, guard](bool ok, const QJsonObject& reply) {
+    cb.handleNetError = true;
+    cb.callback = [this, guard](bool ok, const QJsonObject& reply) {
         if (!guard)
             return;
         // Thanks only for a feedback the service accepted.

@@ -63,13 +63,15 @@ private:
 };
 
 void TestFeedbackDialog::init() {
+    // The requests carry the device id, kept in the registry file.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("config"))));
     Setting::instance()->user.id = 42;
     service_ = new HttpFake();
     storage_ = new HttpFake();
     ZovApi::setServiceBase(service_->base());
     AliossHelper::setEndpoint(storage_->base());
-    service_->answer("/api/sts/getAccessId", 200, kCredentials);
-    service_->answer("/api/faq/feedback", 200, R"({"status":1})");
+    service_->answer("/index.php/api/sts/getAccessId", 200, kCredentials);
+    service_->answer("/index.php/api/faq/feedback", 200, R"({"status":1})");
     storage_->answer("/pc/*", 200, QByteArray());
 }
 
@@ -136,7 +138,7 @@ void TestFeedbackDialog::pictureUploadedAndFeedbackSent() {
         QVERIFY(!value.contains("SECRET"));
 
     QCOMPARE(service_->requests().size(), 2);
-    QVERIFY(service_->requests()[0].target.startsWith("/api/sts/getAccessId?"));
+    QVERIFY(service_->requests()[0].target.startsWith("/index.php/api/sts/getAccessId?"));
     const QUrlQuery sent = form(service_->requests()[1]);
     QCOMPARE(service_->requests()[1].method, QByteArray("POST"));
     QCOMPARE(sent.queryItemValue("type"), QStringLiteral("2"));
@@ -213,8 +215,8 @@ void TestFeedbackDialog::failures() {
     QFETCH(QByteArray, feedbackBody);
     QFETCH(QString, message);
     QFETCH(int, serviceRequests);
-    service_->answer("/api/sts/getAccessId", 200, credentials);
-    service_->answer("/api/faq/feedback", feedbackStatus, feedbackBody);
+    service_->answer("/index.php/api/sts/getAccessId", 200, credentials);
+    service_->answer("/index.php/api/faq/feedback", feedbackStatus, feedbackBody);
     storage_->answer("/pc/*", storageStatus, QByteArray());
     const QString png = dir_.filePath("f.png");
     QImage image(4, 4, QImage::Format_RGB32);
