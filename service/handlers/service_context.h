@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "service/handlers/attempt_limits.h"
+
 namespace zov::service {
 
 class Storage;
@@ -14,6 +16,15 @@ struct ServiceSettings {
     std::int64_t tokenLifetimeSeconds = 30 * 24 * 3600;
     std::int64_t codeLifetimeSeconds = 5 * 60;
     int codeAttempts = 5;
+    // Guessing limits. Failed sign-ins (wrong password or code, in sign-in,
+    // registration and reset) per phone and per client address, and code
+    // requests per phone and per address; over a limit the request is
+    // refused with status 429 before anything is checked or sent. Both pairs
+    // share one window each.
+    AttemptRule signInFailuresPerPhone{10, 15 * 60};
+    AttemptRule signInFailuresPerAddress{50, 15 * 60};
+    AttemptRule codeRequestsPerPhone{5, 15 * 60};
+    AttemptRule codeRequestsPerAddress{60, 15 * 60};
     std::int64_t stsLifetimeSeconds = 3600;
     std::int64_t roomLifetimeSeconds = 3600;
     // host:port of the listener as the outside reaches it, when the Host
@@ -28,6 +39,8 @@ struct ServiceContext {
     ServiceLog& log;
     ServiceSettings settings;
     std::function<std::int64_t()> now;
+    AttemptLimits& signInFailures;
+    AttemptLimits& codeRequests;
 };
 
 }  // namespace zov::service
