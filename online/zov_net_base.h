@@ -31,8 +31,9 @@ public:
     explicit ZovNetBase(QObject* parent);
     ~ZovNetBase() override;
 
-    // `items` are added with request_text::addItem, so a '%' in a value is
-    // sent as itself.
+    // Callers fill `items` with request_text::addItem, so a '%' in a value
+    // travels as itself.
+    //
     // Appends the common fields to `items`, makes them the query of `url`
     // (any query the URL carried is dropped) and sends a GET.
     QNetworkReply* get(QUrl url, QUrlQuery& items, ZovNetCallBack cb);

@@ -504,16 +504,17 @@ private slots:
         QCOMPARE(api->apiBase(), tls.baseUrl() + "/index.php");
         QCOMPARE(api->roomBase(), tls.baseUrl());
         user().logout();
-        Answers answers;
-        api->getDictionary(answers.callBack(true));
-        api->searchRooms(QString(), 0, 1, 20, answers.callBack(true));
-        const bool answered = answers.waitFor(2);
+        Answers dictionary;
+        Answers rooms;
+        api->getDictionary(dictionary.callBack(true));
+        api->searchRooms(QString(), 0, 1, 20, rooms.callBack(true));
+        const bool answered = dictionary.waitFor(1) && rooms.waitFor(1);
         ZovApi::setServiceBase(proxy_->base());
         QSslConfiguration::setDefaultConfiguration(previous);
         QVERIFY(answered);
-        QCOMPARE(answers.list[0].ok, true);
-        QCOMPARE(answers.list[0].reply.value("status").toInt(), 1);
-        QCOMPARE(answers.list[1].reply.value("status").toInt(), 0);
+        QCOMPARE(dictionary.list[0].ok, true);
+        QCOMPARE(dictionary.list[0].reply.value("status").toInt(), 1);
+        QCOMPARE(rooms.list[0].reply.value("status").toInt(), 0);
     }
 
     // '+', '&', '%' and Chinese text reach the service's form decoder as
