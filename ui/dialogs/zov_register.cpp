@@ -22,7 +22,8 @@ QWidget* build(FramelessDialog* dialog, const QString& contentName) {
     dialog->setFixedSize(520, 580);
     auto* content = new DragableWidget(nullptr);
     content->setObjectName(contentName);
-    content->setFixedSize(500, 560);
+    // 500 x 560 inside the shadow band; the whole inner area with the plain
+    // line a display without compositor gets.
     content->setWindow(dialog, false, 0);
     dialog->addContentWidget(content);
 
@@ -145,6 +146,8 @@ ZovRegister::ZovRegister(QWidget* parent) : FramelessDialog(parent) {
     column->addLayout(agreeRow);
     column->addSpacing(22);
 
+    // The painter starts with the phone number, not the zone box.
+    phoneEdit->setFocus();
     connect(sendCodeBtn, &QPushButton::clicked, this, &ZovRegister::onSendCode);
     connect(registBtn, &QPushButton::clicked, this, &ZovRegister::onRegist);
 }
