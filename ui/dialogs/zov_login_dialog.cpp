@@ -30,7 +30,8 @@ const char* const kFormStyle =
     "border-top-left-radius:0;border-bottom-left-radius:0;border-top-right-radius:8px;"
     "border-bottom-right-radius:8px;background:#ffffff;color:#2A7CFF;"
     "font-family:'Microsoft YaHei';font-size:14px;}"
-    "QPushButton#login-text{border:none;padding:0;background:transparent;color:#666666;"
+    "QPushButton#login-switch,QPushButton#login-forgot{border:none;padding:0;background:"
+    "transparent;color:#666666;"
     "font-family:'Microsoft YaHei';font-size:14px;}"
     "QPushButton#login{background:#2A7CFF;border:none;border-radius:8px;"
     "font-family:'Microsoft YaHei';font-size:16px;font-weight:bold;color:#F8F8FA;}"
@@ -42,7 +43,6 @@ QString countdownText(int seconds) {
 
 QPushButton* textButton(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
-    b->setObjectName(QStringLiteral("login-text"));
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
     return b;

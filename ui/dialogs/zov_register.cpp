@@ -25,7 +25,8 @@ QWidget* build(FramelessDialog* dialog, const QString& contentName) {
     // 500 x 560 inside the shadow band; the whole inner area with the plain
     // line a display without compositor gets.
     content->setWindow(dialog, false, 0);
-    dialog->addContentWidget(content);
+    // Straight into the frame: no title bar, so no gap above the content.
+    dialog->contentLayout()->addWidget(content, 1);
 
     QHBoxLayout* columns = UI::createHLayoutUniform(0, 0, content);
     CustomWidget* left = CustomWidget::create();
