@@ -1,5 +1,7 @@
 #include "app/zov_main_win.h"
 
+#include "app/ui_user_menu.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -214,6 +216,8 @@ QWidget* ZovMainWin::buildTitleBar() {
     upgrade->hide();
     top->addWidget(upgrade);
     top->addStretch(1);
+    userMenu_ = new UIUserMenu(nullptr);
+    top->addWidget(userMenu_, 0, Qt::AlignVCenter);
     QPushButton* minButton = windowButton("zov-win-min", upper);
     maxButton_ = windowButton("zov-win-max", upper);
     restoreButton_ = windowButton("zov-win-reduct", upper);

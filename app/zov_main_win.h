@@ -20,6 +20,7 @@ class PanelPen;
 class QShortcut;
 class QTimer;
 class QVBoxLayout;
+class UIUserMenu;
 class ZovMenuBar;
 
 // The main window: a two-row title bar (window controls and the main menu;
@@ -53,6 +54,8 @@ public:
     QPushButton* redoButton() const { return redoButton_; }
     QWidget* toolColumn() const { return toolColumn_; }
     ZovMenuBar* menuBar() const { return menuBar_; }
+    // The title bar's account row; it owns the sign-in prompt.
+    UIUserMenu* userMenu() const { return userMenu_; }
     // The side panels, made once and kept while the program runs.
     PanelColor* colorPanel() const { return colorPanel_; }
     PanelPen* penPanel() const { return penPanel_; }
@@ -117,6 +120,7 @@ private:
     std::unique_ptr<MainWinWaitingMask> waitingMask_;
     std::unique_ptr<MainWinMenuActions> menuActions_;
     ZovMenuBar* menuBar_ = nullptr;
+    UIUserMenu* userMenu_ = nullptr;
     bool firstShowDone_ = false;
     bool netErrorShown_ = false;
     // Set once the save question was answered for the program's end, so the

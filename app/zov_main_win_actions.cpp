@@ -11,6 +11,8 @@
 #include <QUrl>
 
 #include "app/zov_main_win.h"
+
+#include "app/ui_user_menu.h"
 #include "app/zov_work_area.h"
 #include "engine/api/engine_runtime.h"
 #include "engine/api/work/engine_work.h"
@@ -91,9 +93,14 @@ void ZovMainWin::showEvent(QShowEvent* event) {
         return;
     }
     firstShowDone_ = true;
-    // Nothing here waits for a sign-in: the program works offline, so the
-    // recovery offer and the command-line document come right after the
-    // first show.
+    // With a service, a stored sign-in is refreshed in the background and
+    // without one the sign-in dialog comes up. Without a service nothing asks.
+    if (!ZovApi::serviceBase().isEmpty()) {
+        userMenu_->askLoginIfNot();
+    }
+    // The recovery offer and the command-line document never wait for a
+    // sign-in: an unsaved draft must be reachable offline and when the
+    // service cannot be reached.
     QTimer::singleShot(50, this, &ZovMainWin::doSthAfterShow);
 }
 

@@ -29,8 +29,9 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   # real pointer drags of the widget tests, window manager for screenshots
   xdotool openbox
-  # the online service: HTTP (Boost.Beast), TLS, its database, and the sqlite3 shell to inspect it
-  libboost-dev libssl-dev libsqlite3-dev sqlite3
+  # the online service: HTTP (Boost.Beast), TLS, its database, and the sqlite3 shell to inspect it;
+  # libsodium for the stored password hashes (Argon2id)
+  libboost-dev libssl-dev libsqlite3-dev sqlite3 libsodium-dev
   # benchmark peer of bench_dabs
   libmypaint-dev
 )

@@ -19,6 +19,9 @@ struct ServiceRequest {
     std::vector<std::pair<std::string, std::string>> items;
     // Host header as sent (checked by the decoder: host name or address and port only).
     std::string host;
+    // The client's address as the listener saw it (empty when not over the
+    // network); the guessing limits count per address.
+    std::string peer;
 
     // First value of key, or nothing.
     std::optional<std::string> value(const std::string& key) const;

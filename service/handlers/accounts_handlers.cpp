@@ -20,20 +20,54 @@ std::string codeHash(const std::string& phone, const std::string& code) {
     return sha256Hex(phone + ":" + code);
 }
 
+std::string phoneKey(const std::string& phone) {
+    return "phone:" + phone;
+}
+
+std::string addressKey(const ServiceRequest& r) {
+    return "address:" + r.peer;
+}
+
+// Refuses a sign-in attempt (password or code) for a phone or an address that
+// failed too often lately: neither the password nor the six digits of a code
+// can be walked through, from one address or spread over many.
+std::optional<Reply> signInLimited(ServiceContext& ctx, const ServiceRequest& r,
+                                   const std::string& phone) {
+    const auto now = ctx.now();
+    if (ctx.signInFailures.exhausted(phoneKey(phone), ctx.settings.signInFailuresPerPhone, now) ||
+        (!r.peer.empty() &&
+         ctx.signInFailures.exhausted(addressKey(r), ctx.settings.signInFailuresPerAddress, now)))
+        return refusal(status::TooManyAttempts, QStringLiteral("尝试次数过多，请稍后再试"));
+    return std::nullopt;
+}
+
+void countSignInFailure(ServiceContext& ctx, const ServiceRequest& r, const std::string& phone) {
+    const auto now = ctx.now();
+    ctx.signInFailures.record(phoneKey(phone), ctx.settings.signInFailuresPerPhone, now);
+    if (!r.peer.empty())
+        ctx.signInFailures.record(addressKey(r), ctx.settings.signInFailuresPerAddress, now);
+}
+
 // Checks a sign-in code and uses it up on success. A code dies after a few
 // wrong tries, so six digits cannot be walked through.
-std::optional<Reply> checkCode(ServiceContext& ctx, const std::string& phone,
-                               const std::string& code) {
+std::optional<Reply> checkCode(ServiceContext& ctx, const ServiceRequest& r,
+                               const std::string& phone, const std::string& code) {
+    if (auto limited = signInLimited(ctx, r, phone))
+        return limited;
     const auto wrong = refusal(status::WrongSecret, QStringLiteral("验证码错误或已过期"));
     const auto stored = ctx.storage.code(phone);
-    if (!stored || stored->expires <= ctx.now())
+    if (!stored || stored->expires <= ctx.now()) {
+        countSignInFailure(ctx, r, phone);
         return wrong;
+    }
     if (stored->attempts >= ctx.settings.codeAttempts) {
         ctx.storage.deleteCode(phone);
+        countSignInFailure(ctx, r, phone);
         return wrong;
     }
     if (!constantTimeEquals(codeHash(phone, code), stored->codeHash)) {
         ctx.storage.countCodeAttempt(phone);
+        countSignInFailure(ctx, r, phone);
         return wrong;
     }
     if (!ctx.storage.deleteCode(phone))
@@ -82,6 +116,16 @@ Reply sendCode(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&) {
     if (!value)
         return refusal(status::BadValue, qs(value.error));
     const std::string& phone = value->phone;
+    // Each request sends a text message, which costs and can pester the
+    // phone's owner: few per phone, and a bound per address.
+    const auto now = ctx.now();
+    if (ctx.codeRequests.exhausted(phoneKey(phone), ctx.settings.codeRequestsPerPhone, now) ||
+        (!r.peer.empty() &&
+         ctx.codeRequests.exhausted(addressKey(r), ctx.settings.codeRequestsPerAddress, now)))
+        return refusal(status::TooManyAttempts, QStringLiteral("获取验证码过于频繁，请稍后再试"));
+    ctx.codeRequests.record(phoneKey(phone), ctx.settings.codeRequestsPerPhone, now);
+    if (!r.peer.empty())
+        ctx.codeRequests.record(addressKey(r), ctx.settings.codeRequestsPerAddress, now);
     const std::string code = randomDigits(6);
     CodeRecord c;
     c.codeHash = codeHash(phone, code);
@@ -100,7 +144,7 @@ Reply registerWithPassword(ServiceContext& ctx, const ServiceRequest& r, const P
     if (!value)
         return refusal(status::BadValue, qs(value.error));
     const std::string& phone = value->phone;
-    if (auto refused = checkCode(ctx, phone, value->code))
+    if (auto refused = checkCode(ctx, r, phone, value->code))
         return *refused;
     if (ctx.storage.userByPhone(phone))
         return refusal(status::AppPhoneRegistered,
@@ -125,7 +169,7 @@ Reply resetPassword(ServiceContext& ctx, const ServiceRequest& r, const PathArgs
     const auto value = decodeCodeAndPassword(r);
     if (!value)
         return refusal(status::BadValue, qs(value.error));
-    if (auto refused = checkCode(ctx, value->phone, value->code))
+    if (auto refused = checkCode(ctx, r, value->phone, value->code))
         return *refused;
     const auto u = ctx.storage.userByPhone(value->phone);
     if (!u)
@@ -142,7 +186,7 @@ Reply loginWithCode(ServiceContext& ctx, const ServiceRequest& r, const PathArgs
     const auto value = decodePhone(r);
     if (!value)
         return refusal(status::BadValue, qs(value.error));
-    if (auto refused = checkCode(ctx, value->phone, r.text("code")))
+    if (auto refused = checkCode(ctx, r, value->phone, r.text("code")))
         return *refused;
     const auto u = ctx.storage.userByPhone(value->phone);
     if (!u)
@@ -154,10 +198,19 @@ Reply loginWithPassword(ServiceContext& ctx, const ServiceRequest& r, const Path
     Caller caller;
     if (auto refused = checkCaller(ctx, r, Need::Anyone, caller))
         return *refused;
-    const auto wrong = refusal(status::WrongSecret, QStringLiteral("手机号或密码错误"));
-    const auto u = ctx.storage.userByPhone(r.text("phone"));
-    if (!u || !verifyPassword(r.text("password"), u->passwordHash))
-        return wrong;
+    const std::string phone = r.text("phone");
+    if (auto limited = signInLimited(ctx, r, phone))
+        return *limited;
+    const auto u = ctx.storage.userByPhone(phone);
+    const std::string password = r.text("password");
+    if (!u || !verifyPassword(password, u->passwordHash)) {
+        countSignInFailure(ctx, r, phone);
+        return refusal(status::WrongSecret, QStringLiteral("手机号或密码错误"));
+    }
+    ctx.signInFailures.clear(phoneKey(phone));
+    // A record of the older hash form is replaced while the secret is at hand.
+    if (passwordNeedsRehash(u->passwordHash))
+        ctx.storage.setPasswordHash(u->id, hashPassword(password));
     return signedIn(ctx, *u, r);
 }
 

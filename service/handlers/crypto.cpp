@@ -5,6 +5,7 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
+#include <sodium.h>
 
 #include <stdexcept>
 #include <vector>
@@ -13,9 +14,19 @@ namespace zov::service {
 
 namespace {
 
-constexpr int kIterations = 100000;
-constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kHashBytes = 32;
+constexpr const char* kLegacyPrefix = "pbkdf2-sha256$";
+
+// Argon2id at libsodium's interactive level: about 64 MiB and a fraction of a
+// second per hash, which bounds the cost of the sign-in limits' allowance.
+constexpr unsigned long long kOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+constexpr std::size_t kMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+
+void ensureSodium() {
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        throw std::runtime_error("libsodium could not start");
+}
 
 std::string pbkdf2(std::string_view secret, std::string_view salt, int iterations) {
     std::string out(kHashBytes, '\0');
@@ -95,12 +106,17 @@ bool constantTimeEquals(std::string_view a, std::string_view b) {
 }
 
 std::string hashPassword(std::string_view secret) {
-    const std::string salt = randomBytes(kSaltBytes);
-    return "pbkdf2-sha256$" + std::to_string(kIterations) + "$" + toHex(salt) + "$" +
-           toHex(pbkdf2(secret, salt, kIterations));
+    ensureSodium();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str_alg(out, secret.data(), secret.size(), kOpsLimit, kMemLimit,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0)
+        throw std::runtime_error("password hashing failed");  // out of memory
+    return std::string(out);
 }
 
-bool verifyPassword(std::string_view secret, std::string_view stored) {
+namespace {
+
+bool verifyLegacy(std::string_view secret, std::string_view stored) {
     std::vector<std::string_view> parts;
     std::size_t pos = 0;
     while (parts.size() < 4) {
@@ -123,6 +139,27 @@ bool verifyPassword(std::string_view secret, std::string_view stored) {
         hash.size() != kHashBytes)
         return false;
     return constantTimeEquals(pbkdf2(secret, salt, iterations), hash);
+}
+
+}  // namespace
+
+bool verifyPassword(std::string_view secret, std::string_view stored) {
+    if (stored.substr(0, std::char_traits<char>::length(kLegacyPrefix)) == kLegacyPrefix)
+        return verifyLegacy(secret, stored);
+    ensureSodium();
+    // libsodium wants a terminated string of at most STRBYTES - 1 characters.
+    if (stored.empty() || stored.size() >= crypto_pwhash_STRBYTES)
+        return false;
+    const std::string text(stored);
+    return crypto_pwhash_str_verify(text.c_str(), secret.data(), secret.size()) == 0;
+}
+
+bool passwordNeedsRehash(std::string_view stored) {
+    if (stored.size() >= crypto_pwhash_STRBYTES)
+        return true;
+    ensureSodium();
+    const std::string text(stored);
+    return crypto_pwhash_str_needs_rehash(text.c_str(), kOpsLimit, kMemLimit) != 0;
 }
 
 std::string hmacSha256Hex(std::string_view key, std::string_view message) {

@@ -17,9 +17,14 @@ bool constantTimeEquals(std::string_view a, std::string_view b);
 std::string hmacSha256Hex(std::string_view key, std::string_view message);
 
 // Passwords arrive as the client's md5 text of what the user typed. That text
-// is itself a password equivalent, so it is kept only as a salted PBKDF2 hash:
-// "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>".
+// is itself a password equivalent, so it is kept only as a salted slow hash:
+// libsodium's Argon2id string ("$argon2id$v=19$m=...,t=...,p=...$salt$hash").
+// Records written before that are "pbkdf2-sha256$<iterations>$<salt hex>$<hash
+// hex>"; they still verify, and passwordNeedsRehash tells the sign-in to
+// replace them.
 std::string hashPassword(std::string_view secret);
 bool verifyPassword(std::string_view secret, std::string_view stored);
+// True for a stored hash of the older form or of weaker Argon2 parameters.
+bool passwordNeedsRehash(std::string_view stored);
 
 }  // namespace zov::service

@@ -18,11 +18,12 @@ constexpr int RoomOk = 0;
 constexpr int RoomAlreadyMember = 51;
 constexpr int SignInInvalid = 50;
 // Refusals, shared by both APIs.
-constexpr int BadValue = 400;     // an item is missing or malformed
-constexpr int Forbidden = 403;    // the token is valid but does not cover this user or act
-constexpr int NotFound = 404;     // no such record (or not the caller's)
-constexpr int Conflict = 409;     // state does not allow it (room full, expired, ...)
-constexpr int WrongSecret = 401;  // wrong password, code or room password
+constexpr int BadValue = 400;         // an item is missing or malformed
+constexpr int Forbidden = 403;        // the token is valid but does not cover this user or act
+constexpr int NotFound = 404;         // no such record (or not the caller's)
+constexpr int Conflict = 409;         // state does not allow it (room full, expired, ...)
+constexpr int WrongSecret = 401;      // wrong password, code or room password
+constexpr int TooManyAttempts = 429;  // sign-in or code limit reached; try again later
 constexpr int ServerError = 500;
 }  // namespace status
 

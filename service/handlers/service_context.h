@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "service/handlers/attempt_limits.h"
+
 namespace zov::service {
 
 class Storage;
@@ -15,6 +17,15 @@ struct ServiceSettings {
     std::int64_t tokenLifetimeSeconds = 30 * 24 * 3600;
     std::int64_t codeLifetimeSeconds = 5 * 60;
     int codeAttempts = 5;
+    // Guessing limits. Failed sign-ins (wrong password or code, in sign-in,
+    // registration and reset) per phone and per client address, and code
+    // requests per phone and per address; over a limit the request is
+    // refused with status 429 before anything is checked or sent. Both pairs
+    // share one window each.
+    AttemptRule signInFailuresPerPhone{10, 15 * 60};
+    AttemptRule signInFailuresPerAddress{50, 15 * 60};
+    AttemptRule codeRequestsPerPhone{5, 15 * 60};
+    AttemptRule codeRequestsPerAddress{60, 15 * 60};
     // Object-store credentials serve one upload batch: a quarter of an hour.
     std::int64_t stsLifetimeSeconds = 15 * 60;
     std::int64_t roomLifetimeSeconds = 3600;
@@ -30,6 +41,8 @@ struct ServiceContext {
     ServiceLog& log;
     ServiceSettings settings;
     std::function<std::int64_t()> now;
+    AttemptLimits& signInFailures;
+    AttemptLimits& codeRequests;
     // The room relay, told of every room change (none in tests of the handlers alone).
     RoomEvents* rooms = nullptr;
 };

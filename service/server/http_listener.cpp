@@ -242,6 +242,10 @@ public:
         : service_(service), stream_(std::forward<Args>(args)...) {}
 
     void start() {
+        beast::error_code ec;
+        const auto remote = lowest(stream_).socket().remote_endpoint(ec);
+        if (!ec)
+            peer_ = remote.address().to_string();
         if constexpr (std::is_same_v<Stream, TlsStream>) {
             lowest(stream_).expires_after(kReadTimeout);
             stream_.async_handshake(
@@ -343,6 +347,7 @@ private:
                                            req[http::field::content_type].size()),
                           req.body(), std::string_view(host.data(), host.size()),
                           service_.options().limits, request);
+        request.peer = peer_;
         Reply reply = decoded.ok ? service_.handle(request)
                                  : plainRefusal(decoded.httpStatus, decoded.message);
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -445,6 +450,7 @@ private:
 
     Service& service_;
     Stream stream_;
+    std::string peer_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::shared_ptr<http::response<http::string_body>> response_;

@@ -15,8 +15,13 @@ Service::Service(std::unique_ptr<Storage> storage, ServiceOptions options)
       storage_(std::move(storage)),
       codes_(log_),
       router_(makeServiceRouter()),
-      context_{*storage_, codes_, log_, options_.settings,
-               [] { return static_cast<std::int64_t>(std::time(nullptr)); }},
+      context_{*storage_,
+               codes_,
+               log_,
+               options_.settings,
+               [] { return static_cast<std::int64_t>(std::time(nullptr)); },
+               signInFailures_,
+               codeRequests_},
       relay_(std::make_unique<RoomRelay>(context_)),
       listener_(std::make_unique<HttpListener>(*this)) {
     context_.rooms = relay_.get();

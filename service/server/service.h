@@ -61,6 +61,8 @@ private:
     std::unique_ptr<Storage> storage_;
     ServiceLog log_;
     LogCodeSender codes_;
+    AttemptLimits signInFailures_;
+    AttemptLimits codeRequests_;
     Router router_;
     ServiceContext context_;
     std::unique_ptr<RoomRelay> relay_;

@@ -28,6 +28,8 @@ private Q_SLOTS:
     void updateRecordOnlyWhenNewer_data();
     void updateRecordOnlyWhenNewer();
     void topicPages();
+    void passwordHashesAndOlderRecords();
+    void guessingLimits();
 
 private:
     QJsonObject send(const QString& who, const QString& method, const QString& path,
@@ -601,6 +603,109 @@ void TstServiceApi::topicPages() {
                  .toInt(),
              21);
     QCOMPARE(reply.value(QStringLiteral("pageIndex")).toInt(), 0);  // the last page
+}
+
+namespace {
+
+QString md5Text(const QString& password) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+QString sqliteQuery(const QString& dataDir, const QString& sql) {
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {dataDir + QStringLiteral("/service.db"), sql});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+int statusOf(const QJsonObject& reply) {
+    return reply.value(QStringLiteral("status")).toInt();
+}
+
+}  // namespace
+
+void TstServiceApi::passwordHashesAndOlderRecords() {
+    ServiceProcess service;
+    QString error;
+    QVERIFY2(service.start(&error), qPrintable(error));
+    const QString phone = QStringLiteral("13800000021");
+    QVERIFY2(!service.registerAndSignIn(phone, QStringLiteral("pw-new"), &error).isEmpty(),
+             qPrintable(error));
+    const QString select =
+        QStringLiteral("SELECT password_hash FROM users WHERE phone='%1';").arg(phone);
+    // Only a salted Argon2id hash of the client's md5 text is stored.
+    const QString stored = sqliteQuery(service.dataDir(), select);
+    QVERIFY2(stored.startsWith(QLatin1String("$argon2id$")), qPrintable(stored));
+    QVERIFY(!stored.contains(md5Text(QStringLiteral("pw-new"))));
+
+    // A record of the older PBKDF2 form (md5 of "legacy-pw", 1000 rounds) still
+    // signs in, and that sign-in replaces it with the new form.
+    service.stop();
+    sqliteQuery(service.dataDir(),
+                QStringLiteral("UPDATE users SET password_hash='pbkdf2-sha256$1000$"
+                               "000102030405060708090a0b0c0d0e0f$f43b5d0361335d9f103a8723adcca8807"
+                               "99c186101d3bcb0a0c7ec5e0de39037' WHERE phone='%1';")
+                    .arg(phone));
+    QVERIFY2(service.start(&error), qPrintable(error));
+    ServiceItems login{{QStringLiteral("phone"), phone},
+                       {QStringLiteral("password"), md5Text(QStringLiteral("wrong"))}};
+    QCOMPARE(statusOf(service.post(QStringLiteral("/index.php/api/user/phoneLogin"), login)), 401);
+    login[1].second = md5Text(QStringLiteral("legacy-pw"));
+    QCOMPARE(statusOf(service.post(QStringLiteral("/index.php/api/user/phoneLogin"), login)), 1);
+    QVERIFY(sqliteQuery(service.dataDir(), select).startsWith(QLatin1String("$argon2id$")));
+    QCOMPARE(statusOf(service.post(QStringLiteral("/index.php/api/user/phoneLogin"), login)), 1);
+    QVERIFY(!service.log().contains(login[1].second));
+}
+
+void TstServiceApi::guessingLimits() {
+    ServiceProcess service;
+    QString error;
+    QVERIFY2(service.start(&error), qPrintable(error));
+    const QString phone = QStringLiteral("13800000031");
+    QVERIFY2(!service.registerAndSignIn(phone, QStringLiteral("right"), &error).isEmpty(),
+             qPrintable(error));
+    const QString login = QStringLiteral("/index.php/api/user/phoneLogin");
+    ServiceItems items{{QStringLiteral("phone"), phone},
+                       {QStringLiteral("password"), md5Text(QStringLiteral("wrong"))}};
+    // Ten wrong passwords for one phone: then even the right one waits.
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(statusOf(service.post(login, items)), 401);
+    items[1].second = md5Text(QStringLiteral("right"));
+    const QJsonObject limited = service.post(login, items);
+    QCOMPARE(statusOf(limited), 429);
+    QVERIFY(!limited.value(QStringLiteral("msg")).toString().isEmpty());
+
+    // Wrong codes count as failed sign-ins of that phone as well.
+    items = {{QStringLiteral("phone"), phone},
+             {QStringLiteral("zone"), QStringLiteral("86")},
+             {QStringLiteral("code"), QStringLiteral("000000")}};
+    QCOMPARE(
+        statusOf(service.post(QStringLiteral("/index.php/api/login/checkCodeAndLogin"), items)),
+        429);
+
+    // One address failing over many phones is stopped too (50 in the window).
+    int refusedAt = -1;
+    for (int i = 0; i < 60 && refusedAt < 0; ++i) {
+        const ServiceItems other{
+            {QStringLiteral("phone"), QStringLiteral("1390000%1").arg(i, 4, 10, QLatin1Char('0'))},
+            {QStringLiteral("password"), md5Text(QStringLiteral("x"))}};
+        if (statusOf(service.post(login, other)) == 429)
+            refusedAt = i;
+    }
+    // The first phone's ten failures count for the address as well.
+    QCOMPARE(refusedAt, 40);
+
+    // Code requests: five per phone in the window, the sixth is refused
+    // without a code being sent.
+    const QString fresh = QStringLiteral("13800000032");
+    const ServiceItems send{{QStringLiteral("phone"), fresh},
+                            {QStringLiteral("zone"), QStringLiteral("86")}};
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(statusOf(service.post(QStringLiteral("/index.php/api/login/smsCode"), send)), 1);
+    const int sent = service.log().count(QStringLiteral("code for %1:").arg(fresh));
+    QCOMPARE(statusOf(service.post(QStringLiteral("/index.php/api/login/smsCode"), send)), 429);
+    QCOMPARE(service.log().count(QStringLiteral("code for %1:").arg(fresh)), sent);
 }
 
 QTEST_GUILESS_MAIN(TstServiceApi)
