@@ -112,6 +112,7 @@ CustomWidget* UIShortcutsDialog::createGroupHeader(int index, const QString& tit
     layout->setContentsMargins(8, 0, 0, 0);
     layout->setSpacing(6);
     auto* icon = new ImageWidget(arrow(open), nullptr, false);
+    icon->setStyleSheet(ImageWidget::bareSheet());
     icon->setFixedSize(18, 18);
     icon->setProperty("open", open);
     auto* label = new QLabel(title);

@@ -50,6 +50,7 @@ void UIAboutDialog::buildAbout() {
     QVBoxLayout* column = UI::createVLayout(0, 2, 0, 20, 0, nullptr);
 
     auto* logo = new ImageWidget(QStringLiteral(":/rc/svgs/logo.svg"), nullptr, false);
+    logo->setStyleSheet(ImageWidget::bareSheet());
     logo->setFocusPolicy(Qt::NoFocus);
     logo->setObjectName(QStringLiteral("logo"));
     logo->setFixedSize(72, 72);

@@ -31,6 +31,12 @@ public:
                                           std::function<void(const QString& local)> done)>;
     static void setDownloader(Downloader downloader);
 
+    // The sheet of a bare picture (no frame, no fill) for an image widget
+    // inside a container whose own sheet styles push buttons.
+    static QString bareSheet() {
+        return QStringLiteral("border:none;border-radius:0px;background:transparent;padding:0px;");
+    }
+
 Q_SIGNALS:
     void clickImageWidget(ImageWidget* widget);
 

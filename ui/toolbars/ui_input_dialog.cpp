@@ -63,6 +63,7 @@ UIInputDialog::UIInputDialog(QWidget* parent)
     fontBox_->setFixedSize(240, 26);
     fontFamily_ = fontBox_->currentFont().family();
     auto* sizeIcon = new ImageWidget(QStringLiteral(":/rc/svgs/zihao.svg"), nullptr, false);
+    sizeIcon->setStyleSheet(ImageWidget::bareSheet());
     sizeIcon->setFixedSize(18, 18);
     sizeIcon->setFocusPolicy(Qt::NoFocus);
     sizeBox_ = new QComboBox();

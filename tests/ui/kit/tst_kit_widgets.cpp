@@ -26,6 +26,7 @@
 #include "ui/kit/custom_widget.h"
 #include "ui/kit/dragable_widget.h"
 #include "ui/kit/file_chooser.h"
+#include "ui/kit/image_widget.h"
 #include "ui/kit/ui.h"
 
 namespace {
@@ -174,8 +175,27 @@ private Q_SLOTS:
         QImage image(head.size(), QImage::Format_ARGB32);
         image.fill(Qt::black);
         head.render(&image);
+        // An image widget is a bare picture: with no picture it draws no
+        // frame and no fill over its container.
+        QWidget holder;
+        holder.setStyleSheet(QStringLiteral("background:#FFFFFF;"));
+        holder.resize(30, 30);
+        auto* picture = new ImageWidget(QString(), &holder, false);
+        picture->setGeometry(6, 6, 18, 18);
+        QImage bare(holder.size(), QImage::Format_ARGB32);
+        bare.fill(Qt::black);
+        holder.render(&bare);
         qApp->setStyleSheet(QString());
         QCOMPARE(QColor(image.pixel(20, 10)), QColor(0xF0, 0xF0, 0xF1));
+        for (int y = 0; y < bare.height(); ++y) {
+            for (int x = 0; x < bare.width(); ++x) {
+                QVERIFY2(bare.pixel(x, y) == qRgb(255, 255, 255),
+                         qPrintable(QStringLiteral("%1,%2: %3")
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(QColor(bare.pixel(x, y)).name())));
+            }
+        }
     }
 
     void clicksBecomeSignals_data() {

@@ -62,6 +62,7 @@ ZovPlayWin::ZovPlayWin(EngineWork* work, QWidget* parent) : FramelessWidget(pare
     QHBoxLayout* titleLayout = UI::createHLayoutUniform(0, 0, titleBar_);
     titleLayout->addSpacing(13);
     auto* logo = new ImageWidget(QStringLiteral(":/rc/svgs/logo.svg"), nullptr, false);
+    logo->setStyleSheet(ImageWidget::bareSheet());
     logo->setFixedSize(25, 25);
     titleLayout->addWidget(logo);
     titleLayout->addSpacing(16);
