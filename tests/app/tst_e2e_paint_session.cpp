@@ -23,23 +23,12 @@
 #include "engine/history/draft_package.h"
 #include "engine/history/layer_data_file.h"
 #include "engine/protobuf/DrawModel.pb.h"
+#include "support/own_display.h"
 
 namespace {
 
 constexpr int kDocWidth = 1200;
 constexpr int kDocHeight = 800;
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs, int stepMs = 250) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        if (done()) {
-            return true;
-        }
-        QTest::qWait(stepMs);
-    }
-    return done();
-}
 
 class FolderMatcher : public DocumentDraftMatcher {
 public:
@@ -57,8 +46,7 @@ class TestE2ePaintSession : public QObject {
 
     QTemporaryDir home_;
     QProcessEnvironment env_;
-    QProcess xvfb_;
-    QProcess wm_;
+    OwnDisplay display_;
     std::unique_ptr<QProcess> zov_;
     QString zovLog_;
 
@@ -66,14 +54,7 @@ class TestE2ePaintSession : public QObject {
 
     // Runs a tool on the test's display; its standard output.
     QString run(const QString& program, const QStringList& args, int timeoutMs = 30000) {
-        QProcess p;
-        p.setProcessEnvironment(env_);
-        p.start(program, args);
-        if (!p.waitForFinished(timeoutMs)) {
-            p.kill();
-            p.waitForFinished();
-        }
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        return runTool(env_, program, args, timeoutMs);
     }
 
     void xdo(const QStringList& args) { run("xdotool", args); }
@@ -331,41 +312,10 @@ private Q_SLOTS:
         }
         // A display of our own: other tests share the suite's display, and
         // this one moves the pointer and reads the whole screen.
-        xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-dpi", "96",
-                             "-nolisten", "tcp", "-noreset"});
-        QVERIFY(xvfb_.waitForStarted(10000));
-        QString display;
-        QVERIFY(waitFor(
-            [&] {
-                display += QString::fromLatin1(xvfb_.readAllStandardOutput());
-                return display.contains('\n');
-            },
-            30000, 50));
-        env_ = QProcessEnvironment::systemEnvironment();
-        env_.insert("DISPLAY", ":" + display.trimmed());
-        for (const char* dir : {"data", "config", "cache", "run"}) {
-            QDir().mkpath(home_.filePath(dir));
-        }
-        QFile::setPermissions(home_.filePath("run"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env_.insert("HOME", home_.path());
-        env_.insert("XDG_DATA_HOME", home_.filePath("data"));
-        env_.insert("XDG_CONFIG_HOME", home_.filePath("config"));
-        env_.insert("XDG_CACHE_HOME", home_.filePath("cache"));
-        env_.insert("XDG_RUNTIME_DIR", home_.filePath("run"));
-        env_.insert("LANG", "C.UTF-8");
-        env_.insert("ZOV_LOG_STDERR", "1");
-        env_.insert("ZOV_SKIP_GL_PROBE", "1");
-        env_.remove("QT_QPA_PLATFORM");
-        env_.remove("QT_QPA_PLATFORMTHEME");
-        wm_.setProcessEnvironment(env_);
-        wm_.start("openbox", QStringList());
-        QVERIFY(wm_.waitForStarted(10000));
-        QVERIFY(waitFor(
-            [this] {
-                return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
-            },
-            30000));
+        const QString display = display_.startServer();
+        QVERIFY(!display.isEmpty());
+        env_ = userFoldersEnvironment(home_.path(), display);
+        QVERIFY(display_.startWindowManager(env_));
     }
 
     void cleanupTestCase() {
@@ -373,15 +323,7 @@ private Q_SLOTS:
             zov_->kill();
             zov_->waitForFinished(10000);
         }
-        for (QProcess* p : {&wm_, &xvfb_}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(10000)) {
-                    p->kill();
-                    p->waitForFinished();
-                }
-            }
-        }
+        display_.stop();
     }
 
     void paintSaveReopen() {

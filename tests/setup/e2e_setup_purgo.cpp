@@ -17,22 +17,11 @@
 #include <functional>
 
 #include <unistd.h>
+#include "support/own_display.h"
 
 namespace {
 
 constexpr uid_t kNobody = 65534;
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs, int stepMs = 250) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        if (done()) {
-            return true;
-        }
-        QTest::qWait(stepMs);
-    }
-    return done();
-}
 
 // Every path below `root`, relative to it, links not followed.
 QSet<QString> listing(const QString& root) {
@@ -67,19 +56,11 @@ class E2eSetupPurgo : public QObject {
     QTemporaryDir tmp_;
     QString home_;
     QProcessEnvironment env_;
-    QProcess xvfb_;
-    QProcess wm_;
+    OwnDisplay display_;
     bool asNobody_ = false;
 
     QString run(const QString& program, const QStringList& args, int timeoutMs = 30000) {
-        QProcess p;
-        p.setProcessEnvironment(env_);
-        p.start(program, args);
-        if (!p.waitForFinished(timeoutMs)) {
-            p.kill();
-            p.waitForFinished();
-        }
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        return runTool(env_, program, args, timeoutMs);
     }
     void xdo(const QStringList& args) { run("xdotool", args); }
 
@@ -125,16 +106,8 @@ private Q_SLOTS:
         if (asNobody_ && QStandardPaths::findExecutable("setpriv").isEmpty()) {
             QSKIP("running as root without setpriv to start the programs as a user");
         }
-        xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-dpi", "96",
-                             "-nolisten", "tcp", "-noreset"});
-        QVERIFY(xvfb_.waitForStarted(10000));
-        QString display;
-        QVERIFY(waitFor(
-            [&] {
-                display += QString::fromLatin1(xvfb_.readAllStandardOutput());
-                return display.contains('\n');
-            },
-            30000, 50));
+        const QString display = display_.startServer();
+        QVERIFY(!display.isEmpty());
 
         // The home folder and the folders outside it that the programs use.
         home_ = tmp_.filePath("home");
@@ -163,7 +136,7 @@ private Q_SLOTS:
 
         env_ = QProcessEnvironment();
         env_.insert("PATH", qEnvironmentVariable("PATH"));
-        env_.insert("DISPLAY", ":" + display.trimmed());
+        env_.insert("DISPLAY", display);
         env_.insert("HOME", home_);
         env_.insert("XDG_CACHE_HOME", tmp_.filePath("cache"));
         env_.insert("XDG_RUNTIME_DIR", tmp_.filePath("run"));
@@ -171,27 +144,10 @@ private Q_SLOTS:
         env_.insert("LANG", "C.UTF-8");
         env_.insert("ZOV_LOG_STDERR", "1");
         env_.insert("ZOV_SKIP_GL_PROBE", "1");
-        wm_.setProcessEnvironment(env_);
-        wm_.start("openbox", QStringList());
-        QVERIFY(wm_.waitForStarted(10000));
-        QVERIFY(waitFor(
-            [this] {
-                return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
-            },
-            30000));
+        QVERIFY(display_.startWindowManager(env_));
     }
 
-    void cleanupTestCase() {
-        for (QProcess* p : {&wm_, &xvfb_}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(10000)) {
-                    p->kill();
-                    p->waitForFinished();
-                }
-            }
-        }
-    }
+    void cleanupTestCase() { display_.stop(); }
 
     void installPaintUninstall() {
         const QSet<QString> before = listing(home_);
