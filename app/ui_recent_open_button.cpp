@@ -14,7 +14,6 @@ namespace {
 // The file picture of a tile (30 x 40); presses go on to the tile.
 ImageWidget* filePicture() {
     auto* picture = new ImageWidget(QStringLiteral(":/rc/imgs/file.png"), nullptr, false);
-    picture->setStyleSheet(ImageWidget::bareSheet());
     picture->setFixedSize(30, 40);
     picture->setFocusPolicy(Qt::NoFocus);
     return picture;

@@ -20,7 +20,6 @@ Toolbar::Toolbar(const QString& title, const QString& iconPath, QWidget* parent)
     row_->setSpacing(0);
     if (!iconPath.isEmpty()) {
         auto* icon = new ImageWidget(iconPath, this, false);
-        icon->setStyleSheet(ImageWidget::bareSheet());
         icon->setObjectName(QStringLiteral("toolbar-icon"));
         icon->setFixedSize(kIconSide, kIconSide);
         icon->setFocusPolicy(Qt::NoFocus);

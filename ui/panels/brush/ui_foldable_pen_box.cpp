@@ -61,8 +61,6 @@ UIFoldablePenBox::UIFoldablePenBox(const QString& id, const QString& name, bool 
     arrow_->setFixedSize(18, 18);
     folder_ = new ImageWidget(QString(), header);
     folder_->setFixedSize(18, 18);
-    arrow_->setStyleSheet(ImageWidget::bareSheet());
-    folder_->setStyleSheet(ImageWidget::bareSheet());
     // Group names come from brush files: never rich text.
     auto* title = new QLabel(header);
     title->setTextFormat(Qt::PlainText);

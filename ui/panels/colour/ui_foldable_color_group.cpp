@@ -40,7 +40,6 @@ UIFoldableColorGroup::UIFoldableColorGroup(setting::ColorGroup* group, int kind,
     auto* headerLayout = UI::createHLayout(4, 0, 4, 0, 0, header_);
     if (kind_ == Kind::PaletteGroup) {
         arrow_ = new ImageWidget(arrowPath(true), header_, false);
-        arrow_->setStyleSheet(ImageWidget::bareSheet());
         arrow_->setObjectName(QStringLiteral("fold-arrow"));
         arrow_->setFixedSize(18, 18);
         headerLayout->addWidget(arrow_);
