@@ -17,8 +17,10 @@ QList<EngineDraft*>& draftList() {
 }
 
 // Made by the start-up listing, owned here until the purge. Touched by the
-// GUI thread at start-up and by the settings worker once, later.
+// GUI thread at start-up and by the settings worker once, later, so the
+// pointer is only read or swapped under the mutex.
 QList<EngineDraft*>* brokenList = nullptr;
+QMutex brokenListMutex;
 
 QMutex cacheDirMutex;
 QString cacheDirValue;
@@ -88,6 +90,7 @@ void EngineDraft::listFolder(const QString& root, bool keepWhole) {
 }
 
 void EngineDraft::loadAllDrafts() {
+    QMutexLocker lock(&brokenListMutex);
     if (!brokenList)
         brokenList = new QList<EngineDraft*>;
     const QString cacheRoot = draftsRoot();
@@ -105,16 +108,23 @@ void EngineDraft::loadAllDrafts() {
 }
 
 void EngineDraft::purgeBrokenDrafts() {
-    if (!brokenList)
+    // Taken out first: once a folder is gone, nobody may still count it.
+    QList<EngineDraft*>* taken = nullptr;
+    {
+        QMutexLocker lock(&brokenListMutex);
+        taken = brokenList;
+        brokenList = nullptr;
+    }
+    if (!taken)
         return;
-    for (EngineDraft* d : *brokenList) {
+    for (EngineDraft* d : *taken) {
         d->removeFolder();
         delete d;
     }
-    delete brokenList;
-    brokenList = nullptr;
+    delete taken;
 }
 
 int EngineDraft::brokenDraftCount() {
+    QMutexLocker lock(&brokenListMutex);
     return brokenList ? brokenList->size() : 0;
 }
