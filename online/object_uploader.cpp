@@ -21,7 +21,7 @@ QString& endpointRef() {
 constexpr int kPutTimeoutMs = 60000;
 }  // namespace
 
-AliossHelper::AliossHelper(const QString& accessKeyId, const QString& accessKeySecret,
+ObjectStoreUploader::ObjectStoreUploader(const QString& accessKeyId, const QString& accessKeySecret,
                            const QString& securityToken, QObject* parent)
     : ObjectUploader(parent),
       accessKeyId_(accessKeyId),
@@ -29,7 +29,7 @@ AliossHelper::AliossHelper(const QString& accessKeyId, const QString& accessKeyS
       securityToken_(securityToken),
       endpoint_(endpointRef()) {}
 
-AliossHelper::~AliossHelper() {
+ObjectStoreUploader::~ObjectStoreUploader() {
     if (thread_) {
         stop_ = true;
         thread_->wait();
@@ -37,23 +37,23 @@ AliossHelper::~AliossHelper() {
     }
 }
 
-void AliossHelper::setEndpoint(const QString& endpoint) {
+void ObjectStoreUploader::setEndpoint(const QString& endpoint) {
     endpointRef() = endpoint;
 }
 
-QString AliossHelper::endpoint() {
+QString ObjectStoreUploader::endpoint() {
     return endpointRef();
 }
 
-void AliossHelper::addFile(const QString& localPath, const QString& objectKey) {
+void ObjectStoreUploader::addFile(const QString& localPath, const QString& objectKey) {
     files_.append({localPath, objectKey});
 }
 
-bool AliossHelper::isRunning() const {
+bool ObjectStoreUploader::isRunning() const {
     return thread_ && thread_->isRunning();
 }
 
-void AliossHelper::startUpload() {
+void ObjectStoreUploader::startUpload() {
     if (files_.isEmpty()) {
         Q_EMIT uploadOver(0, 0);
         return;
@@ -67,7 +67,7 @@ void AliossHelper::startUpload() {
     thread_->start();
 }
 
-void AliossHelper::runUploads() {
+void ObjectStoreUploader::runUploads() {
     QNetworkAccessManager network;
     for (const auto& file : qAsConst(files_)) {
         if (stop_) {

@@ -30,12 +30,12 @@ Q_SIGNALS:
 // "<endpoint>/<key>" with temporary credentials (access key id, secret,
 // security token). The secret only signs requests; it is never sent or
 // logged. The endpoint is a deployment setting; empty, every upload fails.
-class AliossHelper : public ObjectUploader {
+class ObjectStoreUploader : public ObjectUploader {
     Q_OBJECT
 public:
-    AliossHelper(const QString& accessKeyId, const QString& accessKeySecret,
+    ObjectStoreUploader(const QString& accessKeyId, const QString& accessKeySecret,
                  const QString& securityToken, QObject* parent = nullptr);
-    ~AliossHelper() override;
+    ~ObjectStoreUploader() override;
 
     static void setEndpoint(const QString& endpoint);
     static QString endpoint();

@@ -176,7 +176,7 @@ void UIFeedbackDialog::upload(WaitingDialog* busy) {
     // The uploader is not a child of the busy box: it deletes itself once its
     // thread has ended, so closing the box never destroys a running upload.
     auto* uploader =
-        new AliossHelper(busy->property("akid").toString(), busy->property("aks").toString(),
+        new ObjectStoreUploader(busy->property("akid").toString(), busy->property("aks").toString(),
                          busy->property("token").toString(), nullptr);
     for (ImageSelector* s : qAsConst(imageSelectors_)) {
         if (s->imagePath().isEmpty())

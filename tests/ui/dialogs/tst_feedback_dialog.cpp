@@ -84,7 +84,7 @@ void TestFeedbackDialog::init() {
     service_ = new HttpFake();
     storage_ = new HttpFake();
     ZovApi::setServiceBase(service_->base());
-    AliossHelper::setEndpoint(storage_->base());
+    ObjectStoreUploader::setEndpoint(storage_->base());
     service_->answer("/index.php/api/sts/getAccessId", 200, kCredentials);
     service_->answer("/index.php/api/faq/feedback", 200, R"({"status":1})");
     storage_->answer("/pc/*", 200, QByteArray());
@@ -92,7 +92,7 @@ void TestFeedbackDialog::init() {
 
 void TestFeedbackDialog::cleanup() {
     ZovApi::setServiceBase(QString());
-    AliossHelper::setEndpoint(QString());
+    ObjectStoreUploader::setEndpoint(QString());
     delete service_;
     delete storage_;
 }
