@@ -22,7 +22,7 @@ constexpr int kPutTimeoutMs = 60000;
 }  // namespace
 
 ObjectStoreUploader::ObjectStoreUploader(const QString& accessKeyId, const QString& accessKeySecret,
-                           const QString& securityToken, QObject* parent)
+                                         const QString& securityToken, QObject* parent)
     : ObjectUploader(parent),
       accessKeyId_(accessKeyId),
       accessKeySecret_(accessKeySecret),

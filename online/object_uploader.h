@@ -34,7 +34,7 @@ class ObjectStoreUploader : public ObjectUploader {
     Q_OBJECT
 public:
     ObjectStoreUploader(const QString& accessKeyId, const QString& accessKeySecret,
-                 const QString& securityToken, QObject* parent = nullptr);
+                        const QString& securityToken, QObject* parent = nullptr);
     ~ObjectStoreUploader() override;
 
     static void setEndpoint(const QString& endpoint);
