@@ -46,8 +46,7 @@ Adapter adapterAt(const QString& path) {
 
 }  // namespace
 
-ObjectStoreUploader::ObjectStoreUploader(const QString& accessKeyId,
-                                         const QString& accessKeySecret,
+ObjectStoreUploader::ObjectStoreUploader(const QString& accessKeyId, const QString& accessKeySecret,
                                          const QString& securityToken, QObject* parent)
     : ObjectUploader(parent) {
     const QString store = endpoint();

@@ -38,7 +38,7 @@ std::int32_t clamp32(qint64 v) {
     if (v < 0)
         return 0;
     return v > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
-                                                         : static_cast<std::int32_t>(v);
+                                                        : static_cast<std::int32_t>(v);
 }
 
 class StoreUploader final : public ObjectStorageUploader {
@@ -68,7 +68,8 @@ public:
             return false;
         const QByteArray key(objectKey);
         const QByteArray date = QByteArray::number(QDateTime::currentSecsSinceEpoch());
-        const QByteArray contentSha = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+        const QByteArray contentSha =
+            QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
         const QByteArray signature =
             QMessageAuthenticationCode::hash("PUT\n" + key + '\n' + date + '\n' + contentSha,
                                              signingKey_, QCryptographicHash::Sha256)
@@ -80,7 +81,8 @@ public:
         if (!url.isValid())
             return false;
         QNetworkRequest request(url);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QStringLiteral("application/octet-stream"));
         request.setRawHeader("X-Zov-Access-Key", accessKeyId_);
         request.setRawHeader("X-Zov-Security-Token", securityToken_);
         request.setRawHeader("X-Zov-Date", date);

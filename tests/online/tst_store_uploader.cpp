@@ -42,8 +42,8 @@ void TestStoreUploader::initTestCase() {
     QVERIFY(dir_.isValid());
     QString error;
     QVERIFY2(service_.start(&error), qPrintable(error));
-    user_ = service_.registerAndSignIn(QStringLiteral("13800000071"), QStringLiteral("secret"),
-                                       &error);
+    user_ =
+        service_.registerAndSignIn(QStringLiteral("13800000071"), QStringLiteral("secret"), &error);
     QVERIFY2(!user_.isEmpty(), qPrintable(error));
     // The store's address follows from the service's, as in the program.
     ZovApi::setServiceBase(service_.baseUrl());
@@ -63,9 +63,8 @@ QString TestStoreUploader::writeFile(const QString& name, int size, char fill) {
 }
 
 QString TestStoreUploader::storedPath(const QString& key) const {
-    return service_.dataDir() + QStringLiteral("/objects/u%1/%2")
-                                    .arg(ServiceProcess::idOf(user_))
-                                    .arg(key);
+    return service_.dataDir() +
+           QStringLiteral("/objects/u%1/%2").arg(ServiceProcess::idOf(user_)).arg(key);
 }
 
 QStringList TestStoreUploader::credentials() const {
@@ -113,7 +112,9 @@ void TestStoreUploader::batches() {
     uploader.addFile(file2, firstRefused ? good : refused);
     QList<Progress> progress;
     connect(&uploader, &ObjectStoreUploader::uploadProcess, this,
-            [&](int u, int t, int s, int f, int n) { progress.append({u, t, s, f, n}); });
+            [&](int u, int t, int s, int f, int n) {
+                progress.append({u, t, s, f, n});
+            });
     QSignalSpy over(&uploader, &ObjectUploader::uploadOver);
     uploader.startUpload();
     QVERIFY(over.wait(20000));
