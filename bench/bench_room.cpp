@@ -287,6 +287,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
+    if (gResult.chunks == 0)
+        return 0;  // the relay run was filtered out
     std::printf(
         "%d members, %d chunks of %d bytes every %lld ms each: %ld chunks, %.1f chunks/s stored "
         "and numbered, %.1f deliveries/s, fan-out latency median %.2f ms, p99 %.2f ms, "
