@@ -144,6 +144,8 @@ void TestStoreUploader::batches() {
             QVERIFY(second[i].uploaded >= second[i - 1].uploaded);
     }
     QCOMPARE(second.last().uploaded, base + size2);
+    // The secret only signed the requests.
+    QVERIFY(!service_.log().contains(c[1]));
 }
 
 void TestStoreUploader::adapterMissing() {
