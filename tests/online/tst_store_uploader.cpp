@@ -101,8 +101,9 @@ void TestStoreUploader::batches() {
     const int size1 = 300 * 1024;
     const int size2 = 200 * 1024;
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
-    const QString file1 = writeFile(tag + "-1.bin", size1, 'a');
-    const QString file2 = writeFile(tag + "-2.bin", size2, 'b');
+    // Names beyond ASCII reach the adapter in the local 8-bit encoding.
+    const QString file1 = writeFile(tag + QStringLiteral("-画稿1.bin"), size1, 'a');
+    const QString file2 = writeFile(tag + QStringLiteral("-画稿2.bin"), size2, 'b');
     const QString good = QStringLiteral("pc/2026/12/15/%1.jpg").arg(tag);
     const QString refused = QStringLiteral("pc/2026/12/15/.%1.jpg").arg(tag);  // hidden name
 
