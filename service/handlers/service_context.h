@@ -32,6 +32,9 @@ struct ServiceSettings {
     // host:port of the listener as the outside reaches it, when the Host
     // header of a request is absent (it names the room's WebSocket endpoint).
     std::string publicAddress;
+    // Key of the chat sign-in signatures (see chat_signature.h); the service
+    // draws one at start when none is given, so signatures last one run.
+    std::string chatKey;
 };
 
 // What every handler works with; owned by the service object.
