@@ -123,6 +123,17 @@ private:
             outbox_.clear();
             failAll();
         });
+        // A socket that never connected reports an error and may not report
+        // its end: both count as the end.
+        QObject::connect(ws_, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+                         [this](QAbstractSocket::SocketError) {
+                             if (!ws_ || ws_->state() == QAbstractSocket::ConnectedState)
+                                 return;
+                             ws_->deleteLater();
+                             ws_ = nullptr;
+                             outbox_.clear();
+                             failAll();
+                         });
         QObject::connect(ws_, &QWebSocket::textMessageReceived, this,
                          [this](const QString& text) { onText(text.toUtf8()); });
         ws_->open(url_);
@@ -350,8 +361,11 @@ IMSDK_EXPORT int TIMLogin(const char* user_id, const char* user_sig, TIMCommCall
     for (const char* c = user_id; *c; ++c)
         if (*c < '0' || *c > '9')
             return TIM_ERR_PARAM;
-    if (!sdk().server.isValid())
-        return TIM_ERR_SDKUNINIT;
+    {
+        std::lock_guard<std::recursive_mutex> lock(sdk().mutex);
+        if (!sdk().server.isValid())
+            return TIM_ERR_SDKUNINIT;
+    }
     auto* relay = new LoginRelay{cb, user_data};
     const QJsonObject frame{{QStringLiteral("op"), QStringLiteral("login")},
                             {QStringLiteral("userId"), QString::fromLatin1(user_id)},

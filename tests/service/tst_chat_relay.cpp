@@ -190,11 +190,15 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(b.messages.size(), 1);
 
-        // A member who quits the room speaks no more in its group.
+        // A member removed from the room speaks no more in its group.
         QCOMPARE(b.join(group), 0);
-        QCOMPARE(num(roomPost(service_, QStringLiteral("/room/%1/quit").arg(room), b_), "status"),
+        QCOMPARE(num(roomPost(service_, QStringLiteral("/room/%1/kick").arg(room), a_,
+                              {{QStringLiteral("kickedUserId"),
+                                QString::number(ServiceProcess::idOf(b_))}}),
+                     "status"),
                  0);
-        QCOMPARE(b.send(group, QStringLiteral("after quitting")), 10007);
+        QCOMPARE(b.send(group, QStringLiteral("after the kick")), 10007);
+        QCOMPARE(b.join(group), 10010);
         QTest::qWait(200);
         QCOMPARE(a.messages.size(), 0);
 

@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -57,6 +59,12 @@ QString textOf(const QByteArray& json) {
         .toObject()
         .value(QStringLiteral("text_elem_content"))
         .toString();
+}
+
+// Types text into a widget key by key (any characters, not only ASCII).
+void type(QWidget* w, const QString& text) {
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 QByteArray messages(const QJsonArray& list) {
@@ -274,7 +282,7 @@ private Q_SLOTS:
         chat.show();
         QVERIFY(logHas(joinedText(a_, room1_), before + 1));
         const QString viewBefore = view(chat)->toPlainText();
-        QTest::keyClicks(input(chat), typed);
+        type(input(chat), typed);
         QTest::keyClick(input(chat), Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
         if (!sent) {
             QTest::qWait(300);
@@ -447,7 +455,7 @@ private Q_SLOTS:
         QVERIFY(logHas(joinedText(a_, room), before + 1));
         QCOMPARE(
             num(roomPost(service_, QStringLiteral("/room/%1/destroy").arg(room), a_), "status"), 0);
-        QTest::keyClicks(input(chat), QStringLiteral("还在吗"));
+        type(input(chat), QStringLiteral("还在吗"));
         QTest::keyClick(input(chat), Qt::Key_Enter);
         QVERIFY(view(chat)->toPlainText().endsWith(user().nick + QStringLiteral("：还在吗")));
         QVERIFY(QTest::qWaitFor(
@@ -480,7 +488,7 @@ private Q_SLOTS:
         QVERIFY(logHas(joinedText(b_, room1_), joinedB + 1));
         QVERIFY(logHas(joinedText(a_, room1_), joinedA + 1));
 
-        QTest::keyClicks(input(chat), QStringLiteral("你好<b>呀</b>"));
+        type(input(chat), QStringLiteral("你好<b>呀</b>"));
         QTest::keyClick(input(chat), Qt::Key_Return);
         QByteArray out;
         QVERIFY(QTest::qWaitFor(
@@ -528,7 +536,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&chat));
         QTest::qWait(500);
         QCOMPARE(peer->send(group1_, QStringLiteral("大家好，<b>我先画背景</b>")), 0);
-        QTest::keyClicks(input(chat), QStringLiteral("好的，我画人物"));
+        type(input(chat), QStringLiteral("好的，我画人物"));
         QTest::keyClick(input(chat), Qt::Key_Return);
         chat.onTimNewMessage(messages({textMessage(3, "x", "", "房间将在10分钟后关闭")}));
         QTest::qWait(500);
@@ -536,7 +544,7 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i)
             QCOMPARE(peer->send(group1_, QStringLiteral("第%1句").arg(i + 1)), 0);
         QVERIFY(QTest::qWaitFor([&] { return button(chat, "append-msg")->isVisible(); }, 5000));
-        QTest::keyClicks(input(chat), QStringLiteral("正在输入"));
+        type(input(chat), QStringLiteral("正在输入"));
         QTest::qWait(300);
         QTest::qWait(qEnvironmentVariableIntValue("ZOV_SHOT_HOLD_MS"));
         chat.grab().save(out + QStringLiteral("/team-chat.png"));
