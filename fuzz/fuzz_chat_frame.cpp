@@ -1,5 +1,8 @@
 // zov-service's chat socket decoder: the text of one message as a chat socket
 // delivers it. Beyond not crashing, what it accepts keeps the caps it states.
+//
+// Run it with -detect_leaks=0 (Qt 5.15's JSON reader leaks repeated object
+// members; see fuzz_shortcuts_file.cpp).
 #include "service/chat/chat_frame.h"
 
 #include <cstdint>

@@ -1,6 +1,9 @@
 // The room chat's reading of received messages (the JSON array the messaging
 // library hands over, as the relay sent it): every line it gives must come out
 // as HTML in which no peer text opens an element of its own.
+//
+// Run it with -detect_leaks=0 (Qt 5.15's JSON reader leaks repeated object
+// members; see fuzz_shortcuts_file.cpp).
 #include "team/chat_lines.h"
 
 #include <QString>
