@@ -41,6 +41,9 @@ struct ServiceSettings {
     // Signs the short-lived download addresses of history files; random at
     // every start, so addresses from before a restart stop working.
     std::string downloadKey;
+    // Key of the chat sign-in signatures (see chat_signature.h); the service
+    // draws one at start when none is given, so signatures last one run.
+    std::string chatKey;
 };
 
 // What every handler works with; owned by the service object.
