@@ -377,8 +377,13 @@ private Q_SLOTS:
         QTRY_VERIFY(!lobby.listView->shownItems().isEmpty());
         auto* item = static_cast<RoomItem*>(lobby.listView->shownItems().first());
         QSignalSpy entered(&team(), &setting::Team::enterTeamMode);
+        // A refusal would wait for its "确定": answer it so the test fails fast.
+        ModalAnswerer refusal;
+        refusal.arm(QStringLiteral("ok"), 5000);
         item->findChild<QPushButton*>(QStringLiteral("enter-room"))->click();
-        QVERIFY(waitFor([&] { return entered.count() == 1; }));
+        QVERIFY(waitFor([&] { return entered.count() == 1 || refusal.answered(); }));
+        QVERIFY(!refusal.answered());
+        QCOMPARE(entered.count(), 1);
         const qint64 id = qint64(room.value("id").toDouble());
         QCOMPARE(team().roomId, int(id));
         QCOMPARE(team().wsUrl, QStringLiteral("ws://127.0.0.1:%1/room/1/%2/%3")
