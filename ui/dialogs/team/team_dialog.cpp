@@ -33,6 +33,9 @@ namespace {
 const char* const kStyle =
     "QLabel#tip-text, QRadioButton { background: transparent; font: 400 14px \"Microsoft YaHei\";"
     " color: #222222; }"
+    "QRadioButton::indicator { width: 12px; height: 12px; border: 1px solid #C5C6C7;"
+    " border-radius: 7px; background: white; }"
+    "QRadioButton::indicator:checked { width: 6px; height: 6px; border: 4px solid #377BF6; }"
     "QLineEdit { background: white; border: 1px solid #C5C6C7; border-radius: 4px;"
     " padding: 0px 10px; font: 400 14px \"Microsoft YaHei\"; color: #222222; }"
     "QTextEdit { background: white; border: 1px solid #C5C6C7; border-radius: 4px;"

@@ -65,7 +65,7 @@ TeamRoomsDialog::TeamRoomsDialog(QWidget* parent) : FramelessDialog(parent) {
 
     auto* column = new QVBoxLayout();
     // The list stands 14 px wider than the column head: room for its scroll bar.
-    column->setContentsMargins(30, 0, 16, 0);
+    column->setContentsMargins(30, 0, 16, 20);
     column->setSpacing(0);
 
     auto* bar = new QWidget();

@@ -24,6 +24,7 @@
 #include "ui/dialogs/team/team_rules.h"
 #include "ui/kit/image_selector.h"
 #include "ui/kit/modal_answerer.h"
+#include "ui/kit/ui.h"
 
 using namespace team_fixture;
 
@@ -406,6 +407,44 @@ private Q_SLOTS:
         d.execAsTipoff(7, 999, QStringLiteral("nick"));
         QCOMPARE(counts, QList<int>({5, 5}));
         QCOMPARE(lastEmpty, QList<bool>({true}));
+    }
+
+    // Pictures of every builder in the program's style (ZOV_SHOT_DIR).
+    void screenshot() {
+        const QString out = qEnvironmentVariable("ZOV_SHOT_DIR");
+        if (out.isEmpty()) {
+            QSKIP("set ZOV_SHOT_DIR to keep pictures of the room dialogs");
+        }
+        UI::applyAppStyle();
+        const QList<QPair<QString, std::function<void(TeamDialog&)>>> shots = {
+            {"team-vip-only", [](TeamDialog& d) { d.execAsVipOnly(); }},
+            {"team-room-notice",
+             [](TeamDialog& d) { d.execAsRoomNotice("欢迎来到房间！\r\n请在自己的楼层作画。"); }},
+            {"team-room-password",
+             [](TeamDialog& d) {
+                 QString p;
+                 d.execAsRoomPassword(&p);
+             }},
+            {"team-create-room", [](TeamDialog& d) { d.execAsCreateRoom(); }},
+            {"team-apply-control", [](TeamDialog& d) { d.execAsApplyControl("小墨"); }},
+            {"team-control-request", [](TeamDialog& d) { d.execAsControlRequest("小墨"); }},
+            {"team-disconnected", [](TeamDialog& d) { d.buildDisconnectedPage(); }},
+            {"team-report", [](TeamDialog& d) { d.execAsTipoff(1, 999, "小墨"); }},
+        };
+        for (const auto& shot : shots) {
+            TeamDialog d;
+            const QString name = shot.first;
+            whenModal<TeamDialog>([out, name](TeamDialog* open) {
+                if (name == QLatin1String("team-create-room")) {
+                    open->findChild<QRadioButton*>(QStringLiteral("type-locked"))->click();
+                }
+                QTest::qWait(200);
+                QTest::qWait(qEnvironmentVariableIntValue("ZOV_SHOT_HOLD_MS"));
+                open->grab().save(out + "/" + name + ".png");
+                open->close();
+            });
+            shot.second(d);
+        }
     }
 };
 

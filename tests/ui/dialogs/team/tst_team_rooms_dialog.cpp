@@ -23,6 +23,7 @@
 #include "ui/dialogs/team/team_rules.h"
 #include "ui/kit/image_widget.h"
 #include "ui/kit/modal_answerer.h"
+#include "ui/kit/ui.h"
 #include "ui/kit/zov_list_view.h"
 
 using namespace team_fixture;
@@ -498,6 +499,22 @@ private Q_SLOTS:
         item.findChild<QPushButton*>(QStringLiteral("open-rule"))->click();
         QVERIFY(answerer.answered());
         QCOMPARE(text, team_rules::noticeHtml(QStringLiteral("notice 5")));
+    }
+
+    // Pictures of the lobby in the program's style (ZOV_SHOT_DIR).
+    void screenshot() {
+        const QString out = qEnvironmentVariable("ZOV_SHOT_DIR");
+        if (out.isEmpty()) {
+            QSKIP("set ZOV_SHOT_DIR to keep pictures of the lobby");
+        }
+        UI::applyAppStyle();
+        TeamRoomsDialog lobby;
+        lobby.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&lobby));
+        QVERIFY(listed(lobby));
+        QTest::qWait(300);
+        QTest::qWait(qEnvironmentVariableIntValue("ZOV_SHOT_HOLD_MS"));
+        lobby.grab().save(out + QStringLiteral("/team-rooms.png"));
     }
 };
 
