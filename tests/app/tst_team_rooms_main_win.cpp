@@ -1,6 +1,7 @@
 // Team rooms from the real main window against the real service: the start
 // page's "合画" opens the lobby, "创建房间" makes a room there, and entering
-// it closes the lobby and opens the room's work in a tab.
+// it closes the lobby and opens the room's work in a tab; when the room's
+// socket drops, the room dialogs' disconnection page asks what to do.
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,6 +34,30 @@ class TstTeamRoomsMainWin : public QObject {
 
     ZovWorkArea* area() { return ZovWorkArea::instance(); }
 
+    // Answers the disconnection page with "放弃" whenever it comes up, and
+    // counts it.
+    QTimer pageWatcher_;
+    int pagesSeen_ = 0;
+    void watchForDisconnectionPage() {
+        connect(&pageWatcher_, &QTimer::timeout, this, [this] {
+            auto* page = qobject_cast<TeamDialog*>(QApplication::activeModalWidget());
+            if (!page) {
+                return;
+            }
+            QPushButton* giveUp = nullptr;
+            bool reconnect = false;
+            for (QPushButton* b : page->findChildren<QPushButton*>()) {
+                giveUp = b->text() == QStringLiteral("放弃") ? b : giveUp;
+                reconnect = reconnect || b->text() == QStringLiteral("重连");
+            }
+            if (giveUp && reconnect) {
+                ++pagesSeen_;
+                giveUp->click();
+            }
+        });
+        pageWatcher_.start(10);
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(home_.isValid());
@@ -57,6 +82,7 @@ private Q_SLOTS:
 
     void createAndEnterFromStartPage() {
         QVERIFY(!area()->currentTab());
+        watchForDisconnectionPage();
         bool lobbyShown = false;
         bool formShown = false;
         team_fixture::whenModal<TeamRoomsDialog>([&](TeamRoomsDialog* lobby) {
@@ -80,10 +106,18 @@ private Q_SLOTS:
         setting::Team& team = Setting::instance()->team;
         QVERIFY(team.inTeamMode);
         QCOMPARE(team.roomId, int(room.value("id").toDouble()));
-        QVERIFY(team_fixture::waitFor([&] {
-            return area()->currentWorkBook() && area()->currentWorkBook()->isTeam();
-        }));
+        QVERIFY(team_fixture::waitFor(
+            [&] { return area()->currentWorkBook() && area()->currentWorkBook()->isTeam(); }));
         QCOMPARE(area()->currentWorkBook()->roomSocket()->requestUrl().toString(), team.wsUrl);
+        // The room server goes away: the painter is asked with the real page.
+        service_->stop();
+        QVERIFY(team_fixture::waitFor([this] { return pagesSeen_ > 0; }, 15000));
+        // "放弃" leaves the room: its tab closes (the program does not crash
+        // closing the socket whose signal asked).
+        QVERIFY(team_fixture::waitFor([] { return !Setting::instance()->team.inTeamMode; }));
+        QVERIFY(team_fixture::waitFor([this] { return !area()->currentTab(); }));
+        QTest::qWait(200);
+        QCOMPARE(pagesSeen_, 1);
     }
 };
 
