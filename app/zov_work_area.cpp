@@ -322,6 +322,11 @@ void ZovWorkArea::onPrepareExitRoom(bool masterClose) {
     if (book && book->isTeam()) {
         currentTab()->closeTab();
     }
+    // A room left before its work finished loading must not leave the
+    // entering mask over the window.
+    if (auto* window = qobject_cast<FramelessWidget*>(ZovMainWin::instance())) {
+        window->hideMask();
+    }
     team.endTeamMode();
 }
 

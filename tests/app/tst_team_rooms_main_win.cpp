@@ -100,6 +100,7 @@ private Q_SLOTS:
         QVERIFY(lobbyShown);
         QVERIFY(formShown);
         QVERIFY(!qobject_cast<TeamRoomsDialog*>(QApplication::activeModalWidget()));
+        QVERIFY(window_->isMaskVisible());  // "进入房间中..." until the room's work has loaded
         const QJsonObject room =
             team_fixture::findRoom(*service_, painter_, QStringLiteral("main-window-room"));
         QVERIFY(!room.isEmpty());
@@ -116,6 +117,7 @@ private Q_SLOTS:
         // closing the socket whose signal asked).
         QVERIFY(team_fixture::waitFor([] { return !Setting::instance()->team.inTeamMode; }));
         QVERIFY(team_fixture::waitFor([this] { return !area()->currentTab(); }));
+        QVERIFY(!window_->isMaskVisible());
         QTest::qWait(200);
         QCOMPARE(pagesSeen_, 1);
     }

@@ -71,7 +71,9 @@ QHBoxLayout* centredRow(int spacing) {
 
 }  // namespace
 
-TeamDialog::TeamDialog(QWidget* parent) : FramelessDialog(parent) {
+// Opened over the lobby too: raising the main window on activation would
+// bury the lobby under it while the dialog is open.
+TeamDialog::TeamDialog(QWidget* parent) : FramelessDialog(false, parent) {
     setStyleSheet(QString::fromLatin1(kStyle));
 }
 
