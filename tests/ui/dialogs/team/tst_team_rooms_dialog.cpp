@@ -273,6 +273,24 @@ private Q_SLOTS:
         QVERIFY(lobby.listView->rows().size() > 2 + 24);
     }
 
+    // An expired sign-in never answers the request (the request layer signs
+    // the painter out): the listing ends all the same, and once signed in
+    // again a search lists.
+    void expiredSignInEndsListing() {
+        TeamRoomsDialog lobby;
+        QVERIFY(listed(lobby));
+        QSignalSpy invalid(&Setting::instance()->user, &setting::User::tokenInvalid);
+        Setting::instance()->user.token = QStringLiteral("no-longer-valid");
+        lobby.onSearch();
+        QVERIFY(waitFor([&] { return invalid.count() == 1; }));
+        QVERIFY(!lobby.loading);
+        QCOMPARE(footer(lobby), QStringLiteral("没有更多数据了"));
+        signIn(painter_);
+        lobby.onSearch();
+        QVERIFY(listed(lobby));
+        QCOMPARE(lobby.listView->rows().size(), 2 + 24);
+    }
+
     void keys() {
         TeamRoomsDialog lobby;
         lobby.show();
