@@ -14,6 +14,8 @@
 #include "engine/history/engine_draft.h"
 #include "foundation/setting.h"
 #include "online/zov_api.h"
+#include "ui/dialogs/team/team_dialog.h"
+#include "ui/dialogs/team/team_rooms_dialog.h"
 #include "ui/dialogs/ui_image_dialog.h"
 #include "ui/kit/file_chooser.h"
 #include "ui/kit/frameless_widget.h"
@@ -46,8 +48,7 @@ ZovWorkArea::ZovWorkArea(QWidget* parent) : CustomWidget(parent) {
     connect(startPage_, &ZovStartPage::openRequested, this, &ZovWorkArea::open);
     connect(startPage_, &ZovStartPage::openFileRequested, this, &ZovWorkArea::openFile);
     connect(startPage_, &ZovStartPage::recoverDraftRequested, this, &ZovWorkArea::recoverDraft);
-    connect(startPage_, &ZovStartPage::teamRequested, this,
-            [this] { needsConnection(QStringLiteral("合画")); });
+    connect(startPage_, &ZovStartPage::teamRequested, this, &ZovWorkArea::openTeamRooms);
     connect(startPage_, &ZovStartPage::cloudRequested, this,
             [this] { needsConnection(QStringLiteral("云草稿")); });
     WorkHost::install(this);
@@ -57,6 +58,11 @@ ZovWorkArea::ZovWorkArea(QWidget* parent) : CustomWidget(parent) {
     setting::Team* team = &Setting::instance()->team;
     connect(team, &setting::Team::enterTeamMode, this, &ZovWorkArea::onEnterTeamMode);
     connect(team, &setting::Team::prepareExitRoom, this, &ZovWorkArea::onPrepareExitRoom);
+    // A dropped room socket asks the painter with the room dialogs' page.
+    ZovWorkBook::setDisconnectPrompt([] {
+        TeamDialog page(nullptr);
+        return page.buildDisconnectedPage();
+    });
 }
 
 ZovWorkArea* ZovWorkArea::instance() {
@@ -65,6 +71,15 @@ ZovWorkArea* ZovWorkArea::instance() {
         s_instance = new ZovWorkArea(nullptr);
     }
     return s_instance;
+}
+
+void ZovWorkArea::openTeamRooms() {
+    if (ZovApi::serviceBase().isEmpty()) {
+        notice(ZovApi::noServiceText(), QStringLiteral("合画"));
+        return;
+    }
+    TeamRoomsDialog lobby(nullptr);
+    lobby.exec();
 }
 
 void ZovWorkArea::needsConnection(const QString& title) {
@@ -306,6 +321,11 @@ void ZovWorkArea::onPrepareExitRoom(bool masterClose) {
     ZovWorkBook* book = currentWorkBook();
     if (book && book->isTeam()) {
         currentTab()->closeTab();
+    }
+    // A room left before its work finished loading must not leave the
+    // entering mask over the window.
+    if (auto* window = qobject_cast<FramelessWidget*>(ZovMainWin::instance())) {
+        window->hideMask();
     }
     team.endTeamMode();
 }

@@ -80,6 +80,8 @@ private:
 
     // Rooms and cloud drafts live on the online service.
     void needsConnection(const QString& title);
+    // The start page's "合画": the lobby of team rooms (offline: the notice).
+    void openTeamRooms();
 
     ZovStartPage* startPage_ = nullptr;
     ZovWorkBook* pendingBook_ = nullptr;
