@@ -5,7 +5,10 @@
 // room leaves without a word to the server).
 
 #include <QLabel>
+#include <QNetworkRequest>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QWebSocket>
 #include <QtTest>
 
 #include "app/zov_main_win.h"
@@ -13,8 +16,14 @@
 #include "online/zov_api.h"
 #include "service/room_client.h"
 #include "support/service_process.h"
+#include "team/fake_tandem_canvas.h"
+#include "team/tandem_helper.h"
+#include "ui/kit/image_widget.h"
 #include "ui/kit/modal_answerer.h"
 #include "ui/panels/team/panel_team.h"
+#include "ui/panels/team/team_room_link.h"
+#include "ui/panels/team/ui_team_place.h"
+#include "ui/panels/team/ui_team_places.h"
 #include "work_area_fixture.h"
 
 using namespace workarea_fixture;
@@ -174,6 +183,57 @@ private Q_SLOTS:
         QVERIFY(shown.contains(QStringLiteral("合画")));
         QCOMPARE(ended.size(), 0);
         QVERIFY(Setting::instance()->team.inTeamMode);
+    }
+
+    // The owner's member list on a real room socket: asking for a painter's
+    // floor through the control button, the painter granting it, then removing
+    // that painter.
+    void ownerControlsThenRemovesThroughTheList() {
+        const qint64 room = newRoom();
+        signIn(owner_);
+        inRoom(room, owner_);
+        FakeTandemCanvas canvas;
+        TandemHelper helper(&canvas);
+        TeamRoomLink::instance().helperOf = [&helper](EngineWork*) { return &helper; };
+        QWebSocket socket;
+        connect(&socket, &QWebSocket::binaryMessageReceived, &helper, &TandemHelper::onReceive);
+        UITeamPlaces list;
+        list.show();
+        QNetworkRequest request(QUrl(QStringLiteral("ws://%1/room/1/%2/%3")
+                                         .arg(address_)
+                                         .arg(room)
+                                         .arg(ServiceProcess::idOf(owner_))));
+        request.setRawHeader("Authorization", "Bearer " + ServiceProcess::tokenOf(owner_).toUtf8());
+        socket.open(request);
+        QTRY_COMPARE_WITH_TIMEOUT(list.places().size(), 4, 10000);
+        QCOMPARE(list.countLabel()->text(), QStringLiteral("2/4"));
+        RoomClient painter;
+        QVERIFY(painter.open(address_, room, ServiceProcess::idOf(member_),
+                             ServiceProcess::tokenOf(member_)));
+
+        list.places().at(1)->onRightClicked();
+        ModalAnswerer ask;
+        ask.arm(QStringLiteral("ok"));
+        list.controlButton()->click();
+        QVERIFY(ask.answered());
+        const QJsonObject asked = painter.waitFor(QStringLiteral("control.apply"));
+        QCOMPARE(num(data(asked), "layerId"), 2);
+        roomPost(
+            *service_,
+            QStringLiteral("/room/%1/control/deal/%2").arg(room).arg(num(data(asked), "applyId")),
+            member_, {{QStringLiteral("action"), QStringLiteral("1")}});
+        QTRY_COMPARE(list.controlButton()->text(), QStringLiteral("控制2楼中"));
+        QCOMPARE(Setting::instance()->team.controlPlace, 2);
+        QVERIFY(!list.places().at(1)->brushIcon()->isHidden());
+
+        ModalAnswerer confirm;
+        confirm.arm(QStringLiteral("ok"));
+        list.removeButton()->click();
+        QVERIFY(confirm.answered());
+        QVERIFY(!painter.waitFor(QStringLiteral("room.kick")).isEmpty());
+        QTRY_VERIFY(painter.isClosed());
+        TeamRoomLink::instance().helperOf = nullptr;
+        socket.close();
     }
 
     // Signed in elsewhere: this device leaves, the other keeps its socket.
