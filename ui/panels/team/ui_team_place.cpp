@@ -12,25 +12,28 @@
 
 namespace {
 
-// The row's look for its selected state (text is never taken from peers here).
-QString rowSheet(bool selected) {
-    const QString fill = selected ? QStringLiteral("#297CFF") : QStringLiteral("#DEDEE0");
-    const QString text = selected ? QStringLiteral("#FFFFFF") : QStringLiteral("#333333");
-    const QString gray = selected ? QStringLiteral("#FFFFFF") : QStringLiteral("#888888");
+// The looks of the row's parts for its selected state.
+const QString kFont =
+    QStringLiteral("font-family:\"SimSun\",\"WenQuanYi Zen Hei\";font-size:12px;");
+
+QString buttonSheet(bool selected) {
     return QStringLiteral(
-               "UITeamPlace{border:none;border-top:1px solid #CACACC;border-radius:4px;"
-               "background:transparent;}"
-               "QPushButton#visible-btn{border:none;border-top-left-radius:4px;"
-               "border-bottom-left-radius:4px;background:%1;color:%2;"
-               "font-family:\"SimSun\",\"WenQuanYi Zen Hei\";font-size:12px;}"
+               "QPushButton{border:none;border-top-left-radius:4px;border-bottom-left-radius:4px;"
+               "background:%1;color:%2;%3}")
+        .arg(selected ? QStringLiteral("#297CFF") : QStringLiteral("#DEDEE0"),
+             selected ? QStringLiteral("#FFFFFF") : QStringLiteral("#333333"), kFont);
+}
+
+QString cellSheet(bool selected) {
+    return QStringLiteral(
                "CustomWidget#right-wg{border:none;border-top-right-radius:4px;"
                "border-bottom-right-radius:4px;background:%1;}"
-               "QPushButton#master{border:none;border-radius:2px;color:#FEFEFE;background:#222222;"
-               "font-family:\"SimSun\",\"WenQuanYi Zen Hei\";font-size:12px;}"
-               "QLabel#nick{color:%2;font-family:\"SimSun\",\"WenQuanYi Zen Hei\";font-size:12px;}"
-               "QLabel#nick-gray{color:%3;font-family:\"SimSun\",\"WenQuanYi Zen Hei\";"
-               "font-size:12px;}")
-        .arg(fill, text, gray);
+               "QPushButton#master{border:none;border-radius:2px;color:#FEFEFE;"
+               "background:#222222;%4}"
+               "QLabel#nick{color:%2;%4}QLabel#nick-gray{color:%3;%4}")
+        .arg(selected ? QStringLiteral("#297CFF") : QStringLiteral("#DEDEE0"),
+             selected ? QStringLiteral("#FFFFFF") : QStringLiteral("#333333"),
+             selected ? QStringLiteral("#FFFFFF") : QStringLiteral("#888888"), kFont);
 }
 
 int ownId() {
@@ -164,7 +167,17 @@ void UITeamPlace::refresh() {
         brush_->setIcon(brushIconPath_, false);
     }
     brush_->setVisible(brush);
-    setStyleSheet(rowSheet(checked_));
+    // Set on the parts themselves: a changed sheet on the row alone was not
+    // taken up by the parts already polished.
+    setStyleSheet(
+        QStringLiteral("UITeamPlace{border:none;border-top:1px solid #CACACC;"
+                       "border-radius:4px;background:transparent;}"));
+    visibleBtn_->setStyleSheet(buttonSheet(checked_));
+    right_->setStyleSheet(cellSheet(checked_));
+    nick_->setStyleSheet(right_->styleSheet());
+    right_->style()->unpolish(right_);
+    right_->style()->polish(right_);
+    right_->update();
 }
 
 void UITeamPlace::onVisibleClicked() {

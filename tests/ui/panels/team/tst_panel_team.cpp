@@ -10,8 +10,11 @@
 
 #include "team_room_fixture.h"
 #include "ui/kit/custom_widget.h"
+#include "ui/kit/ui.h"
 #include "ui/panels/team/panel_team.h"
 #include "ui/panels/team/team_panel_rules.h"
+#include "ui/panels/team/ui_team_place.h"
+#include "ui/panels/team/ui_team_places.h"
 
 using namespace team_room_fixture;
 
@@ -227,6 +230,32 @@ private Q_SLOTS:
         QVERIFY(box.answered());
         QCOMPARE(shown, QStringLiteral("确定要将房间剩余时间延长一小时吗？"));
         QVERIFY(panel.leftTimeButton()->isChecked());
+    }
+
+    void screenshot() {
+        const QString out = qEnvironmentVariable("ZOV_SHOT_DIR");
+        if (out.isEmpty()) {
+            QSKIP("set ZOV_SHOT_DIR to keep pictures of the panel");
+        }
+        UI::applyAppStyle();
+        Setting::instance()->team.desc = QStringLiteral(
+            "今晚八点一起画<b>星空</b>，每人一层，房主负责背景，请大家先打草稿再上色。");
+        endIn(599);
+        Room room;
+        PanelTeam panel;
+        panel.resize(220, 640);
+        panel.show();
+        room.receive(
+            frame(QStringLiteral("room.initData"),
+                  initData(kOwnId, 6, 599,
+                           {member(1, 5, QStringLiteral("<b>Ann</b>")),
+                            member(2, kOwnId, QStringLiteral("我")), member(3, 0, QString()),
+                            member(4, 9, QStringLiteral("Cid"), true)})));
+        QTRY_COMPARE(panel.places()->places().size(), 6);
+        panel.places()->places().at(0)->onRightClicked();
+        QTest::qWait(200);
+        panel.grab().save(out + QStringLiteral("/panel-team.png"));
+        QTest::qWait(qEnvironmentVariableIntValue("ZOV_SHOT_HOLD_MS"));
     }
 
     void chatTakesItsPlace() {
