@@ -118,6 +118,11 @@ private Q_SLOTS:
         QTRY_VERIFY(panel->isVisible());
         QCOMPARE(panel->width(), 220);
         QVERIFY(panel->x() > area()->mapTo(window_, QPoint(0, 0)).x());
+        if (!qEnvironmentVariableIsEmpty("ZOV_SHOT_DIR")) {
+            QTest::qWait(300);
+            window_->grab().save(qEnvironmentVariable("ZOV_SHOT_DIR") +
+                                 QStringLiteral("/main-window-room.png"));
+        }
         // A second layout keeps the same panel.
         Q_EMIT Setting::instance()->menu.panelLayoutChanged();
         QCOMPARE(window_->teamPanel(), panel);
