@@ -40,6 +40,8 @@
 #include "ui/panels/colour/panel_color.h"
 #include "ui/panels/layers/panel_layer.h"
 #include "ui/panels/navigator/panel_navigator.h"
+#include "ui/panels/team/panel_team.h"
+#include "ui/panels/team/team_room_link.h"
 #include "ui/toolbars/bar_work_link.h"
 #include "ui/toolbars/tools.h"
 
@@ -139,6 +141,9 @@ ZovMainWin::ZovMainWin(QWidget* parent) : FramelessWidget(parent) {
     connect(area, &ZovWorkArea::currentWorkInfoChanged, bars, &BarWorkLink::notifyCurrentWorkInfo);
     bars->setWorkBookProvider(
         []() -> QWidget* { return ZovWorkArea::instance()->currentWorkBook(); });
+    // At the end of a room's time the room panel keeps the painting through
+    // the work area's save, which makes a private draft of a room work.
+    TeamRoomLink::instance().saveAsPrivateDraft = [] { ZovWorkArea::instance()->saveCurrent(); };
     connect(area, &ZovWorkArea::prepareCloseWork, this, [this](ZovWorkBook* book) {
         if (book && book->work()) {
             layerPanel_->onPrepareCloseWork(book->work());
@@ -363,6 +368,7 @@ void ZovMainWin::onLayoutChanged() {
     if (!ZovWorkArea::instance()->currentTab()) {
         colourColumn_->hide();
         navigatorColumn_->hide();
+        dropTeamPanel();
         return;
     }
     navigatorPanel_->setVisible(menu.showNavigator);
@@ -388,6 +394,16 @@ void ZovMainWin::onLayoutChanged() {
         panelRow_->addWidget(navigatorColumn_);
     }
     panelRow_->addWidget(centreContainer_, 1);
+    // The room panel sits right of the canvas while a room is open.
+    if (Setting::instance()->team.inTeamMode) {
+        if (!teamPanel_) {
+            teamPanel_ = new PanelTeam(nullptr);
+        }
+        panelRow_->removeWidget(teamPanel_);
+        panelRow_->addWidget(teamPanel_);
+    } else {
+        dropTeamPanel();
+    }
     if (menu.colorAndBrushOnRightSide) {
         panelRow_->addWidget(colourColumn_);
     }
@@ -396,6 +412,14 @@ void ZovMainWin::onLayoutChanged() {
     }
     colourColumn_->show();
     navigatorColumn_->show();
+}
+
+void ZovMainWin::dropTeamPanel() {
+    if (teamPanel_) {
+        panelRow_->removeWidget(teamPanel_);
+        delete teamPanel_;
+        teamPanel_ = nullptr;
+    }
 }
 
 void ZovMainWin::onWinStateChanged() {

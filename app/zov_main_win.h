@@ -17,6 +17,7 @@ class PanelColor;
 class PanelLayer;
 class PanelNavigator;
 class PanelPen;
+class PanelTeam;
 class QShortcut;
 class QTimer;
 class QVBoxLayout;
@@ -61,6 +62,8 @@ public:
     PanelPen* penPanel() const { return penPanel_; }
     PanelLayer* layerPanel() const { return layerPanel_; }
     PanelNavigator* navigatorPanel() const { return navigatorPanel_; }
+    // The room panel while a room is open with its work, else null.
+    PanelTeam* teamPanel() const { return teamPanel_; }
     QWidget* colourColumn() const { return colourColumn_; }
     QWidget* navigatorColumn() const { return navigatorColumn_; }
 
@@ -93,6 +96,7 @@ private:
     void onCurrentWorkChanged();
     void refreshHistoryKeys();
     void placeAnimationPanel();
+    void dropTeamPanel();
     void openForwardedPaths();
 
     QPushButton* maxButton_ = nullptr;
@@ -113,6 +117,7 @@ private:
     PanelPen* penPanel_ = nullptr;
     PanelLayer* layerPanel_ = nullptr;
     PanelNavigator* navigatorPanel_ = nullptr;
+    PanelTeam* teamPanel_ = nullptr;
     QShortcut* undoKey_ = nullptr;
     QShortcut* redoKey_ = nullptr;
     std::unique_ptr<MainWinShortcutTarget> shortcutTarget_;

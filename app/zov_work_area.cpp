@@ -1,5 +1,6 @@
 #include "app/zov_work_area.h"
 
+#include <QJsonObject>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -310,14 +311,49 @@ void ZovWorkArea::onEnterTeamMode() {
 }
 
 void ZovWorkArea::onPrepareExitRoom(bool masterClose) {
-    Q_UNUSED(masterClose);
     setting::Team& team = Setting::instance()->team;
     if (team.roomId <= 0) {
         return;
     }
-    // The room server's answer comes with the online service; this program
-    // runs offline, so leaving is local: the room's tab closes and team mode
-    // ends, as after a network failure.
+    const int roomId = team.roomId;
+    if (team.kicked) {
+        // Removed, or the account entered the room elsewhere: the server has
+        // let this socket go already, and a quit now would end the other
+        // device's place in the room. Leave here only.
+        onExitRoomReply(roomId, QJsonObject{{QStringLiteral("status"), 0}});
+        return;
+    }
+    QPointer<ZovWorkArea> self(this);
+    // Network failures come to the handler too: they leave the room locally.
+    ZovNetCallBack cb{[self, roomId](bool, const QJsonObject& reply) {
+                          if (self) {
+                              self->onExitRoomReply(roomId, reply);
+                          }
+                      },
+                      true};
+    ZovApi* api = ZovApi::instanceFor(this);
+    if (masterClose && team.currOwnerId == Setting::instance()->user.id) {
+        api->destroyRoom(roomId, cb);
+    } else {
+        api->quitRoom(roomId, cb);
+    }
+}
+
+void ZovWorkArea::onExitRoomReply(int roomId, const QJsonObject& reply) {
+    setting::Team& team = Setting::instance()->team;
+    if (team.roomId != roomId) {
+        return;  // that room was left already
+    }
+    // No answer at all (offline) counts as a network failure.
+    const bool left = reply.isEmpty() || reply.contains(QStringLiteral("netError")) ||
+                      (reply.contains(QStringLiteral("status")) &&
+                       reply.value(QStringLiteral("status")).toInt(-1) == 0);
+    if (!left) {
+        if (reply.contains(QStringLiteral("msg"))) {
+            notice(reply.value(QStringLiteral("msg")).toString(), QStringLiteral("合画"));
+        }
+        return;
+    }
     ZovWorkBook* book = currentWorkBook();
     if (book && book->isTeam()) {
         currentTab()->closeTab();
