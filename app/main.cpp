@@ -19,8 +19,10 @@
 #include "foundation/screen_dpi.h"
 #include "foundation/setting.h"
 #include "foundation/shell_registration.h"
+#include "online/crash_handler.h"
 #include "online/upgrade.h"
 #include "online/zov_api.h"
+#include "ui/dialogs/upgrade/upgrade_dialog.h"
 #include "ui/kit/ui.h"
 
 namespace {
@@ -122,6 +124,8 @@ private:
 
 int main(int argc, char* argv[]) {
     runlog::startClock();
+    // Before anything else, so that a crash anywhere leaves a dump.
+    installCrashHandler();
     qInstallMessageHandler(logMessageHandler);
     runlog::setEcho(switchSet("ZOV_LOG_STDERR"));
     runlog::step("main entered");
@@ -190,7 +194,8 @@ int main(int argc, char* argv[]) {
                                            setting->runTime.brushesDir(),
                                            setting->runTime.iconsDir);
         runlog::step("engine started");
-        Upgrade::instance();
+        Upgrade::instance()->readVersionRecord();
+        UpgradeDialog::install();
         UI::applyAppStyle();
         runlog::step("style applied");
 #ifndef Q_OS_WIN

@@ -32,6 +32,16 @@ struct ServiceSettings {
     // host:port of the listener as the outside reaches it, when the Host
     // header of a request is absent (it names the room's WebSocket endpoint).
     std::string publicAddress;
+    // "https" when the listener speaks TLS: the scheme of addresses the
+    // service hands out for its own files.
+    std::string publicScheme = "http";
+    // The object store's folder and the folder of installers the update
+    // record may name (empty: none).
+    std::string objectsDir;
+    std::string updatesDir;
+    // Signs the download addresses of draft objects; random per start, so an
+    // address dies with the process at the latest.
+    std::string downloadKey;
 };
 
 // What every handler works with; owned by the service object.

@@ -1,5 +1,6 @@
 #include "service/server/service.h"
 
+#include "service/handlers/crypto.h"
 #include "service/relay/room_relay.h"
 #include "service/server/http_listener.h"
 #include "service/storage/sqlite_storage.h"
@@ -25,6 +26,8 @@ Service::Service(std::unique_ptr<Storage> storage, ServiceOptions options)
       relay_(std::make_unique<RoomRelay>(context_)),
       listener_(std::make_unique<HttpListener>(*this)) {
     context_.rooms = relay_.get();
+    context_.settings.objectsDir = options_.objectsDir;
+    context_.settings.downloadKey = toHex(randomBytes(32));
     if (!options_.objectsDir.empty())
         store_ =
             std::make_unique<ObjectStore>(context_, QString::fromStdString(options_.objectsDir));
@@ -55,6 +58,8 @@ Service::~Service() {
 bool Service::listen(std::string* error) {
     if (!listener_->listen(error))
         return false;
+    if (listener_->tls())
+        context_.settings.publicScheme = "https";
     if (context_.settings.publicAddress.empty())
         context_.settings.publicAddress = options_.host + ":" + std::to_string(port());
     return true;
