@@ -20,6 +20,7 @@
 #include "foundation/setting.h"
 #include "foundation/shell_registration.h"
 #include "online/crash_handler.h"
+#include "online/object_uploader.h"
 #include "online/upgrade.h"
 #include "online/zov_api.h"
 #include "ui/dialogs/upgrade/upgrade_dialog.h"
@@ -151,6 +152,10 @@ int main(int argc, char* argv[]) {
     runlog::step("settings loaded");
     // Where the online service is: the stored address, or ZOV_SERVICE_URL.
     ZovApi::setServiceBase(ZovApi::configuredServiceBase(setting->runTime.serviceUrl));
+    // The service's object store takes the uploads (crash dumps, cloud drafts).
+    if (!ZovApi::serviceBase().isEmpty() && ObjectStoreUploader::endpoint().isEmpty()) {
+        ObjectStoreUploader::setEndpoint(ZovApi::serviceBase() + QStringLiteral("/store"));
+    }
     setRunLogSwitch(setting->runTime.runLogEnabled() ? RunLogOn : RunLogOff);
     applyTabletInterface(setting->runTime.tabletInterfaceTypeV2);
 #ifdef Q_OS_WIN

@@ -18,8 +18,8 @@
 
 namespace {
 
-std::function<void()>& offerDialogRef() {
-    static std::function<void()> run;
+std::function<void(Upgrade*)>& offerDialogRef() {
+    static std::function<void(Upgrade*)> run;
     return run;
 }
 
@@ -49,7 +49,7 @@ Upgrade* Upgrade::instance() {
     return s_instance;
 }
 
-void Upgrade::setOfferDialog(std::function<void()> runDialog) {
+void Upgrade::setOfferDialog(std::function<void(Upgrade*)> runDialog) {
     offerDialogRef() = std::move(runDialog);
 }
 
@@ -116,7 +116,7 @@ void Upgrade::onCheckReply(bool ok, const QJsonObject& reply) {
         Q_EMIT hasNewUpgrade();
         if (offerDialogRef()) {
             afterDialogNotice_.clear();
-            offerDialogRef()();
+            offerDialogRef()(this);
             startSavedInstaller();
         }
     } else if (s_userInitiated) {

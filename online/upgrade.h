@@ -28,7 +28,7 @@ public:
     // The update dialog (ui/dialogs installs it): run modally with the main
     // window as parent while the download goes on. Without one, an offered
     // update is only announced by hasNewUpgrade().
-    static void setOfferDialog(std::function<void()> runDialog);
+    static void setOfferDialog(std::function<void(Upgrade*)> runDialog);
 
     // Reads "v.dat" in the program folder once it is valid; a record that
     // fails its check is deleted. Returns the version code (0: none).

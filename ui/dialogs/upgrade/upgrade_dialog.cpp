@@ -30,8 +30,9 @@ QLabel* label(const QString& text, const char* name) {
 
 }  // namespace
 
-UpgradeDialog::UpgradeDialog(QWidget* parent) : FramelessDialog(parent) {
-    Upgrade* upgrade = Upgrade::instance();
+UpgradeDialog::UpgradeDialog(QWidget* parent, Upgrade* upgrade)
+    : FramelessDialog(parent), upgrade_(upgrade ? upgrade : Upgrade::instance()) {
+    upgrade = upgrade_;
     setWindowTitle(QStringLiteral("升级"));
     auto* drag = new DragableWidget();
     auto* column = new QVBoxLayout(drag);
@@ -62,8 +63,8 @@ UpgradeDialog::UpgradeDialog(QWidget* parent) : FramelessDialog(parent) {
 }
 
 void UpgradeDialog::install() {
-    Upgrade::setOfferDialog([] {
-        UpgradeDialog dialog(UI::mainWindow());
+    Upgrade::setOfferDialog([](Upgrade* upgrade) {
+        UpgradeDialog dialog(UI::mainWindow(), upgrade);
         dialog.raise();
         dialog.exec();
     });
@@ -79,8 +80,8 @@ QWidget* UpgradeDialog::versionHeader(QVBoxLayout* column, int topSpacing, int n
     column->addWidget(label(QStringLiteral("发现新版本"), "lb-15-4-2"), 0, Qt::AlignHCenter);
     column->addSpacing(nameSpacing);
     // The version name comes from the service: plain text only.
-    QLabel* name = label(QStringLiteral("Ver %1").arg(Upgrade::instance()->newVersionName()),
-                         "lb-20-4-636365");
+    QLabel* name =
+        label(QStringLiteral("Ver %1").arg(upgrade_->newVersionName()), "lb-20-4-636365");
     name->setTextFormat(Qt::PlainText);
     column->addWidget(name, 0, Qt::AlignHCenter);
     column->addSpacing(40);
@@ -119,7 +120,7 @@ QWidget* UpgradeDialog::buildMainPage() {
     h->addWidget(details);
     h->addStretch();
     QPushButton* later = nullptr;
-    if (Upgrade::instance()->showIgnore()) {
+    if (upgrade_->showIgnore()) {
         later = new QPushButton(QStringLiteral("以后再说"));
         later->setObjectName(QStringLiteral("upgrade-later"));
         h->addWidget(later);
@@ -136,12 +137,12 @@ QWidget* UpgradeDialog::buildMainPage() {
     column->addStretch();
 
     connect(details, &QPushButton::clicked, this, [this] { pages_->setCurrentIndex(1); });
-    connect(now, &QPushButton::clicked, this, [later, now, busy] {
+    connect(now, &QPushButton::clicked, this, [this, later, now, busy] {
         if (later)
             later->hide();
         now->hide();
         busy->show();
-        Upgrade::instance()->doUpgrade();
+        upgrade_->doUpgrade();
     });
     return page;
 }
@@ -177,7 +178,7 @@ QWidget* UpgradeDialog::buildDetailsPage() {
     notes->setContentsMargins(45, 0, 0, 0);
     // The notes are the service's text: escaped, so only the line breaks the
     // record carries become markup.
-    const QString escaped = Upgrade::instance()->updateContent().toHtmlEscaped();
+    const QString escaped = upgrade_->updateContent().toHtmlEscaped();
     notes->setTextFormat(Qt::RichText);
     notes->setText(
         QStringLiteral("<p style=\"line-height:26px;\">%1</p>")

@@ -6,6 +6,8 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
+class Upgrade;
 
 // The offer of a new version (`Upgrade`): a forced update downloads at once;
 // otherwise "升级" starts the download and "以后再说" (when offered) declines.
@@ -13,7 +15,8 @@ class QStackedWidget;
 class UpgradeDialog : public FramelessDialog {
     Q_OBJECT
 public:
-    explicit UpgradeDialog(QWidget* parent);
+    // Offers what `upgrade` (the process-wide one when null) found.
+    explicit UpgradeDialog(QWidget* parent, Upgrade* upgrade = nullptr);
 
     // Makes `Upgrade` run this dialog, with the main window as parent, when a
     // check finds a newer version.
@@ -28,6 +31,7 @@ private:
     QWidget* versionHeader(QVBoxLayout* column, int topSpacing, int nameSpacing);
     void onProgress(int percent);
 
+    Upgrade* upgrade_;
     QStackedWidget* pages_ = nullptr;
     QProgressBar* progress_ = nullptr;
 };
