@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "online/installer_download.h"
 #include "online/version_record.h"
@@ -141,7 +142,11 @@ void Upgrade::doUpgrade() {
     const QUrl url(updateUrl_);
     if (!installer_download::allowedSource(url)) {
         qWarning().noquote() << "update refused: the installer address is not https";
-        failDownload(QStringLiteral("升级地址不安全（须为 https），升级失败！"));
+        // After the caller's turn: a forced update's dialog calls this while
+        // it is being built, and must be running before it can be closed.
+        QTimer::singleShot(0, this, [this] {
+            failDownload(QStringLiteral("升级地址不安全（须为 https），升级失败！"));
+        });
         return;
     }
     QNetworkReply* reply = ZovApi::instanceFor(this)->download(

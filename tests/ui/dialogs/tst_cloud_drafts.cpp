@@ -25,6 +25,7 @@
 #include "ui/dialogs/cloud/cloud_draft_log.h"
 #include "ui/dialogs/cloud/cloud_drafts_dialog.h"
 #include "ui/kit/modal_answerer.h"
+#include "ui/kit/ui.h"
 
 namespace {
 
@@ -125,6 +126,12 @@ private Q_SLOTS:
         dialog.show();
         QTRY_COMPARE(dialog.cards().size(), 3);
         QCOMPARE(dialog.titleLabel()->text(), QStringLiteral("我的草稿（3）"));
+        if (qEnvironmentVariableIsSet("ZOV_SHOT_DIR")) {
+            // With the application style sheet, for a look at the dialog.
+            UI::applyAppStyle();
+            QTest::qWait(300);
+            dialog.grab().save(qEnvironmentVariable("ZOV_SHOT_DIR") + "/cloud-drafts.png");
+        }
         // A card without a name has no name label.
         int unnamed = 0;
         for (CloudDraft* c : dialog.cards())

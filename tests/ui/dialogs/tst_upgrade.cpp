@@ -280,10 +280,15 @@ void TestUpgrade::installer_data() {
     QTest::addColumn<bool>("started");
     QTest::addColumn<bool>("kept");
     QTest::addColumn<QString>("message");
-    QTest::newRow("verified") << "good" << true << true << true << QString();
-    QTest::newRow("mismatch") << "bad" << true << false << false << "安装程序校验失败";
-    QTest::newRow("no digest") << "" << true << false << true << "新版本安装程序已下载到";
-    QTest::newRow("plain http elsewhere") << "good" << false << false << false << "升级地址不安全";
+    QTest::addColumn<bool>("force");
+    QTest::newRow("verified") << "good" << true << true << true << QString() << false;
+    QTest::newRow("forced, verified") << "good" << true << true << true << QString() << true;
+    QTest::newRow("mismatch") << "bad" << true << false << false << "安装程序校验失败" << false;
+    QTest::newRow("no digest") << "" << true << false << true << "新版本安装程序已下载到" << false;
+    QTest::newRow("plain http elsewhere")
+        << "good" << false << false << false << "升级地址不安全" << false;
+    QTest::newRow("forced, plain http elsewhere")
+        << "good" << false << false << false << "升级地址不安全" << true;
 }
 
 void TestUpgrade::installer() {
@@ -292,6 +297,7 @@ void TestUpgrade::installer() {
     QFETCH(bool, started);
     QFETCH(bool, kept);
     QFETCH(QString, message);
+    QFETCH(bool, force);
     const QString marker = home_.filePath("installer-ran");
     QFile::remove(marker);
     const QByteArray script = "#!/bin/sh\necho ran > '" + QFile::encodeName(marker) + "'\n";
@@ -303,12 +309,13 @@ void TestUpgrade::installer() {
     // A plain http address of another machine is refused before any request.
     const QString url =
         https ? service_->base() + "/files/setup" : QStringLiteral("http://192.0.2.1/setup");
-    service_->answer("/index.php/api/update/checkUpdate", 200, reply("121", url, sha));
+    service_->answer("/index.php/api/update/checkUpdate", 200, reply("121", url, sha, force));
     service_->answer("/files/setup", 200, script);
 
     Upgrade upgrade;
     ModalAnswerer press;
-    press.arm("upgrade-now", 5000);
+    if (!force)
+        press.arm("upgrade-now", 5000);
     ModalAnswerer notice;
     QString text;
     QTimer::singleShot(300, this, [&] {
@@ -318,13 +325,12 @@ void TestUpgrade::installer() {
         });
     });
     upgrade.checkUpgrade(false);
-    QTRY_VERIFY(press.answered());
+    if (!force)
+        QTRY_VERIFY(press.answered());
     if (!message.isEmpty()) {
         QTRY_VERIFY_WITH_TIMEOUT(notice.answered(), 10000);
         QVERIFY2(text.contains(message), qPrintable(text));
     }
-    const QStringList saved = QDir(downloads_).entryList(QDir::Files);
-    QCOMPARE(saved, kept ? QStringList{"zov-2.0.1"} : QStringList());
     if (started) {
         QTRY_VERIFY(QFile::exists(marker));
         QVERIFY(QFileInfo(downloads_ + "/zov-2.0.1").permissions() & QFile::ExeOwner);
@@ -332,6 +338,8 @@ void TestUpgrade::installer() {
         QTest::qWait(500);
         QVERIFY(!QFile::exists(marker));
     }
+    const QStringList saved = QDir(downloads_).entryList(QDir::Files);
+    QCOMPARE(saved, kept ? QStringList{"zov-2.0.1"} : QStringList());
 }
 
 QTEST_MAIN(TestUpgrade)

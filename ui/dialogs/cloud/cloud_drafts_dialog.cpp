@@ -98,6 +98,8 @@ CloudDraftsDialog::CloudDraftsDialog(QWidget* parent) : FramelessDialog(parent) 
         setFixedSize(820, 620);
 
     auto* column = new QVBoxLayout();
+    column->setContentsMargins(30, 0, 30, 20);
+    column->setSpacing(20);
     auto* row = new QHBoxLayout();
     title_ = new QLabel(QStringLiteral("我的草稿"));
     title_->setObjectName(QStringLiteral("lb-20-4-2"));
