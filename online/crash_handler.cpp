@@ -8,6 +8,7 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <ucontext.h>
 #include <unistd.h>
 #include <cerrno>
@@ -200,6 +201,7 @@ void writeDump(int sig, const siginfo_t* info, const void* context) {
     char path[kPathMax + 32];
     if (!dumpPath(path, sizeof path))
         return;
+    ::mkdir(g_dumpDir, 0700);  // EEXIST is fine
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return;
@@ -262,13 +264,10 @@ QString chooseDumpDir(const QString& programFolder, const QString& dataFolder) {
 }
 
 QString dumpDir() {
-    const QString dir =
-        chooseDumpDir(programFolderOf(g_programFolder), setting::RunTime::computeDataDir());
-    if (!QFileInfo(dir).isDir()) {
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    return dir;
+    // Not created here: the handler makes it when it writes the first dump,
+    // so an installation that never crashed holds no folder of ours (the
+    // uninstaller removes what it installed and then the empty folder).
+    return chooseDumpDir(programFolderOf(g_programFolder), setting::RunTime::computeDataDir());
 }
 
 void installCrashHandler(const QString& programFolder) {

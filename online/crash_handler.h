@@ -17,7 +17,8 @@
 void installCrashHandler(const QString& programFolder = QString());
 
 // The dump folder: "dmps" in the program folder, or in the per-user data
-// folder when the program folder cannot be written. Created when missing.
+// folder when the program folder cannot be written. The crash handler creates
+// it (owner-only) with the first dump.
 QString dumpDir();
 // Where dumpDir() would be for these two folders (pure choice, no creation).
 QString chooseDumpDir(const QString& programFolder, const QString& dataFolder);
