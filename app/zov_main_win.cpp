@@ -28,6 +28,7 @@
 #include "engine/api/preview_brush_widget.h"
 #include "engine/api/work/engine_work.h"
 #include "foundation/setting.h"
+#include "online/upgrade.h"
 #include "ui/dialogs/cache_folder_move.h"
 #include "ui/kit/custom_widget.h"
 #include "ui/kit/dragable_widget.h"
@@ -151,6 +152,9 @@ ZovMainWin::ZovMainWin(QWidget* parent) : FramelessWidget(parent) {
     });
     connect(runTime, &setting::RunTime::netError, this, &ZovMainWin::onGlobalNetError);
     connect(runTime, &setting::RunTime::exitApp, this, &ZovMainWin::onExitApp);
+    // Announced from the dump upload's pool thread: queued to this window.
+    connect(runTime, &setting::RunTime::dmpUploaded, this, &ZovMainWin::onUploadDmp,
+            Qt::QueuedConnection);
     connect(team, &setting::Team::enterTeamMode, this, [this] { replayButton_->hide(); });
     connect(team, &setting::Team::enterPersonalMode, this, [this] { replayButton_->show(); });
     connect(shortcuts, &Shortcuts::shortcutsChanged, this, [this](ShortcutIds::ShortcutsId id) {
@@ -215,10 +219,13 @@ QWidget* ZovMainWin::buildTitleBar() {
     top->addSpacing(15);
     // Shown when the online service reports a newer version; it never does
     // offline.
-    auto* upgrade = new QPushButton(QStringLiteral("发现新版本"), upper);
+    auto* upgrade = new QPushButton(QIcon(QStringLiteral(":/rc/imgs/new.png")),
+                                    QStringLiteral("发现新版本"), upper);
     upgrade->setObjectName(QStringLiteral("upgrade-button"));
     upgrade->setIconSize(QSize(30, 13));
     upgrade->hide();
+    connect(Upgrade::instance(), &Upgrade::hasNewUpgrade, upgrade, &QWidget::show);
+    connect(upgrade, &QPushButton::clicked, this, [] { Upgrade::instance()->checkUpgrade(true); });
     top->addWidget(upgrade);
     top->addStretch(1);
     userMenu_ = new UIUserMenu(nullptr);

@@ -82,6 +82,8 @@ public Q_SLOTS:
     void onLayoutChanged();
     void doSthAfterShow();
     void onGlobalNetError();
+    // A crash dump reached the object store: report it with the system report.
+    void onUploadDmp(QString local, QString oss, QString md5);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -17,6 +17,7 @@
 #include "online/zov_api.h"
 #include "ui/dialogs/team/team_dialog.h"
 #include "ui/dialogs/team/team_rooms_dialog.h"
+#include "ui/dialogs/cloud/cloud_drafts_dialog.h"
 #include "ui/dialogs/ui_image_dialog.h"
 #include "ui/kit/file_chooser.h"
 #include "ui/kit/frameless_widget.h"
@@ -50,8 +51,14 @@ ZovWorkArea::ZovWorkArea(QWidget* parent) : CustomWidget(parent) {
     connect(startPage_, &ZovStartPage::openFileRequested, this, &ZovWorkArea::openFile);
     connect(startPage_, &ZovStartPage::recoverDraftRequested, this, &ZovWorkArea::recoverDraft);
     connect(startPage_, &ZovStartPage::teamRequested, this, &ZovWorkArea::openTeamRooms);
-    connect(startPage_, &ZovStartPage::cloudRequested, this,
-            [this] { needsConnection(QStringLiteral("云草稿")); });
+    connect(startPage_, &ZovStartPage::cloudRequested, this, [this] {
+        if (ZovApi::serviceBase().isEmpty()) {
+            needsConnection(QStringLiteral("云草稿"));
+            return;
+        }
+        CloudDraftsDialog dialog(nullptr);
+        dialog.exec();
+    });
     WorkHost::install(this);
 
     connect(tabBar_, &ZovTabbar::tabActived, this, &ZovWorkArea::onTabActived);

@@ -164,6 +164,10 @@ int main(int argc, char** argv) {
     }
 
     options.objectsDir = QFile::encodeName(dataDir + QStringLiteral("/objects")).toStdString();
+    // Installers the update record may name ("update_url":
+    // "/index.php/api/update/file?name=NAME") are served from here.
+    options.settings.updatesDir =
+        QFile::encodeName(dataDir + QStringLiteral("/updates")).toStdString();
     Service service(std::move(storage), options);
     std::string error;
     if (!service.listen(&error)) {

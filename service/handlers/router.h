@@ -39,6 +39,7 @@ void addAccountHandlers(Router& router);
 void addContentHandlers(Router& router);
 void addDraftHandlers(Router& router);
 void addRoomHandlers(Router& router);
+void addCloudFileHandlers(Router& router);
 
 inline Router makeServiceRouter() {
     Router r;
@@ -46,6 +47,7 @@ inline Router makeServiceRouter() {
     addContentHandlers(r);
     addDraftHandlers(r);
     addRoomHandlers(r);
+    addCloudFileHandlers(r);
     return r;
 }
 
