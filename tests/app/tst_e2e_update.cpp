@@ -163,7 +163,8 @@ private Q_SLOTS:
         const QString saved = home_.filePath("Downloads/zov-1.2.1");
         QVERIFY(QFile::exists(saved));
         QVERIFY(QFileInfo(saved).permissions() & QFile::ExeOwner);
-        QVERIFY(service_->log().contains("served the installer zov-setup-1.2.1"));
+        QVERIFY2(service_->log().contains("served the installer zov-setup-1.2.1"),
+                 qPrintable(service_->log().right(1500) + zovLog_.right(3000)));
         // The dialog closed itself once the installer was saved.
         QVERIFY(waitFor([&] { return waitForWindow("^升级$", 1000).isEmpty(); }, 20000));
     }

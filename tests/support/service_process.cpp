@@ -106,8 +106,15 @@ void ServiceProcess::killHard() {
 }
 
 void ServiceProcess::drain() const {
-    if (process_)
-        log_ += QString::fromUtf8(process_->readAll());
+    if (!process_)
+        return;
+    // QProcess only reads the pipe from its event loop; a caller that waits
+    // without one would otherwise miss lines the service already printed.
+    if (process_->state() == QProcess::Running) {
+        while (process_->waitForReadyRead(0)) {
+        }
+    }
+    log_ += QString::fromUtf8(process_->readAll());
 }
 
 QString ServiceProcess::log() const {

@@ -109,6 +109,7 @@ private Q_SLOTS:
     void init() {
         Setting::instance()->user.vipId = 1;
         ObjectStoreUploader::setEndpoint(service_->baseUrl() + "/store");
+        ObjectStoreUploader::setLibraryPath(QString());
     }
     void cleanupTestCase() { delete service_; }
 
@@ -244,8 +245,9 @@ private Q_SLOTS:
         QFETCH(QString, fileName);
         QFETCH(QString, message);
         Setting::instance()->user.vipId = vipId;
-        if (!adapter)
-            ObjectStoreUploader::setEndpoint(QString());
+        // Without the adapter library every file of the run fails.
+        ObjectStoreUploader::setLibraryPath(
+            adapter ? QString() : home_.filePath(QStringLiteral("nowhere/libQuillbridge.so")));
         QTemporaryDir scratch;
         const QString package = scratch.filePath(fileName);
         QVERIFY(writePackage(package, folderName, scratch.path()));
