@@ -54,7 +54,11 @@ void UIActivity::onReturn() {
 
 void UIActivity::search() {
     ZovNetCallBack cb;
-    cb.callback = [this](bool ok, const QJsonObject& reply) { onReply(ok, reply); };
+    const quint64 serial = ++searchSerial_;
+    cb.callback = [this, serial](bool ok, const QJsonObject& reply) {
+        if (serial == searchSerial_)
+            onReply(ok, reply);
+    };
     // The page number goes with the request: without it every page would be
     // the first one again.
     ZovApi::instanceFor(this)->getIdeaList(kOrderType, keyword_, pageNo_, cb);

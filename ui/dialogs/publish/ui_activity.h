@@ -53,5 +53,8 @@ private:
     QSet<int> checkedIds_;
     int pageNo_ = 1;
     int nextPageIndex_ = -1;
+    // Only the reply of the latest search is shown: an earlier one may
+    // arrive later.
+    quint64 searchSerial_ = 0;
     ForwardingPickOwner* owner_;
 };

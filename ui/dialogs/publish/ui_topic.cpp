@@ -72,7 +72,11 @@ void UITopic::onReturn() {
 void UITopic::search() {
     historySection_->setVisible(searchEdit_->text().isEmpty());
     ZovNetCallBack cb;
-    cb.callback = [this](bool ok, const QJsonObject& reply) { onSearchReply(ok, reply); };
+    const quint64 serial = ++searchSerial_;
+    cb.callback = [this, serial](bool ok, const QJsonObject& reply) {
+        if (serial == searchSerial_)
+            onSearchReply(ok, reply);
+    };
     ZovApi::instanceFor(this)->searchFaction(searchEdit_->text(), pageNo_, nextPageIndex_, cb);
 }
 

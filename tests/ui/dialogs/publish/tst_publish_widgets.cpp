@@ -131,8 +131,8 @@ void TestPublishWidgets::albumColumns() {
     QCOMPARE(column, lastColumn);
     QCOMPARE(albums.placeholder() != nullptr, placeholder);
     if (placeholder) {
-        albums.grid()->getItemPosition(albums.grid()->indexOf(albums.placeholder()), &row,
-                                       &column, &rs, &cs);
+        albums.grid()->getItemPosition(albums.grid()->indexOf(albums.placeholder()), &row, &column,
+                                       &rs, &cs);
         QCOMPARE(row, 0);
         QCOMPARE(column, 1);
     }
@@ -216,11 +216,11 @@ void TestPublishWidgets::stars() {
     QFETCH(bool, half);
     // Through the widget: one zone with that difficulty, as the service words it.
     UIRecoOptions options;
-    options.onTypesReply(QJsonObject{
-        {QStringLiteral("types"),
-         QJsonArray{QJsonObject{{QStringLiteral("id"), 3},
-                                {QStringLiteral("name"), QStringLiteral("新人专区")},
-                                {QStringLiteral("difficultStart"), difficulty}}}}});
+    options.onTypesReply(
+        QJsonObject{{QStringLiteral("types"),
+                     QJsonArray{QJsonObject{{QStringLiteral("id"), 3},
+                                            {QStringLiteral("name"), QStringLiteral("新人专区")},
+                                            {QStringLiteral("difficultStart"), difficulty}}}}});
     QCOMPARE(options.findChildren<ImageWidget*>(QStringLiteral("star")).size(), full);
     QCOMPARE(options.findChildren<ImageWidget*>(QStringLiteral("star-half")).size(), half ? 1 : 0);
     const publish_rules::Stars s = publish_rules::starsFor(difficulty.toDouble());
@@ -237,7 +237,8 @@ void TestPublishWidgets::recoTypesRows() {
                                  {QStringLiteral("name"), QStringLiteral("专区%1").arg(id)},
                                  {QStringLiteral("difficultStart"), QStringLiteral("1.5")}});
     }
-    options.onTypesReply(QJsonObject{{QStringLiteral("status"), 0}, {QStringLiteral("types"), types}});
+    options.onTypesReply(
+        QJsonObject{{QStringLiteral("status"), 0}, {QStringLiteral("types"), types}});
     QCOMPARE(options.rows().size(), 2);
     QCOMPARE(options.rows().at(0)->text(), QStringLiteral("专区3"));
     QCOMPARE(options.rows().at(1)->text(), QStringLiteral("专区5"));
