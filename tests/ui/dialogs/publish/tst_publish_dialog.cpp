@@ -17,6 +17,7 @@
 #include "ui/dialogs/ui_pick_rows.h"
 #include "ui/kit/image_widget.h"
 #include "ui/kit/modal_answerer.h"
+#include "ui/kit/ui.h"
 
 using namespace work_fixture;
 
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void replyWithoutWorkId_data();
     void replyWithoutWorkId();
     void emptySecurityTokenEndsQuietly();
+    void screenshot();
 
 private:
     // The dialog, shown, once its publish files exist.
@@ -370,6 +372,32 @@ void TestPublishDialog::emptySecurityTokenEndsQuietly() {
     QVERIFY(dialog->publishButton()->isEnabled());
     for (const HttpFake::Request& r : api.requests())
         QVERIFY(!r.target.contains("publishImage"));
+}
+
+// ZOV_SHOT_DIR keeps pictures of the form (ZOV_SHOT_HOLD_MS holds each on the
+// screen that long first, for a picture of the whole screen).
+void TestPublishDialog::screenshot() {
+    const QString out = qEnvironmentVariable("ZOV_SHOT_DIR");
+    if (out.isEmpty())
+        QSKIP("set ZOV_SHOT_DIR to keep pictures of the dialog");
+    UI::applyAppStyle();
+    std::unique_ptr<ZovPublishDialog> dialog = openPrepared();
+    QVERIFY(dialog);
+    fillForm(*dialog);
+    QTRY_VERIFY(!dialog->recoOptions()->rows().isEmpty());
+    QTRY_COMPARE(dialog->albums()->items().size(), 3);
+    const auto hold = [&](const QString& name) {
+        QTest::qWait(300 + qEnvironmentVariableIntValue("ZOV_SHOT_HOLD_MS"));
+        dialog->grab().save(out + QLatin1Char('/') + name);
+    };
+    hold(QStringLiteral("publish-categories.png"));
+    QList<UIFoldableBox*> boxes = dialog->findChildren<UIFoldableBox*>();
+    QTest::mouseClick(boxes.at(1)->head(), Qt::LeftButton);  // topics
+    hold(QStringLiteral("publish-topics.png"));
+    QTest::mouseClick(boxes.at(3)->head(), Qt::LeftButton);  // albums
+    hold(QStringLiteral("publish-albums.png"));
+    dialog->findChild<QRadioButton*>(QStringLiteral("recommended"))->click();
+    hold(QStringLiteral("publish-recommend.png"));
 }
 
 ZOV_WORK_TEST_MAIN(TestPublishDialog)
