@@ -19,7 +19,6 @@
 #include "foundation/screen_dpi.h"
 #include "foundation/setting.h"
 #include "foundation/shell_registration.h"
-#include "online/object_uploader.h"
 #include "online/upgrade.h"
 #include "online/zov_api.h"
 #include "ui/kit/ui.h"
@@ -148,9 +147,6 @@ int main(int argc, char* argv[]) {
     runlog::step("settings loaded");
     // Where the online service is: the stored address, or ZOV_SERVICE_URL.
     ZovApi::setServiceBase(ZovApi::configuredServiceBase(setting->runTime.serviceUrl));
-    // The service's object store answers under the same base ("/store/<key>").
-    if (ObjectStoreUploader::endpoint().isEmpty() && !ZovApi::serviceBase().isEmpty())
-        ObjectStoreUploader::setEndpoint(ZovApi::serviceBase() + QStringLiteral("/store"));
     setRunLogSwitch(setting->runTime.runLogEnabled() ? RunLogOn : RunLogOff);
     applyTabletInterface(setting->runTime.tabletInterfaceTypeV2);
 #ifdef Q_OS_WIN
