@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -282,11 +283,24 @@ BENCHMARK(BM_RoomRelay16Members)->Iterations(1)->UseManualTime()->Unit(benchmark
 
 }  // namespace
 
+extern int gLoadSeconds;
+
 int main(int argc, char** argv) {
+    // --load_seconds=N: how long the load run with failures sends (default 60).
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--load_seconds=", 15) == 0 && std::atoi(argv[i] + 15) > 0)
+            gLoadSeconds = std::atoi(argv[i] + 15);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
+    if (gResult.chunks == 0)
+        return 0;  // the relay run was filtered out
     std::printf(
         "%d members, %d chunks of %d bytes every %lld ms each: %ld chunks, %.1f chunks/s stored "
         "and numbered, %.1f deliveries/s, fan-out latency median %.2f ms, p99 %.2f ms, "

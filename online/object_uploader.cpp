@@ -1,33 +1,71 @@
 #include "online/object_uploader.h"
 
-#include <QCryptographicHash>
-#include <QDateTime>
-#include <QEventLoop>
-#include <QFile>
-#include <QLocale>
-#include <QMessageAuthenticationCode>
-#include <QMetaObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-#include <QUrl>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QLibrary>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QVector>
+
+#include "online/zov_api.h"
+#include "platform/quillbridge/oss_uploader.h"
 
 namespace {
-QString& endpointRef() {
-    static QString endpoint;
-    return endpoint;
+
+QMutex g_mutex;
+QString g_endpoint;
+QString g_libraryPath;
+
+struct Adapter {
+    QuillbridgeOssExport make = nullptr;
+    QuillbridgeOssEndpointExport endpoint = nullptr;
+};
+
+// Each adapter path is loaded once and never unloaded (the uploaders it made
+// may outlive any one owner). Called under g_mutex.
+Adapter adapterAt(const QString& path) {
+    static QHash<QString, Adapter> adapters;
+    auto it = adapters.find(path);
+    if (it == adapters.end()) {
+        Adapter adapter;
+        auto* library = new QLibrary(path);
+        if (library->load()) {
+            adapter.make = reinterpret_cast<QuillbridgeOssExport>(library->resolve("oss"));
+            adapter.endpoint =
+                reinterpret_cast<QuillbridgeOssEndpointExport>(library->resolve("ossEndpoint"));
+        } else {
+            delete library;
+        }
+        it = adapters.insert(path, adapter);
+    }
+    return *it;
 }
-constexpr int kPutTimeoutMs = 60000;
+
 }  // namespace
 
 ObjectStoreUploader::ObjectStoreUploader(const QString& accessKeyId, const QString& accessKeySecret,
-                           const QString& securityToken, QObject* parent)
-    : ObjectUploader(parent),
-      accessKeyId_(accessKeyId),
-      accessKeySecret_(accessKeySecret),
-      securityToken_(securityToken),
-      endpoint_(endpointRef()) {}
+                                         const QString& securityToken, QObject* parent)
+    : ObjectUploader(parent) {
+    const QString store = endpoint();
+    {
+        QMutexLocker lock(&g_mutex);
+        const Adapter adapter = adapterAt(g_libraryPath.isEmpty() ? libraryPath() : g_libraryPath);
+        if (adapter.make) {
+            if (adapter.endpoint)
+                adapter.endpoint(store.toLocal8Bit().constData());
+            uploader_ = adapter.make();
+        }
+    }
+    // A missing adapter is not reported here: every file of a run fails, and
+    // the caller turns that into its own message.
+    if (uploader_)
+        uploader_->setCredentials(accessKeyId.toLocal8Bit().constData(),
+                                  accessKeySecret.toLocal8Bit().constData(),
+                                  securityToken.toLocal8Bit().constData());
+}
 
 ObjectStoreUploader::~ObjectStoreUploader() {
     if (thread_) {
@@ -35,14 +73,35 @@ ObjectStoreUploader::~ObjectStoreUploader() {
         thread_->wait();
         delete thread_;
     }
+    if (uploader_)
+        uploader_->release();
 }
 
 void ObjectStoreUploader::setEndpoint(const QString& endpoint) {
-    endpointRef() = endpoint;
+    QMutexLocker lock(&g_mutex);
+    g_endpoint = endpoint;
 }
 
 QString ObjectStoreUploader::endpoint() {
-    return endpointRef();
+    {
+        QMutexLocker lock(&g_mutex);
+        if (!g_endpoint.isEmpty())
+            return g_endpoint;
+    }
+    const QString base = ZovApi::serviceBase();
+    return base.isEmpty() ? QString() : base + QStringLiteral("/store");
+}
+
+void ObjectStoreUploader::setLibraryPath(const QString& path) {
+    QMutexLocker lock(&g_mutex);
+    g_libraryPath = path;
+}
+
+QString ObjectStoreUploader::libraryPath() {
+    QString folder = QCoreApplication::applicationDirPath();
+    if (folder.isEmpty())
+        folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    return QDir(folder).absoluteFilePath(QStringLiteral("libQuillbridge.so"));
 }
 
 void ObjectStoreUploader::addFile(const QString& localPath, const QString& objectKey) {
@@ -59,62 +118,48 @@ void ObjectStoreUploader::startUpload() {
         return;
     }
     if (thread_)
-        return;
+        return;  // one batch per object
     thread_ = QThread::create([this] { runUploads(); });
     connect(
         thread_, &QThread::finished, this, [this] { Q_EMIT uploadOver(succeeded_, failed_); },
         Qt::QueuedConnection);
-    thread_->start();
+    thread_->start(QThread::InheritPriority);
+}
+
+bool ObjectStoreUploader::uploadOne(const QString& localPath, const QString& objectKey) {
+    if (!uploader_)
+        return false;
+    return uploader_->upload(localPath.toLocal8Bit().constData(),
+                             objectKey.toLocal8Bit().constData(), &progressCallback, this);
 }
 
 void ObjectStoreUploader::runUploads() {
-    QNetworkAccessManager network;
+    succeeded_ = failed_ = uploadedSize_ = totalSize_ = 0;
+    // Sizes are 32-bit like the progress they feed.
+    QVector<int> sizes;
+    sizes.reserve(files_.size());
     for (const auto& file : qAsConst(files_)) {
-        if (stop_) {
-            ++failed_;
-            continue;
-        }
-        QFile source(file.first);
-        if (endpoint_.isEmpty() || !source.open(QIODevice::ReadOnly)) {
-            ++failed_;
-            continue;
-        }
-        const QByteArray body = source.readAll();
-        const QString contentType = QStringLiteral("image/jpeg");
-        const QString date = QLocale::c().toString(QDateTime::currentDateTimeUtc(),
-                                                   QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")) +
-                             QStringLiteral(" GMT");
-        const QString canonical = QStringLiteral("PUT\n\n%1\n%2\nx-oss-security-token:%3\n/%4")
-                                      .arg(contentType, date, securityToken_, file.second);
-        const QByteArray signature =
-            QMessageAuthenticationCode::hash(canonical.toUtf8(), accessKeySecret_.toUtf8(),
-                                             QCryptographicHash::Sha1)
-                .toBase64();
-        QNetworkRequest request(QUrl(endpoint_ + QLatin1Char('/') + file.second));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-        request.setRawHeader("Date", date.toLatin1());
-        request.setRawHeader("x-oss-security-token", securityToken_.toUtf8());
-        request.setRawHeader("Authorization", "OSS " + accessKeyId_.toUtf8() + ':' + signature);
-        QNetworkReply* reply = network.put(request, body);
-        QEventLoop loop;
-        QTimer timeout;
-        timeout.setSingleShot(true);
-        QObject::connect(&timeout, &QTimer::timeout, reply, &QNetworkReply::abort);
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        timeout.start(kPutTimeoutMs);
-        // The owner is going away: end the running request rather than wait it out.
-        QTimer stopWatch;
-        QObject::connect(&stopWatch, &QTimer::timeout, reply, [this, reply] {
-            if (stop_)
-                reply->abort();
-        });
-        stopWatch.start(50);
-        loop.exec();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
-            ++succeeded_;
-        else
-            ++failed_;
-        delete reply;
+        const int size = static_cast<int>(QFileInfo(file.first).size());
+        sizes.append(size);
+        totalSize_ += size;
     }
+    for (int i = 0; i < files_.size(); ++i) {
+        // The owner is going away: the files not yet sent count as failed.
+        if (!stop_ && uploadOne(files_[i].first, files_[i].second)) {
+            uploadedSize_ += sizes[i];
+            ++succeeded_;
+        } else {
+            ++failed_;
+        }
+    }
+}
+
+void ObjectStoreUploader::progressCallback(std::int32_t, std::int32_t transferred, std::int32_t,
+                                           void* userData) {
+    static_cast<ObjectStoreUploader*>(userData)->onProgress(transferred);
+}
+
+void ObjectStoreUploader::onProgress(int transferred) {
+    Q_EMIT uploadProcess(uploadedSize_ + transferred, totalSize_, succeeded_, failed_,
+                         files_.size());
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <cstdint>
 
 // Uploads local files to object storage under given keys, on a thread of its
 // own. uploadOver(succeeded, failed) arrives on the thread that owns the
@@ -26,35 +27,54 @@ Q_SIGNALS:
     void uploadOver(int succeeded, int failed);
 };
 
-// The object-storage uploader: one signed HTTP PUT per file to
-// "<endpoint>/<key>" with temporary credentials (access key id, secret,
-// security token). The secret only signs requests; it is never sent or
-// logged. The endpoint is a deployment setting; empty, every upload fails.
+class ObjectStorageUploader;
+
+// The object-storage uploader. The transfer is the adapter library's
+// ("libQuillbridge.so" in the program's folder, export "oss"): this object
+// owns one uploader the adapter makes, hands it the temporary credentials
+// (access key id, secret, security token) and sends the files of its list one
+// after another on its own thread. The secret only signs requests inside the
+// adapter; it is never sent or logged. Without the adapter every file fails.
 class ObjectStoreUploader : public ObjectUploader {
     Q_OBJECT
 public:
     ObjectStoreUploader(const QString& accessKeyId, const QString& accessKeySecret,
-                 const QString& securityToken, QObject* parent = nullptr);
+                        const QString& securityToken, QObject* parent = nullptr);
     ~ObjectStoreUploader() override;
 
+    // The store's address; when none is set, the online service's base
+    // address + "/store" (empty while offline: every upload fails).
     static void setEndpoint(const QString& endpoint);
     static QString endpoint();
+    // Where the adapter is loaded from (tests); empty: the program's folder.
+    static void setLibraryPath(const QString& path);
+    static QString libraryPath();
 
     void addFile(const QString& localPath, const QString& objectKey) override;
     void startUpload() override;
     bool isRunning() const override;
+    // One upload on the calling thread (true: stored); false without an
+    // adapter. Not while the object's own run is going.
+    bool uploadOne(const QString& localPath, const QString& objectKey);
+
+Q_SIGNALS:
+    // Progress inside the current file: uploadedSize counts the files stored
+    // so far and the bytes of the current one sent so far.
+    void uploadProcess(int uploadedSize, int totalSize, int successCount, int failCount,
+                       int totalCount);
 
 private:
-    class Worker;
     void runUploads();
+    void onProgress(int transferred);
+    static void progressCallback(std::int32_t, std::int32_t transferred, std::int32_t,
+                                 void* userData);
 
-    QString accessKeyId_;
-    QString accessKeySecret_;
-    QString securityToken_;
-    QString endpoint_;
+    ObjectStorageUploader* uploader_ = nullptr;
     QList<QPair<QString, QString>> files_;
     QThread* thread_ = nullptr;
     std::atomic_bool stop_{false};
     int succeeded_ = 0;
     int failed_ = 0;
+    int uploadedSize_ = 0;
+    int totalSize_ = 0;
 };

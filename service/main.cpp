@@ -22,9 +22,12 @@ void usage() {
         stderr,
         "usage: zov-service [--data DIR] [--listen HOST:PORT] [--cert FILE --key FILE]\n"
         "                   [--threads N] [--token-lifetime SECONDS] [--sts-lifetime SECONDS]\n"
+        "                   [--history-archive N]\n"
         "  --data DIR        data folder (default: the user's data location + /zov-service)\n"
         "  --listen HOST:PORT  address to serve (default 127.0.0.1:8888; port 0 picks one)\n"
-        "  --cert, --key     PEM certificate chain and key: serve https\n");
+        "  --cert, --key     PEM certificate chain and key: serve https\n"
+        "  --history-archive N  pack a room's paint into a history file every N chunks\n"
+        "                    (default 1000; 0: keep all inline)\n");
 }
 
 bool splitHostPort(const std::string& text, std::string& host, unsigned short& port) {
@@ -99,6 +102,13 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.settings.stsLifetimeSeconds = *n;
+        } else if (a == "--history-archive" && (v = next())) {
+            const auto n = parseDecimal(v);
+            if (!n || *n < 0 || *n > 100000) {
+                std::fprintf(stderr, "zov-service: --history-archive wants 0 to 100000\n");
+                return 2;
+            }
+            options.settings.historyArchiveRecords = static_cast<int>(*n);
         } else {
             usage();
             return 2;

@@ -16,8 +16,8 @@ GLuint defaultFramebuffer() {
 
 RenderTexture::RenderTexture(int width, int height) : width_(width), height_(height) {
     initializeOpenGLFunctions();
+    touch();
     glGenFramebuffers(1, &framebuffer_);
-    allocateCleared();
     glGenRenderbuffers(1, &renderbuffer_);
     buildQuad();
 }
@@ -60,20 +60,55 @@ void RenderTexture::applyDefaultParameters(QOpenGLFunctions* gl) {
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-void RenderTexture::allocateCleared() {
+void RenderTexture::allocateOnFirstUse() {
+    if (!QOpenGLContext::currentContext()) {
+        return;  // asked without a context: nothing can use the name anyway
+    }
     touch();
-    glGenTextures(1, &texture_);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_ ? framebuffer_ : defaultFramebuffer());
+    // The caller may be in the middle of its own pass: whatever is bound or
+    // set here is put back afterwards. The clear goes through a framebuffer of
+    // the current context, because framebuffers are not shared between
+    // contexts and the first use may come from another one of the group.
+    GLint drawFramebuffer = 0;
+    GLint readFramebuffer = 0;
+    GLint activeUnit = 0;
+    GLint boundTexture = 0;
+    GLfloat clearColor[4] = {};
+    GLboolean colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
     glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
+
+    glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
     applyDefaultParameters(this);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    GLuint clearFramebuffer = 0;
+    glGenFramebuffers(1, &clearFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, clearFramebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    if (scissor) {
+        glDisable(GL_SCISSOR_TEST);
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebuffer());
+    glDeleteFramebuffers(1, &clearFramebuffer);
+
+    glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
+    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    if (scissor) {
+        glEnable(GL_SCISSOR_TEST);
+    }
+    glBindTexture(GL_TEXTURE_2D, GLuint(boundTexture));
+    glActiveTexture(GLenum(activeUnit));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFramebuffer));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
 }
 
 void RenderTexture::buildQuad() {
@@ -94,15 +129,24 @@ void RenderTexture::resize(int width, int height) {
         glDeleteTextures(1, &texture_);
         texture_ = 0;
     }
-    allocateCleared();
     buildQuad();
 }
 
 void RenderTexture::clear(bool resetDirty, bool bindFramebuffer) {
     touch();
+    if (bindFramebuffer && !texture_) {
+        // Storage not made yet reads as cleared already; the state left
+        // behind is the same as after a clear.
+        glViewport(0, 0, width_, height_);
+        glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebuffer());
+        if (resetDirty) {
+            dirtyRect_.setEmpty();
+        }
+        return;
+    }
     if (bindFramebuffer) {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_ ? framebuffer_ : defaultFramebuffer());
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture(), 0);
     }
     glViewport(0, 0, width_, height_);
     glClearColor(0, 0, 0, 0);
@@ -118,6 +162,7 @@ void RenderTexture::clear(bool resetDirty, bool bindFramebuffer) {
 
 void RenderTexture::release() {
     touch();
+    released_ = true;
     // Without a current context the names cannot be deleted; the share group
     // takes them with it when it goes.
     if (!QOpenGLContext::currentContext()) {

@@ -14,6 +14,9 @@ class QImage;
 class RenderTexture : protected QOpenGLFunctions {
 public:
     // A cleared (transparent) texture of the size; needs a current context.
+    // Its storage is made when the texture is first used (texture()), so
+    // scratch textures a work never draws into cost nothing: allocating a
+    // canvas-sized texture is a full memory pass in a software driver.
     RenderTexture(int width, int height);
     // Uploads `image`, which is converted in place to premultiplied RGBA8888.
     // The whole image counts as drawn and modified.
@@ -48,7 +51,15 @@ public:
     bool isModified() const { return modified_; }
     void setModified(bool modified) { modified_ = modified; }
 
-    GLuint texture() const { return texture_; }
+    // Makes the storage (cleared) on first use, in the current context, and
+    // leaves every binding and state it touches as it found them.
+    GLuint texture() const {
+        if (!texture_ && !released_ && width_ > 0 && height_ > 0) {
+            const_cast<RenderTexture*>(this)->allocateOnFirstUse();
+        }
+        return texture_;
+    }
+    bool isAllocated() const { return texture_ != 0; }
     GLuint framebuffer() const { return framebuffer_; }
     GLuint renderbuffer() const { return renderbuffer_; }
     int width() const { return width_; }
@@ -63,7 +74,7 @@ public:
     static void applyDefaultParameters(QOpenGLFunctions* gl);
 
 private:
-    void allocateCleared();
+    void allocateOnFirstUse();
     void buildQuad();
     void clampDirty();
 
@@ -75,5 +86,6 @@ private:
     float quad_[18] = {};
     IntRect dirtyRect_;
     bool modified_ = false;
+    bool released_ = false;   // after release() the names stay 0
     quint64 generation_ = 0;  // unique among all textures of the process
 };

@@ -2,6 +2,7 @@
 // the submissions nobody reads back (feedback, reports, crash logs).
 #include "service/decode/request_values.h"
 #include "service/handlers/caller.h"
+#include "service/handlers/chat_signature.h"
 #include "service/handlers/crypto.h"
 #include "service/handlers/router.h"
 #include "service/handlers/service_context.h"
@@ -25,6 +26,10 @@ Reply getDictionary(ServiceContext& ctx, const ServiceRequest& r, const PathArgs
     for (const auto& e : ctx.storage.dictionary())
         data.append(QJsonObject{{QStringLiteral("key"), qs(e.key)},
                                 {QStringLiteral("values"), qs(e.values)}});
+    // A signed-in caller also gets its own chat sign-in signature.
+    const QJsonObject chat = chatSignatureEntry(ctx, caller.userId);
+    if (!chat.isEmpty())
+        data.append(chat);
     return jsonReply(status::AppOk, QJsonObject{{QStringLiteral("data"), data}});
 }
 

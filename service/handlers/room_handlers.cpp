@@ -8,6 +8,7 @@
 #include "service/handlers/router.h"
 #include "service/handlers/service_context.h"
 #include "service/handlers/service_log.h"
+#include "service/handlers/store_links.h"
 #include "service/storage/storage.h"
 
 #include <QJsonArray>
@@ -199,11 +200,19 @@ Reply messageList(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& 
     if (pageSize <= 0 || pageSize > kMaxMessages)
         pageSize = kMaxMessages;
     QJsonArray data;
+    // A history file is named by an address to fetch it with a plain GET,
+    // signed for this member's catch-up and valid for a while.
+    const std::string origin =
+        ctx.settings.publicScheme + "://" + (r.host.empty() ? ctx.settings.publicAddress : r.host);
+    const std::int64_t linkExpires = ctx.now() + kDownloadLinkSeconds;
     for (const auto& m : ctx.storage.roomMessages(room->id, startSeq, static_cast<int>(pageSize)))
-        data.append(QJsonObject{{QStringLiteral("seq"), static_cast<qint64>(m.seq)},
-                                {QStringLiteral("type"), m.type},
-                                {QStringLiteral("userId"), static_cast<qint64>(m.userId)},
-                                {QStringLiteral("msg"), qs(m.msg)}});
+        data.append(QJsonObject{
+            {QStringLiteral("seq"), static_cast<qint64>(m.seq)},
+            {QStringLiteral("type"), m.type},
+            {QStringLiteral("userId"), static_cast<qint64>(m.userId)},
+            {QStringLiteral("msg"),
+             m.type == 2 ? qs(m.msg)
+                         : qs(origin + signedDownloadTarget(ctx, m.msg, linkExpires))}});
     return jsonReply(status::RoomOk,
                      {{QStringLiteral("data"), data}, {QStringLiteral("msg"), QString()}});
 }

@@ -4,12 +4,15 @@
 #include "service/handlers/reply.h"
 #include "service/handlers/service_context.h"
 #include "service/handlers/service_log.h"
+#include "service/relay/history_archive.h"
 #include "service/storage/storage.h"
+#include "service/store/object_store.h"
 
 #include <QJsonArray>
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 namespace zov::service {
 
@@ -233,6 +236,42 @@ void RoomRelay::handlePaint(RoomPeer& peer, const QJsonObject& data) {
                {QStringLiteral("paintSeq"), i64(m.seq)},
                {QStringLiteral("senderId"), i64(m.userId)}},
               &peer);
+    archiveIfDue(peer.roomId());
+}
+
+void RoomRelay::archiveIfDue(std::int64_t roomId) {
+    const int limit = ctx_.settings.historyArchiveRecords;
+    if (!store_ || limit <= 0)
+        return;
+    try {
+        if (ctx_.storage.inlineRoomMessageCount(roomId) < limit)
+            return;
+        const auto messages = ctx_.storage.oldestInlineRoomMessages(roomId, limit);
+        if (messages.empty())
+            return;
+        std::vector<HistoryRecord> records;
+        records.reserve(messages.size());
+        for (const auto& m : messages) {
+            const auto chunk = QByteArray::fromBase64Encoding(
+                QByteArray::fromStdString(m.msg), QByteArray::AbortOnBase64DecodingErrors);
+            if (!chunk)
+                throw std::runtime_error("a stored paint chunk is not base64");
+            records.push_back({static_cast<std::uint32_t>(m.seq),
+                               static_cast<std::uint32_t>(m.userId), chunk.decoded});
+        }
+        const std::int64_t first = messages.front().seq;
+        const std::int64_t last = messages.back().seq;
+        const QByteArray archive = packHistoryArchive(records);
+        const std::string key = "rooms/" + std::to_string(roomId) + "/history/" +
+                                std::to_string(first) + "-" + std::to_string(last) + ".zip";
+        if (archive.isEmpty() || !store_->putServiceObject(key, archive))
+            throw std::runtime_error("history file could not be written");
+        ctx_.storage.replaceWithHistoryFile(roomId, first, last, key);
+        ctx_.log.line("room " + std::to_string(roomId) + ": paint " + std::to_string(first) +
+                      " to " + std::to_string(last) + " packed into a history file");
+    } catch (const std::exception& e) {
+        ctx_.log.line("room " + std::to_string(roomId) + ": history not packed: " + e.what());
+    }
 }
 
 void RoomRelay::sweep() {

@@ -15,6 +15,7 @@
 namespace zov::service {
 
 struct ServiceContext;
+class ObjectStore;
 
 // The room relay: the one place that orders a room. It admits sockets (token,
 // room, seat), numbers every paint chunk with the room's next paint sequence
@@ -25,6 +26,10 @@ struct ServiceContext;
 class RoomRelay final : public RoomEvents {
 public:
     explicit RoomRelay(ServiceContext& ctx);
+
+    // Where a room's older paint chunks go as history files (none: they all
+    // stay inline in the message list).
+    void setHistoryStore(ObjectStore* store) { store_ = store; }
 
     struct Admission {
         bool ok = false;
@@ -67,6 +72,10 @@ private:
     using Peers = std::vector<std::shared_ptr<RoomPeer>>;
 
     void handlePaint(RoomPeer& peer, const QJsonObject& data);
+    // Packs the room's oldest inline chunks into a history file once enough
+    // have gathered. Stored before the list names it; on any failure the
+    // chunks stay inline (and the next message tries again).
+    void archiveIfDue(std::int64_t roomId);
     void sendTo(RoomPeer& peer, const QString& action, const QString& msgType,
                 const QJsonObject& data, const QString& msg = {});
     // To every socket of the room except `except`.
@@ -84,6 +93,7 @@ private:
     QJsonObject initData(const RoomRecord& room);
 
     ServiceContext& ctx_;
+    ObjectStore* store_ = nullptr;
     std::mutex mutex_;
     std::map<std::int64_t, Peers> rooms_;
 };

@@ -2,6 +2,7 @@
 
 #include "service/decode/request_decoder.h"
 #include "service/relay/room_relay.h"
+#include "service/server/chat_socket.h"
 #include "service/server/service.h"
 #include "service/store/object_store.h"
 
@@ -370,6 +371,12 @@ private:
         const DecodeResult decoded = decodeRequest(
             "GET", std::string_view(req.target().data(), req.target().size()), {}, {},
             std::string_view(host.data(), host.size()), service_.options().limits, request);
+        if (decoded.ok && request.path == "/chat/1") {
+            // The chat socket proves its user by the first thing it sends.
+            return std::make_shared<ChatSocket<Stream>>(service_.chat(), service_.log(),
+                                                        std::move(stream_))
+                ->run(std::move(req));
+        }
         std::int64_t roomId = 0;
         std::int64_t userId = 0;
         if (!decoded.ok || !roomSocketTarget(request.path, roomId, userId)) {

@@ -1,5 +1,7 @@
 #include "service/server/service.h"
 
+#include "service/chat/chat_relay.h"
+#include "service/handlers/crypto.h"
 #include "service/relay/room_relay.h"
 #include "service/server/http_listener.h"
 #include "service/storage/sqlite_storage.h"
@@ -23,11 +25,16 @@ Service::Service(std::unique_ptr<Storage> storage, ServiceOptions options)
                signInFailures_,
                codeRequests_},
       relay_(std::make_unique<RoomRelay>(context_)),
+      chat_(std::make_unique<ChatRelay>(context_)),
       listener_(std::make_unique<HttpListener>(*this)) {
     context_.rooms = relay_.get();
+    context_.settings.downloadKey = randomBytes(32);
+    if (context_.settings.chatKey.empty())
+        context_.settings.chatKey = randomBytes(32);
     if (!options_.objectsDir.empty())
         store_ =
             std::make_unique<ObjectStore>(context_, QString::fromStdString(options_.objectsDir));
+    relay_->setHistoryStore(store_.get());
 }
 
 StoreReply Service::handleStore(const StoreRequest& request) {
@@ -50,11 +57,14 @@ Service::~Service() {
     // The relay holds the open room sockets; they belong to the listener's loop
     // and are released before it.
     relay_->dropAll();
+    chat_->dropAll();
 }
 
 bool Service::listen(std::string* error) {
     if (!listener_->listen(error))
         return false;
+    if (listener_->tls())
+        context_.settings.publicScheme = "https";
     if (context_.settings.publicAddress.empty())
         context_.settings.publicAddress = options_.host + ":" + std::to_string(port());
     return true;

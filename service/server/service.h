@@ -14,6 +14,7 @@ namespace zov::service {
 class Storage;
 class HttpListener;
 class RoomRelay;
+class ChatRelay;
 class ObjectStore;
 struct StoreRequest;
 struct StoreReply;
@@ -52,6 +53,7 @@ public:
     Reply handle(const ServiceRequest& request);
     ServiceLog& log() { return log_; }
     RoomRelay& relay() { return *relay_; }
+    ChatRelay& chat() { return *chat_; }
     // An object-store request ("/store/<key>"); faults become HTTP 500.
     StoreReply handleStore(const StoreRequest& request);
     const ServiceOptions& options() const { return options_; }
@@ -66,6 +68,7 @@ private:
     Router router_;
     ServiceContext context_;
     std::unique_ptr<RoomRelay> relay_;
+    std::unique_ptr<ChatRelay> chat_;
     std::unique_ptr<ObjectStore> store_;
     std::unique_ptr<HttpListener> listener_;
 };

@@ -921,4 +921,46 @@ std::int64_t SqliteStorage::lastRoomMessageSeq(std::int64_t roomId) {
     return st.i64(0);
 }
 
+std::int64_t SqliteStorage::inlineRoomMessageCount(std::int64_t roomId) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto st = prepare("SELECT COUNT(*) FROM room_messages WHERE room_id = ? AND type = 2");
+    st.bind(roomId);
+    st.step();
+    return st.i64(0);
+}
+
+std::vector<RoomMessageRecord> SqliteStorage::oldestInlineRoomMessages(std::int64_t roomId,
+                                                                       int limit) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto st = prepare(
+        "SELECT room_id, seq, type, user_id, msg FROM room_messages "
+        "WHERE room_id = ? AND type = 2 ORDER BY seq LIMIT ?");
+    st.bind(roomId).bind(limit > 0 ? limit : -1);
+    std::vector<RoomMessageRecord> out;
+    while (st.step())
+        out.push_back({st.i64(0), st.i64(1), st.i32(2), st.i64(3), st.text(4)});
+    return out;
+}
+
+void SqliteStorage::replaceWithHistoryFile(std::int64_t roomId, std::int64_t firstSeq,
+                                           std::int64_t lastSeq, const std::string& key) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Transaction t(db_);
+    {
+        auto st = prepare(
+            "DELETE FROM room_messages WHERE room_id = ? AND type = 2 AND seq >= ? AND seq <= ?");
+        st.bind(roomId).bind(firstSeq).bind(lastSeq);
+        if (!st.run())
+            throw StorageError("archived room messages could not be removed");
+    }
+    {
+        auto st = prepare(
+            "INSERT INTO room_messages (room_id, seq, type, user_id, msg) VALUES (?,?,1,0,?)");
+        st.bind(roomId).bind(lastSeq).bindBlob(key);
+        if (!st.run())
+            throw StorageError("history file entry could not be stored");
+    }
+    t.commit();
+}
+
 }  // namespace zov::service

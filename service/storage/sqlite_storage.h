@@ -88,6 +88,11 @@ public:
                                                 int limit) override;
     std::int64_t appendRoomMessage(RoomMessageRecord& message) override;
     std::int64_t lastRoomMessageSeq(std::int64_t roomId) override;
+    std::int64_t inlineRoomMessageCount(std::int64_t roomId) override;
+    std::vector<RoomMessageRecord> oldestInlineRoomMessages(std::int64_t roomId,
+                                                            int limit) override;
+    void replaceWithHistoryFile(std::int64_t roomId, std::int64_t firstSeq, std::int64_t lastSeq,
+                                const std::string& key) override;
 
     class Statement;
 

@@ -94,6 +94,17 @@ public:
     virtual std::int64_t appendRoomMessage(RoomMessageRecord& message) = 0;
     // The room's last message number (0 when it has none).
     virtual std::int64_t lastRoomMessageSeq(std::int64_t roomId) = 0;
+
+    // Room messages kept inline (type 2, a paint chunk each): how many, and
+    // the oldest `limit` of them by seq.
+    virtual std::int64_t inlineRoomMessageCount(std::int64_t roomId) = 0;
+    virtual std::vector<RoomMessageRecord> oldestInlineRoomMessages(std::int64_t roomId,
+                                                                    int limit) = 0;
+    // In one transaction: the inline messages firstSeq..lastSeq give way to
+    // one history-file entry (type 1, msg = the archive's object key) with
+    // seq lastSeq, so numbering goes on from the same last seq.
+    virtual void replaceWithHistoryFile(std::int64_t roomId, std::int64_t firstSeq,
+                                        std::int64_t lastSeq, const std::string& key) = 0;
 };
 
 }  // namespace zov::service

@@ -4,6 +4,7 @@
 #include "service/handlers/crypto.h"
 #include "service/handlers/service_context.h"
 #include "service/handlers/service_log.h"
+#include "service/handlers/store_links.h"
 #include "service/storage/storage.h"
 
 #include <QDir>
@@ -13,7 +14,11 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zov::service {
 
@@ -67,6 +72,12 @@ ObjectStore::ObjectStore(ServiceContext& ctx, QString root) : ctx_(ctx), root_(s
 StoreReply ObjectStore::handle(const StoreRequest& r) {
     if (r.method != "PUT" && r.method != "GET")
         return refusal(405, "只支持 PUT 和 GET");
+    // A download address the service handed out: "<key>?expires=..&sig=..".
+    if (const auto q = r.key.find('?'); q != std::string::npos) {
+        if (r.method != "GET")
+            return refusal(405, "只支持 GET");
+        return signedDownload(r.key.substr(0, q), r.key.substr(q + 1));
+    }
     if (!validObjectKey(r.key))
         return refusal(400, "对象名不合法");
 
@@ -133,6 +144,63 @@ StoreReply ObjectStore::handle(const StoreRequest& r) {
                      .toJson(QJsonDocument::Compact)
                      .toStdString();
     return reply;
+}
+
+StoreReply ObjectStore::signedDownload(const std::string& key, const std::string& query) {
+    if (!validObjectKey(key))
+        return refusal(400, "对象名不合法");
+    std::string expires;
+    std::string sig;
+    std::size_t pos = 0;
+    while (pos <= query.size()) {
+        const std::size_t end = std::min(query.find('&', pos), query.size());
+        const std::string item = query.substr(pos, end - pos);
+        if (item.rfind("expires=", 0) == 0)
+            expires = item.substr(8);
+        else if (item.rfind("sig=", 0) == 0)
+            sig = item.substr(4);
+        pos = end + 1;
+    }
+    if (!downloadSignatureValid(ctx_, key, expires, sig))
+        return refusal(403, "下载地址无效或已过期");
+    const QString serviceRoot = root_ + QStringLiteral("/service");
+    QFileInfo info(serviceRoot + QLatin1Char('/') + QString::fromStdString(key));
+    const QString canonicalRoot = QFileInfo(serviceRoot).canonicalFilePath();
+    if (canonicalRoot.isEmpty() || !info.isFile() ||
+        !info.canonicalFilePath().startsWith(canonicalRoot + QLatin1Char('/')))
+        return refusal(404, "对象不存在");
+    QFile f(info.canonicalFilePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return refusal(500, "读取失败");
+    StoreReply reply;
+    reply.contentType = "application/zip";
+    reply.body = f.readAll().toStdString();
+    return reply;
+}
+
+bool ObjectStore::putServiceObject(const std::string& key, const QByteArray& bytes) {
+    if (!validObjectKey(key))
+        return false;
+    const QString serviceRoot = root_ + QStringLiteral("/service");
+    const QString path = serviceRoot + QLatin1Char('/') + QString::fromStdString(key);
+    const QString folder = QFileInfo(path).path();
+    if (!QDir().mkpath(folder))
+        return false;
+    const QString canonicalRoot = QFileInfo(serviceRoot).canonicalFilePath();
+    if (!(QFileInfo(folder).canonicalFilePath() + QLatin1Char('/'))
+             .startsWith(canonicalRoot + QLatin1Char('/')))
+        return false;
+    // QSaveFile syncs the file's data before the rename; the folder's entry
+    // is synced here, so the renamed file is on disk before any record names it.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        return false;
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (dir < 0)
+        return false;
+    const bool synced = ::fsync(dir) == 0;
+    ::close(dir);
+    return synced;
 }
 
 }  // namespace zov::service

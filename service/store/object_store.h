@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -45,11 +46,20 @@ public:
 
     StoreReply handle(const StoreRequest& request);
 
+    // Writes an object of the service's own (a room's history file) under
+    // key, outside every user's prefix: under a temporary name, flushed to
+    // disk, then renamed, and the folder synced, so once this returns true
+    // the object survives a crash. Readable only through a signed download
+    // target (store_links.h).
+    bool putServiceObject(const std::string& key, const QByteArray& bytes);
+
     static constexpr std::size_t kMaxObjectBytes = 256 * 1024 * 1024;
     // How far a request's date may be from the service's clock.
     static constexpr std::int64_t kClockSkewSeconds = 300;
 
 private:
+    StoreReply signedDownload(const std::string& key, const std::string& query);
+
     ServiceContext& ctx_;
     QString root_;
 };

@@ -1,3 +1,4 @@
+#include "history_expand.h"
 #include "room_client.h"
 #include "support/service_process.h"
 
@@ -103,7 +104,10 @@ void TstServiceCrash::killedWhileWritingLosesNothingAcknowledged() {
 // Two members paint as fast as the relay answers while the service is killed
 // with SIGKILL; after a restart every chunk a member heard of (its own answered,
 // the other's relayed) is in the room's history once, under the number it was
-// heard with, and each member's chunks keep their sending order.
+// heard with, and each member's chunks keep their sending order. The room packs
+// its paint into history files every few chunks, so kills also land while a
+// file is written: the history is read through the files as a late joiner
+// reads it.
 void TstServiceCrash::killedWhileMembersPaintKeepsEveryRelayedChunkOnce() {
     using namespace roomtest;
     const quint32 seed = QRandomGenerator::global()->generate();
@@ -112,7 +116,8 @@ void TstServiceCrash::killedWhileMembersPaintKeepsEveryRelayedChunkOnce() {
 
     ServiceProcess service;
     QString error;
-    QVERIFY2(service.start(&error), qPrintable(error));
+    const QStringList archiveOften{QStringLiteral("--history-archive"), QStringLiteral("16")};
+    QVERIFY2(service.start(&error, archiveOften), qPrintable(error));
     const QJsonObject a =
         service.registerAndSignIn(QStringLiteral("13900000011"), QStringLiteral("pw"), &error);
     const QJsonObject b =
@@ -128,7 +133,7 @@ void TstServiceCrash::killedWhileMembersPaintKeepsEveryRelayedChunkOnce() {
     int counter[2] = {0, 0};
     for (int round = 0; round < 3; ++round) {
         if (round > 0)
-            QVERIFY2(service.start(&error), qPrintable(error));
+            QVERIFY2(service.start(&error, archiveOften), qPrintable(error));
         const QString addr = QStringLiteral("127.0.0.1:%1").arg(QUrl(service.baseUrl()).port());
         RoomClient ca, cb;
         QVERIFY(ca.open(addr, room, ServiceProcess::idOf(a), ServiceProcess::tokenOf(a)));
@@ -176,15 +181,20 @@ void TstServiceCrash::killedWhileMembersPaintKeepsEveryRelayedChunkOnce() {
     }
     QVERIFY2(heard.size() > 20, "too few chunks were relayed to show anything");
 
-    QVERIFY2(service.start(&error), qPrintable(error));
-    const QJsonArray list = messageList(service, room, a);
+    QVERIFY2(service.start(&error, archiveOften), qPrintable(error));
+    const QJsonArray listed = messageList(service, room, a);
+    const QList<HistoryEntry> list = expandHistory(listed, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(list.size() >= heard.size());
+    int files = 0;
+    for (const auto& m : listed)
+        files += m.toObject().value(QStringLiteral("type")).toInt() != 2;
+    QVERIFY2(files > 0, "no history file was written");
     QHash<qint64, int> lastOf;
     for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject m = list.at(i).toObject();
-        QCOMPARE(num(m, "seq"), qint64(i + 1));  // one entry per number, none missing
-        const QByteArray chunk = QByteArray::fromBase64(m.value("msg").toString().toLatin1());
-        const qint64 sender = num(m, "userId");
+        QCOMPARE(list[i].seq, qint64(i + 1));  // one entry per number, none missing
+        const QByteArray chunk = list[i].chunk;
+        const qint64 sender = list[i].userId;
         if (heard.contains(i + 1)) {
             QCOMPARE(sender, heard.value(i + 1).first);
             QCOMPARE(chunk, heard.value(i + 1).second);
@@ -193,7 +203,8 @@ void TstServiceCrash::killedWhileMembersPaintKeepsEveryRelayedChunkOnce() {
         QVERIFY2(n > lastOf.value(sender), "a member's chunks out of order or twice");
         lastOf[sender] = n;
     }
-    qInfo("%d chunks stored, %d heard by members", int(list.size()), int(heard.size()));
+    qInfo("%d chunks stored (%d history files), %d heard by members", int(list.size()), files,
+          int(heard.size()));
 }
 
 QTEST_GUILESS_MAIN(TstServiceCrash)

@@ -17,6 +17,7 @@ private Q_SLOTS:
     void resizeKeepsOrDrops();
     void fromImage();
     void clearResetsDirty();
+    void storageOnFirstUseKeepsCallerState();
     void quadCoversTexture();
     void poolGrowth();
     void outlineLists();
@@ -127,6 +128,45 @@ void TestRenderTexture::clearResetsDirty() {
     QCOMPARE(t.texture(), 0u);
     QCOMPARE(t.framebuffer(), 0u);
     QCOMPARE(t.renderbuffer(), 0u);
+}
+
+// A texture nobody used has no storage; its first use (here in the middle of
+// another pass: a foreign framebuffer bound, scissor on, a clear colour set)
+// makes it cleared and leaves that pass's state as it was.
+void TestRenderTexture::storageOnFirstUseKeepsCallerState() {
+    QOpenGLFunctions* f = gl_.gl();
+    RenderTexture unused(16, 8);
+    QVERIFY(!unused.isAllocated());
+    unused.clear(true, true);  // clearing nothing makes nothing
+    QVERIFY(!unused.isAllocated());
+
+    RenderTexture target(4, 4);
+    GLuint fbo = 0;
+    f->glGenFramebuffers(1, &fbo);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture(),
+                              0);
+    f->glEnable(GL_SCISSOR_TEST);
+    f->glScissor(0, 0, 1, 1);
+    f->glClearColor(1, 0, 0, 1);
+
+    RenderTexture t(16, 8);
+    QVERIFY(t.texture() != 0u);
+    QVERIFY(t.isAllocated());
+    GLint bound = 0;
+    f->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    QCOMPARE(GLuint(bound), fbo);
+    QVERIFY(f->glIsEnabled(GL_SCISSOR_TEST));
+    GLfloat color[4] = {};
+    f->glGetFloatv(GL_COLOR_CLEAR_VALUE, color);
+    QCOMPARE(color[0], 1.0f);
+    f->glDisable(GL_SCISSOR_TEST);
+    f->glClearColor(0, 0, 0, 0);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, gl_.context()->defaultFramebufferObject());
+    f->glDeleteFramebuffers(1, &fbo);
+    // Every pixel of the new storage is cleared, not only the scissored one.
+    QCOMPARE(gl_.readTexture(t.texture(), 15, 7, 1, 1), (QVector<uchar>{0, 0, 0, 0}));
+    QCOMPARE(gl_.readTexture(t.texture(), 0, 0, 1, 1), (QVector<uchar>{0, 0, 0, 0}));
 }
 
 void TestRenderTexture::quadCoversTexture() {

@@ -148,7 +148,7 @@ void TestFeedbackDialog::pictureUploadedAndFeedbackSent() {
     QVERIFY2(keyShape.match(QString::fromUtf8(put.target)).hasMatch(), put.target.constData());
     QVERIFY(put.target.contains(QDate::currentDate().toString("yyyy/MM/dd/").toUtf8()));
     QCOMPARE(put.body, pngBytes);
-    QCOMPARE(put.headers.value("x-oss-security-token"), QByteArray("TOKEN1"));
+    QCOMPARE(put.headers.value("x-zov-security-token"), QByteArray("TOKEN1"));
     for (const QByteArray& value : put.headers)
         QVERIFY(!value.contains("SECRET"));
 
