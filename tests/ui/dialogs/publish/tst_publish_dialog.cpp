@@ -1,4 +1,5 @@
 #include <QDateTimeEdit>
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QtTest>
+#include <algorithm>
 
 #include "../http_fake.h"
 #include "engine/api/work_fixture.h"
@@ -64,10 +66,8 @@ struct NextNotice {
 }  // namespace
 
 // The publish dialog on a real work: its checks, the preparation and the
-// publication on the real service (a scripted server only for replies the
-// service never gives). The files go to a loopback object store that keeps
-// what it was sent: the uploader's requests are not yet signed the way the
-// service's own store reads them.
+// publication on the real service, files in its object store (a scripted
+// server only for replies the service never gives).
 class TestPublishDialog : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -92,14 +92,20 @@ private:
     // Chooses the first category and the topic "猫1".
     void fillForm(ZovPublishDialog& dialog);
     QJsonArray works() const;
-    // The keys the object store was sent.
+    // The keys of the files in the service's object store, oldest first.
     QStringList storedFiles() const;
+    QSet<QString> storedSince(const QStringList& before) const {
+        QSet<QString> out;
+        for (const QString& key : storedFiles())
+            if (!before.contains(key))
+                out.insert(key);
+        return out;
+    }
 
     QTemporaryDir home_;
     EngineRuntime* runtime_ = nullptr;
     EngineWork* work_ = nullptr;
     std::unique_ptr<ServiceProcess> service_;
-    std::unique_ptr<HttpFake> store_;
 };
 
 void TestPublishDialog::initTestCase() {
@@ -119,9 +125,8 @@ void TestPublishDialog::cleanupTestCase() {
 }
 
 void TestPublishDialog::init() {
-    store_ = std::make_unique<HttpFake>();
-    store_->answer("/work/*", 200, QByteArray());
-    ObjectStoreUploader::setEndpoint(store_->base());
+    // The store of whichever service the test talks to.
+    ObjectStoreUploader::setEndpoint(QString());
     Setting::instance()->menu.animationShown = false;
     Setting::instance()->user.vipId = 1;
     work_ = runtime_->newWork(QStringLiteral("publish"), 256, 256, 72);
@@ -138,8 +143,6 @@ void TestPublishDialog::cleanup() {
         work_ = nullptr;
     }
     ZovApi::setServiceBase(service_->baseUrl());
-    ObjectStoreUploader::setEndpoint(QString());
-    store_.reset();
 }
 
 std::unique_ptr<ZovPublishDialog> TestPublishDialog::openPrepared() {
@@ -184,11 +187,21 @@ QJsonArray TestPublishDialog::works() const {
 }
 
 QStringList TestPublishDialog::storedFiles() const {
-    QStringList out;
-    for (const HttpFake::Request& r : store_->requests()) {
-        if (r.method == "PUT")
-            out << QString::fromUtf8(r.target.mid(1));
+    // One folder per user ("u<id>/"), then the key.
+    const QDir root(service_->dataDir() + QStringLiteral("/objects/u") +
+                    QString::number(Setting::instance()->user.id));
+    QList<QFileInfo> files;
+    QDirIterator it(root.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        files << it.fileInfo();
     }
+    std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return a.lastModified() < b.lastModified();
+    });
+    QStringList out;
+    for (const QFileInfo& f : files)
+        out << root.relativeFilePath(f.filePath());
     return out;
 }
 
@@ -248,13 +261,14 @@ void TestPublishDialog::pictureUploadsTwoFiles() {
     fillForm(*dialog);
     dialog->editor()->textEdit()->setPlainText(QStringLiteral("一只猫"));
     const int count = works().size();
+    const QStringList before = storedFiles();
     NextNotice notice;
     dialog->publishButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(notice.answerer.answered(), 30000);
     QCOMPARE(notice.text, QStringLiteral("发布成功！"));
     QTRY_VERIFY(!dialog->isVisible());
 
-    QCOMPARE(storedFiles(), (QStringList{dialog->fileKey(), dialog->imgKey()}));
+    QCOMPARE(storedSince(before), (QSet<QString>{dialog->fileKey(), dialog->imgKey()}));
     QVERIFY(dialog->imgKey().startsWith(
         QStringLiteral("work/") + QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd/"))));
     QVERIFY(dialog->fileKey().endsWith(QLatin1String(".zip")));
@@ -289,11 +303,13 @@ void TestPublishDialog::videoUploadsThreeFilesAndPlays() {
     QVERIFY(dialog->isPreviewPlaying());
     QTRY_VERIFY(!dialog->cover()->icon().isNull());
     fillForm(*dialog);
+    const QStringList before = storedFiles();
     NextNotice notice;
     dialog->publishButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(notice.answerer.answered(), 30000);
     QCOMPARE(notice.text, QStringLiteral("发布成功！"));
-    QCOMPARE(storedFiles(), (QStringList{dialog->fileKey(), dialog->imgKey(), dialog->videoKey()}));
+    QCOMPARE(storedSince(before),
+             (QSet<QString>{dialog->fileKey(), dialog->imgKey(), dialog->videoKey()}));
     QVERIFY(dialog->videoKey().endsWith(QLatin1String(".mp4")));
     const QJsonArray items = works().last().toArray();
     QCOMPARE(valueOf(items, "videoPath"), dialog->videoKey());
@@ -310,12 +326,13 @@ void TestPublishDialog::failedThirdUploadSendsNoRecord() {
     // The video, uploaded third, is gone by the time of the upload.
     QVERIFY(QFile::remove(dialog->params()->sourcePath));
     const int records = publish_fixture::requestsOf(*service_, kPublishPath);
+    const QStringList before = storedFiles();
     NextNotice notice;
     dialog->publishButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(notice.answerer.answered(), 30000);
     QCOMPARE(notice.text, QStringLiteral("作品上传失败！"));
     QVERIFY(dialog->isVisible());
-    QCOMPARE(storedFiles(), (QStringList{dialog->fileKey(), dialog->imgKey()}));
+    QCOMPARE(storedSince(before), (QSet<QString>{dialog->fileKey(), dialog->imgKey()}));
     QTest::qWait(300);
     QCOMPARE(publish_fixture::requestsOf(*service_, kPublishPath), records);
 }
@@ -339,6 +356,7 @@ void TestPublishDialog::replyWithoutWorkId() {
     api.answer("/index.php/api/sts/getAccessId", 200,
                R"({"AccessKeyId":"a","AccessKeySecret":"s","SecurityToken":"t"})");
     api.answer("/index.php/api/publish/publishImage", 200, reply);
+    api.answer("/store/*", 200, QByteArray());
     ZovApi::setServiceBase(api.base());
     std::unique_ptr<ZovPublishDialog> dialog = openPrepared();
     QVERIFY(dialog);
