@@ -76,6 +76,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void failedPreparationSaysSo();
     void validationOrder_data();
     void validationOrder();
     void pictureUploadsTwoFiles();
@@ -203,6 +204,20 @@ QStringList TestPublishDialog::storedFiles() const {
     for (const QFileInfo& f : files)
         out << root.relativeFilePath(f.filePath());
     return out;
+}
+
+// Without a work to export no publish files come: the painter is told, and
+// "发布" stays off.
+void TestPublishDialog::failedPreparationSaysSo() {
+    runtime_->setCurrentWork(nullptr);
+    NextNotice notice;
+    ZovPublishDialog dialog(nullptr);
+    dialog.show();
+    QTRY_VERIFY_WITH_TIMEOUT(notice.answerer.answered(), 10000);
+    QCOMPARE(notice.text, QStringLiteral("发布数据生成失败，无法发布作品！"));
+    QVERIFY(!dialog.params());
+    QVERIFY(!dialog.publishButton()->isEnabled());
+    QVERIFY(dialog.isVisible());
 }
 
 void TestPublishDialog::validationOrder_data() {
