@@ -19,8 +19,11 @@
 #include "foundation/screen_dpi.h"
 #include "foundation/setting.h"
 #include "foundation/shell_registration.h"
+#include "online/crash_handler.h"
+#include "online/object_uploader.h"
 #include "online/upgrade.h"
 #include "online/zov_api.h"
+#include "ui/dialogs/upgrade/upgrade_dialog.h"
 #include "ui/kit/ui.h"
 
 namespace {
@@ -122,6 +125,8 @@ private:
 
 int main(int argc, char* argv[]) {
     runlog::startClock();
+    // Before anything else, so that a crash anywhere leaves a dump.
+    installCrashHandler();
     qInstallMessageHandler(logMessageHandler);
     runlog::setEcho(switchSet("ZOV_LOG_STDERR"));
     runlog::step("main entered");
@@ -147,6 +152,10 @@ int main(int argc, char* argv[]) {
     runlog::step("settings loaded");
     // Where the online service is: the stored address, or ZOV_SERVICE_URL.
     ZovApi::setServiceBase(ZovApi::configuredServiceBase(setting->runTime.serviceUrl));
+    // The service's object store takes the uploads (crash dumps, cloud drafts).
+    if (!ZovApi::serviceBase().isEmpty() && ObjectStoreUploader::endpoint().isEmpty()) {
+        ObjectStoreUploader::setEndpoint(ZovApi::serviceBase() + QStringLiteral("/store"));
+    }
     setRunLogSwitch(setting->runTime.runLogEnabled() ? RunLogOn : RunLogOff);
     applyTabletInterface(setting->runTime.tabletInterfaceTypeV2);
 #ifdef Q_OS_WIN
@@ -190,7 +199,8 @@ int main(int argc, char* argv[]) {
                                            setting->runTime.brushesDir(),
                                            setting->runTime.iconsDir);
         runlog::step("engine started");
-        Upgrade::instance();
+        Upgrade::instance()->readVersionRecord();
+        UpgradeDialog::install();
         UI::applyAppStyle();
         runlog::step("style applied");
 #ifndef Q_OS_WIN

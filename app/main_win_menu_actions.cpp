@@ -8,6 +8,7 @@
 #include "engine/api/engine_runtime.h"
 #include "engine/api/work/engine_work.h"
 #include "foundation/shell_registration.h"
+#include "online/upgrade.h"
 #include "online/zov_api.h"
 #include "ui/dialogs/ui_about_dialog.h"
 #include "ui/dialogs/ui_feedback_dialog.h"
@@ -162,19 +163,18 @@ void MainWinMenuActions::about() {
 }
 
 void MainWinMenuActions::checkUpgrade() {
-    ZovMessageBox box(ZovApi::serviceBase().isEmpty()
-                          ? ZovApi::noServiceText()
-                          : QStringLiteral("检查更新需要联网，当前未连接网络。"),
-                      QStringLiteral("检查更新"), false);
-    box.exec();
+    if (ZovApi::serviceBase().isEmpty()) {
+        ZovMessageBox box(ZovApi::noServiceText(), QStringLiteral("检查更新"), false);
+        box.exec();
+        return;
+    }
+    Upgrade::instance()->checkUpgrade(true);
 }
 
 quint32 MainWinMenuActions::versionCode() const {
-    // "major.minor.patch" as one number, major first.
-    const QStringList parts = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
-    quint32 code = 0;
-    for (int i = 0; i < 3; ++i) {
-        code = code * 100 + parts.value(i).toUInt();
-    }
-    return code;
+    return quint32(Upgrade::instance()->versionCode());
+}
+
+quint32 MainWinMenuActions::updateVersionCode() const {
+    return Upgrade::instance()->newVersionCode();
 }

@@ -37,5 +37,5 @@ public:
 
     void checkUpgrade() override;
     quint32 versionCode() const override;
-    quint32 updateVersionCode() const override { return 0; }
+    quint32 updateVersionCode() const override;
 };

@@ -28,6 +28,7 @@
 #include "engine/api/preview_brush_widget.h"
 #include "engine/api/work/engine_work.h"
 #include "foundation/setting.h"
+#include "online/upgrade.h"
 #include "ui/dialogs/cache_folder_move.h"
 #include "ui/kit/custom_widget.h"
 #include "ui/kit/dragable_widget.h"
@@ -40,6 +41,8 @@
 #include "ui/panels/colour/panel_color.h"
 #include "ui/panels/layers/panel_layer.h"
 #include "ui/panels/navigator/panel_navigator.h"
+#include "ui/panels/team/panel_team.h"
+#include "ui/panels/team/team_room_link.h"
 #include "ui/toolbars/bar_work_link.h"
 #include "ui/toolbars/tools.h"
 
@@ -139,6 +142,9 @@ ZovMainWin::ZovMainWin(QWidget* parent) : FramelessWidget(parent) {
     connect(area, &ZovWorkArea::currentWorkInfoChanged, bars, &BarWorkLink::notifyCurrentWorkInfo);
     bars->setWorkBookProvider(
         []() -> QWidget* { return ZovWorkArea::instance()->currentWorkBook(); });
+    // At the end of a room's time the room panel keeps the painting through
+    // the work area's save, which makes a private draft of a room work.
+    TeamRoomLink::instance().saveAsPrivateDraft = [] { ZovWorkArea::instance()->saveCurrent(); };
     connect(area, &ZovWorkArea::prepareCloseWork, this, [this](ZovWorkBook* book) {
         if (book && book->work()) {
             layerPanel_->onPrepareCloseWork(book->work());
@@ -146,6 +152,9 @@ ZovMainWin::ZovMainWin(QWidget* parent) : FramelessWidget(parent) {
     });
     connect(runTime, &setting::RunTime::netError, this, &ZovMainWin::onGlobalNetError);
     connect(runTime, &setting::RunTime::exitApp, this, &ZovMainWin::onExitApp);
+    // Announced from the dump upload's pool thread: queued to this window.
+    connect(runTime, &setting::RunTime::dmpUploaded, this, &ZovMainWin::onUploadDmp,
+            Qt::QueuedConnection);
     connect(team, &setting::Team::enterTeamMode, this, [this] { replayButton_->hide(); });
     connect(team, &setting::Team::enterPersonalMode, this, [this] { replayButton_->show(); });
     connect(shortcuts, &Shortcuts::shortcutsChanged, this, [this](ShortcutIds::ShortcutsId id) {
@@ -210,10 +219,13 @@ QWidget* ZovMainWin::buildTitleBar() {
     top->addSpacing(15);
     // Shown when the online service reports a newer version; it never does
     // offline.
-    auto* upgrade = new QPushButton(QStringLiteral("发现新版本"), upper);
+    auto* upgrade = new QPushButton(QIcon(QStringLiteral(":/rc/imgs/new.png")),
+                                    QStringLiteral("发现新版本"), upper);
     upgrade->setObjectName(QStringLiteral("upgrade-button"));
     upgrade->setIconSize(QSize(30, 13));
     upgrade->hide();
+    connect(Upgrade::instance(), &Upgrade::hasNewUpgrade, upgrade, &QWidget::show);
+    connect(upgrade, &QPushButton::clicked, this, [] { Upgrade::instance()->checkUpgrade(true); });
     top->addWidget(upgrade);
     top->addStretch(1);
     userMenu_ = new UIUserMenu(nullptr);
@@ -363,6 +375,7 @@ void ZovMainWin::onLayoutChanged() {
     if (!ZovWorkArea::instance()->currentTab()) {
         colourColumn_->hide();
         navigatorColumn_->hide();
+        dropTeamPanel();
         return;
     }
     navigatorPanel_->setVisible(menu.showNavigator);
@@ -388,6 +401,16 @@ void ZovMainWin::onLayoutChanged() {
         panelRow_->addWidget(navigatorColumn_);
     }
     panelRow_->addWidget(centreContainer_, 1);
+    // The room panel sits right of the canvas while a room is open.
+    if (Setting::instance()->team.inTeamMode) {
+        if (!teamPanel_) {
+            teamPanel_ = new PanelTeam(nullptr);
+        }
+        panelRow_->removeWidget(teamPanel_);
+        panelRow_->addWidget(teamPanel_);
+    } else {
+        dropTeamPanel();
+    }
     if (menu.colorAndBrushOnRightSide) {
         panelRow_->addWidget(colourColumn_);
     }
@@ -396,6 +419,14 @@ void ZovMainWin::onLayoutChanged() {
     }
     colourColumn_->show();
     navigatorColumn_->show();
+}
+
+void ZovMainWin::dropTeamPanel() {
+    if (teamPanel_) {
+        panelRow_->removeWidget(teamPanel_);
+        delete teamPanel_;
+        teamPanel_ = nullptr;
+    }
 }
 
 void ZovMainWin::onWinStateChanged() {

@@ -17,6 +17,7 @@ class PanelColor;
 class PanelLayer;
 class PanelNavigator;
 class PanelPen;
+class PanelTeam;
 class QShortcut;
 class QTimer;
 class QVBoxLayout;
@@ -61,6 +62,8 @@ public:
     PanelPen* penPanel() const { return penPanel_; }
     PanelLayer* layerPanel() const { return layerPanel_; }
     PanelNavigator* navigatorPanel() const { return navigatorPanel_; }
+    // The room panel while a room is open with its work, else null.
+    PanelTeam* teamPanel() const { return teamPanel_; }
     QWidget* colourColumn() const { return colourColumn_; }
     QWidget* navigatorColumn() const { return navigatorColumn_; }
 
@@ -79,6 +82,8 @@ public Q_SLOTS:
     void onLayoutChanged();
     void doSthAfterShow();
     void onGlobalNetError();
+    // A crash dump reached the object store: report it with the system report.
+    void onUploadDmp(QString local, QString oss, QString md5);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -93,6 +98,7 @@ private:
     void onCurrentWorkChanged();
     void refreshHistoryKeys();
     void placeAnimationPanel();
+    void dropTeamPanel();
     void openForwardedPaths();
 
     QPushButton* maxButton_ = nullptr;
@@ -113,6 +119,7 @@ private:
     PanelPen* penPanel_ = nullptr;
     PanelLayer* layerPanel_ = nullptr;
     PanelNavigator* navigatorPanel_ = nullptr;
+    PanelTeam* teamPanel_ = nullptr;
     QShortcut* undoKey_ = nullptr;
     QShortcut* redoKey_ = nullptr;
     std::unique_ptr<MainWinShortcutTarget> shortcutTarget_;

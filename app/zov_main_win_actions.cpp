@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -19,6 +20,8 @@
 #include "engine/api/work/engine_work.h"
 #include "foundation/setting.h"
 #include "foundation/shell_registration.h"
+#include "online/crash_mgr.h"
+#include "online/upgrade.h"
 #include "online/zov_api.h"
 #include "ui/dialogs/publish/zov_publish_dialog.h"
 #include "ui/kit/zov_message_box.h"
@@ -96,6 +99,8 @@ void ZovMainWin::showEvent(QShowEvent* event) {
         return;
     }
     firstShowDone_ = true;
+    Upgrade::instance()->checkUpgrade(false);
+    CrashMgr::uploadDmpsInThread();
     // With a service, a stored sign-in is refreshed in the background and
     // without one the sign-in dialog comes up. Without a service nothing asks.
     if (!ZovApi::serviceBase().isEmpty()) {
@@ -120,6 +125,17 @@ void ZovMainWin::doSthAfterShow() {
     } else if (!recovered) {
         openPath(path);
     }
+}
+
+void ZovMainWin::onUploadDmp(QString local, QString oss, QString md5) {
+    ZovNetCallBack cb;
+    cb.handleNetError = false;
+    cb.callback = [local](bool ok, const QJsonObject& reply) {
+        if (ok && reply.value(QStringLiteral("status")).toInt() == 1) {
+            markDumpUploaded(local);
+        }
+    };
+    ZovApi::instanceFor(this)->uploadCrashLog(oss, md5, buildSystemReport(), cb);
 }
 
 void ZovMainWin::dragEnterEvent(QDragEnterEvent* event) {

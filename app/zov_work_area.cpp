@@ -1,5 +1,6 @@
 #include "app/zov_work_area.h"
 
+#include <QJsonObject>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -14,6 +15,9 @@
 #include "engine/history/engine_draft.h"
 #include "foundation/setting.h"
 #include "online/zov_api.h"
+#include "ui/dialogs/team/team_dialog.h"
+#include "ui/dialogs/team/team_rooms_dialog.h"
+#include "ui/dialogs/cloud/cloud_drafts_dialog.h"
 #include "ui/dialogs/ui_image_dialog.h"
 #include "ui/kit/file_chooser.h"
 #include "ui/kit/frameless_widget.h"
@@ -46,10 +50,15 @@ ZovWorkArea::ZovWorkArea(QWidget* parent) : CustomWidget(parent) {
     connect(startPage_, &ZovStartPage::openRequested, this, &ZovWorkArea::open);
     connect(startPage_, &ZovStartPage::openFileRequested, this, &ZovWorkArea::openFile);
     connect(startPage_, &ZovStartPage::recoverDraftRequested, this, &ZovWorkArea::recoverDraft);
-    connect(startPage_, &ZovStartPage::teamRequested, this,
-            [this] { needsConnection(QStringLiteral("合画")); });
-    connect(startPage_, &ZovStartPage::cloudRequested, this,
-            [this] { needsConnection(QStringLiteral("云草稿")); });
+    connect(startPage_, &ZovStartPage::teamRequested, this, &ZovWorkArea::openTeamRooms);
+    connect(startPage_, &ZovStartPage::cloudRequested, this, [this] {
+        if (ZovApi::serviceBase().isEmpty()) {
+            needsConnection(QStringLiteral("云草稿"));
+            return;
+        }
+        CloudDraftsDialog dialog(nullptr);
+        dialog.exec();
+    });
     WorkHost::install(this);
 
     connect(tabBar_, &ZovTabbar::tabActived, this, &ZovWorkArea::onTabActived);
@@ -57,6 +66,11 @@ ZovWorkArea::ZovWorkArea(QWidget* parent) : CustomWidget(parent) {
     setting::Team* team = &Setting::instance()->team;
     connect(team, &setting::Team::enterTeamMode, this, &ZovWorkArea::onEnterTeamMode);
     connect(team, &setting::Team::prepareExitRoom, this, &ZovWorkArea::onPrepareExitRoom);
+    // A dropped room socket asks the painter with the room dialogs' page.
+    ZovWorkBook::setDisconnectPrompt([] {
+        TeamDialog page(nullptr);
+        return page.buildDisconnectedPage();
+    });
 }
 
 ZovWorkArea* ZovWorkArea::instance() {
@@ -65,6 +79,15 @@ ZovWorkArea* ZovWorkArea::instance() {
         s_instance = new ZovWorkArea(nullptr);
     }
     return s_instance;
+}
+
+void ZovWorkArea::openTeamRooms() {
+    if (ZovApi::serviceBase().isEmpty()) {
+        notice(ZovApi::noServiceText(), QStringLiteral("合画"));
+        return;
+    }
+    TeamRoomsDialog lobby(nullptr);
+    lobby.exec();
 }
 
 void ZovWorkArea::needsConnection(const QString& title) {
@@ -295,17 +318,57 @@ void ZovWorkArea::onEnterTeamMode() {
 }
 
 void ZovWorkArea::onPrepareExitRoom(bool masterClose) {
-    Q_UNUSED(masterClose);
     setting::Team& team = Setting::instance()->team;
     if (team.roomId <= 0) {
         return;
     }
-    // The room server's answer comes with the online service; this program
-    // runs offline, so leaving is local: the room's tab closes and team mode
-    // ends, as after a network failure.
+    const int roomId = team.roomId;
+    if (team.kicked) {
+        // Removed, or the account entered the room elsewhere: the server has
+        // let this socket go already, and a quit now would end the other
+        // device's place in the room. Leave here only.
+        onExitRoomReply(roomId, QJsonObject{{QStringLiteral("status"), 0}});
+        return;
+    }
+    QPointer<ZovWorkArea> self(this);
+    // Network failures come to the handler too: they leave the room locally.
+    ZovNetCallBack cb{[self, roomId](bool, const QJsonObject& reply) {
+                          if (self) {
+                              self->onExitRoomReply(roomId, reply);
+                          }
+                      },
+                      true};
+    ZovApi* api = ZovApi::instanceFor(this);
+    if (masterClose && team.currOwnerId == Setting::instance()->user.id) {
+        api->destroyRoom(roomId, cb);
+    } else {
+        api->quitRoom(roomId, cb);
+    }
+}
+
+void ZovWorkArea::onExitRoomReply(int roomId, const QJsonObject& reply) {
+    setting::Team& team = Setting::instance()->team;
+    if (team.roomId != roomId) {
+        return;  // that room was left already
+    }
+    // No answer at all (offline) counts as a network failure.
+    const bool left = reply.isEmpty() || reply.contains(QStringLiteral("netError")) ||
+                      (reply.contains(QStringLiteral("status")) &&
+                       reply.value(QStringLiteral("status")).toInt(-1) == 0);
+    if (!left) {
+        if (reply.contains(QStringLiteral("msg"))) {
+            notice(reply.value(QStringLiteral("msg")).toString(), QStringLiteral("合画"));
+        }
+        return;
+    }
     ZovWorkBook* book = currentWorkBook();
     if (book && book->isTeam()) {
         currentTab()->closeTab();
+    }
+    // A room left before its work finished loading must not leave the
+    // entering mask over the window.
+    if (auto* window = qobject_cast<FramelessWidget*>(ZovMainWin::instance())) {
+        window->hideMask();
     }
     team.endTeamMode();
 }

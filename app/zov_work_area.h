@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QJsonObject>
+
 #include "ui/dialogs/work_host.h"
 #include "ui/kit/custom_widget.h"
 
@@ -70,6 +72,8 @@ Q_SIGNALS:
     void prepareToDraw();
 
 private:
+    // The room server's answer to leaving or closing room `roomId`.
+    void onExitRoomReply(int roomId, const QJsonObject& reply);
     // A new book with its work: pending, on the stack and in a tab.
     void adopt(ZovWorkBook* book, const QString& path, bool isDraft);
     // The book's canvas could not load its work: the work closes, keeping
@@ -80,6 +84,8 @@ private:
 
     // Rooms and cloud drafts live on the online service.
     void needsConnection(const QString& title);
+    // The start page's "合画": the lobby of team rooms (offline: the notice).
+    void openTeamRooms();
 
     ZovStartPage* startPage_ = nullptr;
     ZovWorkBook* pendingBook_ = nullptr;

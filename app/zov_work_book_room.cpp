@@ -2,6 +2,7 @@
 // no timer, no ping and no automatic reconnection; a dropped connection is
 // answered with the disconnection prompt.
 
+#include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
 
@@ -90,15 +91,18 @@ void ZovWorkBook::onWSDisconnected() {
     }
     disconnectPromptOpen_ = true;
     const int result = s_prompt();
+    disconnectPromptOpen_ = false;
     if (result == 1) {
         if (roomSocket_) {
             openRoomSocket();
         }
-    } else if (result == 2) {
-        ZovWorkArea::instance()->saveCurrent();
-        Setting::instance()->team.requestExitRoom(false);
-    } else {
-        Setting::instance()->team.requestExitRoom(false);
+        return;
     }
-    disconnectPromptOpen_ = false;
+    if (result == 2) {
+        ZovWorkArea::instance()->saveCurrent();
+    }
+    // Leaving closes this book and its socket: not from inside the socket's
+    // own signal, which is still being delivered.
+    QTimer::singleShot(0, &Setting::instance()->team,
+                       [] { Setting::instance()->team.requestExitRoom(false); });
 }

@@ -23,6 +23,7 @@ void usage() {
         "usage: zov-service [--data DIR] [--listen HOST:PORT] [--cert FILE --key FILE]\n"
         "                   [--threads N] [--token-lifetime SECONDS] [--sts-lifetime SECONDS]\n"
         "                   [--history-archive N]\n"
+        "                   [--room-lifetime SECONDS]\n"
         "  --data DIR        data folder (default: the user's data location + /zov-service)\n"
         "  --listen HOST:PORT  address to serve (default 127.0.0.1:8888; port 0 picks one)\n"
         "  --cert, --key     PEM certificate chain and key: serve https\n"
@@ -95,6 +96,14 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.settings.tokenLifetimeSeconds = *n;
+        } else if (a == "--room-lifetime" && (v = next())) {
+            // A room's time, and what one extension adds (an hour by default).
+            const auto n = parseDecimal(v);
+            if (!n || *n < 1 || *n > 7 * 24 * 3600) {
+                std::fprintf(stderr, "zov-service: --room-lifetime wants 1 to 604800 seconds\n");
+                return 2;
+            }
+            options.settings.roomLifetimeSeconds = *n;
         } else if (a == "--sts-lifetime" && (v = next())) {
             const auto n = parseDecimal(v);
             if (!n || *n < 1 || *n > 3600) {
@@ -155,6 +164,10 @@ int main(int argc, char** argv) {
     }
 
     options.objectsDir = QFile::encodeName(dataDir + QStringLiteral("/objects")).toStdString();
+    // Installers the update record may name ("update_url":
+    // "/index.php/api/update/file?name=NAME") are served from here.
+    options.settings.updatesDir =
+        QFile::encodeName(dataDir + QStringLiteral("/updates")).toStdString();
     Service service(std::move(storage), options);
     std::string error;
     if (!service.listen(&error)) {

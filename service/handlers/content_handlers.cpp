@@ -3,6 +3,7 @@
 #include "service/decode/request_values.h"
 #include "service/handlers/caller.h"
 #include "service/handlers/chat_signature.h"
+#include "service/handlers/cloud_files.h"
 #include "service/handlers/crypto.h"
 #include "service/handlers/router.h"
 #include "service/handlers/service_context.h"
@@ -52,6 +53,7 @@ Reply checkUpdate(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&)
         o.insert(QStringLiteral("update_url"), qs(record->url));
         o.insert(QStringLiteral("update_force"), record->force);
         o.insert(QStringLiteral("update_show_ignore"), record->showIgnore);
+        completeUpdateReply(ctx, r, o);
     } else if (local && *local >= 0) {
         // Nothing newer: answer the client's own version, so that a check the
         // user started says the program is up to date.

@@ -1,7 +1,9 @@
 // Cloud drafts: list, versions, sync, delete. The file and cover locations are
-// object keys the client uploaded to; the service keeps them as given.
+// object keys the client uploaded to; the service keeps them as given and
+// answers signed download addresses of them (cloud_files.h).
 #include "service/decode/request_values.h"
 #include "service/handlers/caller.h"
+#include "service/handlers/cloud_files.h"
 #include "service/handlers/router.h"
 #include "service/handlers/service_context.h"
 #include "service/storage/storage.h"
@@ -25,8 +27,10 @@ Reply getDrafts(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&) {
         o.insert(QStringLiteral("id"), static_cast<qint64>(d.id));
         o.insert(QStringLiteral("uuid"), qs(d.uuid));
         o.insert(QStringLiteral("name"), qs(d.name));
-        o.insert(QStringLiteral("fileUrl"), qs(d.fileUrl));
-        o.insert(QStringLiteral("coverUrl"), qs(d.coverUrl));
+        o.insert(QStringLiteral("fileUrl"),
+                 qs(draftObjectAddress(ctx, r, caller.userId, d.fileUrl)));
+        o.insert(QStringLiteral("coverUrl"),
+                 qs(draftObjectAddress(ctx, r, caller.userId, d.coverUrl)));
         o.insert(QStringLiteral("coverWidth"), d.coverWidth);
         o.insert(QStringLiteral("coverHeight"), d.coverHeight);
         o.insert(QStringLiteral("updateTime"), qs(formatTime(d.updateTime)));
@@ -47,10 +51,12 @@ Reply getDraftLog(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&)
         return refusal(status::NotFound, QStringLiteral("草稿不存在"));
     QJsonArray data;
     for (const auto& v : *versions)
-        data.append(QJsonObject{{QStringLiteral("id"), static_cast<qint64>(v.id)},
-                                {QStringLiteral("createTime"), qs(formatTime(v.createTime))},
-                                {QStringLiteral("fileUrl"), qs(v.fileUrl)},
-                                {QStringLiteral("coverUrl"), qs(v.coverUrl)}});
+        data.append(QJsonObject{
+            {QStringLiteral("id"), static_cast<qint64>(v.id)},
+            {QStringLiteral("createTime"), qs(formatTime(v.createTime))},
+            {QStringLiteral("fileUrl"), qs(draftObjectAddress(ctx, r, caller.userId, v.fileUrl))},
+            {QStringLiteral("coverUrl"),
+             qs(draftObjectAddress(ctx, r, caller.userId, v.coverUrl))}});
     return jsonReply(status::AppOk, {{QStringLiteral("data"), data}});
 }
 

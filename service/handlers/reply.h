@@ -30,6 +30,9 @@ constexpr int ServerError = 500;
 struct Reply {
     int httpStatus = 200;
     QJsonObject body;
+    // A file instead of JSON: sent as these bytes when contentType is set.
+    std::string contentType;
+    std::string rawBody;
 };
 
 inline QString qs(const std::string& s) {

@@ -284,8 +284,23 @@ Reply changeOwner(ServiceContext& ctx, const ServiceRequest& r, const PathArgs& 
     if (!isMember(ctx, room.id, *to))
         return refusal(status::NotFound, QStringLiteral("此楼没有成员"));
     ctx.storage.setRoomOwner(room.id, *to);
-    if (ctx.rooms)
+    // Control of a floor is the owner's: the former owner's controls end with
+    // the ownership, or their painters would stay controlled with nobody able
+    // to let go.
+    std::optional<ControlRecord> released;
+    for (int floor = 1; floor <= room.userLimit; ++floor) {
+        auto c = ctx.storage.controlInForce(room.id, floor);
+        if (c && c->applicantId == caller.userId) {
+            ctx.storage.setControlState(c->id, 3);
+            c->state = 3;
+            released = c;
+        }
+    }
+    if (ctx.rooms) {
         ctx.rooms->ownerChanged(room.id, caller.userId, *to);
+        if (released)
+            ctx.rooms->controlReleased(*released);  // carries the room's whole list
+    }
     return jsonReply(status::RoomOk);
 }
 

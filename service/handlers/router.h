@@ -40,6 +40,7 @@ void addContentHandlers(Router& router);
 void addDraftHandlers(Router& router);
 void addPublishHandlers(Router& router);
 void addRoomHandlers(Router& router);
+void addCloudFileHandlers(Router& router);
 
 inline Router makeServiceRouter() {
     Router r;
@@ -48,6 +49,7 @@ inline Router makeServiceRouter() {
     addDraftHandlers(r);
     addPublishHandlers(r);
     addRoomHandlers(r);
+    addCloudFileHandlers(r);
     return r;
 }
 

@@ -33,13 +33,18 @@ struct ServiceSettings {
     // header of a request is absent (it names the room's WebSocket endpoint).
     std::string publicAddress;
     // "https" when the listener speaks TLS: the scheme of addresses the
-    // service hands out for its own objects.
+    // service hands out for its own objects and files.
     std::string publicScheme = "http";
     // A room's paint chunks are packed into a history file once this many are
     // kept inline (0: never).
     int historyArchiveRecords = 1000;
-    // Signs the short-lived download addresses of history files; random at
-    // every start, so addresses from before a restart stop working.
+    // The object store's folder and the folder of installers the update
+    // record may name (empty: none).
+    std::string objectsDir;
+    std::string updatesDir;
+    // Signs the short-lived download addresses of history files and draft
+    // objects; random at every start, so addresses from before a restart stop
+    // working.
     std::string downloadKey;
     // Key of the chat sign-in signatures (see chat_signature.h); the service
     // draws one at start when none is given, so signatures last one run.

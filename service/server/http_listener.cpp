@@ -58,9 +58,14 @@ http::response<http::string_body> jsonResponse(unsigned version, bool keepAlive,
                                                const Reply& reply) {
     http::response<http::string_body> res{static_cast<http::status>(reply.httpStatus), version};
     res.set(http::field::server, "zov-service");
-    res.set(http::field::content_type, "application/json; charset=utf-8");
     res.keep_alive(keepAlive);
-    res.body() = QJsonDocument(reply.body).toJson(QJsonDocument::Compact).toStdString();
+    if (!reply.contentType.empty()) {
+        res.set(http::field::content_type, reply.contentType);
+        res.body() = reply.rawBody;
+    } else {
+        res.set(http::field::content_type, "application/json; charset=utf-8");
+        res.body() = QJsonDocument(reply.body).toJson(QJsonDocument::Compact).toStdString();
+    }
     res.prepare_payload();
     return res;
 }

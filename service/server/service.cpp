@@ -28,7 +28,8 @@ Service::Service(std::unique_ptr<Storage> storage, ServiceOptions options)
       chat_(std::make_unique<ChatRelay>(context_)),
       listener_(std::make_unique<HttpListener>(*this)) {
     context_.rooms = relay_.get();
-    context_.settings.downloadKey = randomBytes(32);
+    context_.settings.objectsDir = options_.objectsDir;
+    context_.settings.downloadKey = toHex(randomBytes(32));
     if (context_.settings.chatKey.empty())
         context_.settings.chatKey = randomBytes(32);
     if (!options_.objectsDir.empty())
