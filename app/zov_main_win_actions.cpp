@@ -13,14 +13,17 @@
 
 #include "app/zov_main_win.h"
 
+#include "app/ui_import_img_dialog.h"
 #include "app/ui_user_menu.h"
 #include "app/zov_work_area.h"
 #include "engine/api/engine_runtime.h"
 #include "engine/api/work/engine_work.h"
 #include "foundation/setting.h"
+#include "foundation/shell_registration.h"
 #include "online/crash_mgr.h"
 #include "online/upgrade.h"
 #include "online/zov_api.h"
+#include "ui/dialogs/publish/zov_publish_dialog.h"
 #include "ui/kit/zov_message_box.h"
 #include "ui/panels/replay/zov_play_win.h"
 
@@ -217,7 +220,9 @@ void ZovMainWin::onPlayback() {
 }
 
 void ZovMainWin::onPublish() {
-    if (!ZovWorkArea::instance()->currentWork()) {
+    ZovWorkArea* area = ZovWorkArea::instance();
+    EngineWork* work = area->currentWork();
+    if (!work) {
         notice(QStringLiteral("当前没有打开的作品文件！"), QStringLiteral("发布"));
         return;
     }
@@ -225,9 +230,43 @@ void ZovMainWin::onPublish() {
         notice(ZovApi::noServiceText(), QStringLiteral("发布"));
         return;
     }
-    // Publishing needs the online service, which this program does not
-    // contact.
-    notice(QStringLiteral("发布作品需要连接网络，当前为离线模式。"), QStringLiteral("发布"));
+    Setting* settings = Setting::instance();
+    if (settings->user.token.isEmpty()) {
+        ZovMessageBox ask(QStringLiteral("您还未登录，不能发布作品"), QStringLiteral("发布"), true);
+        ask.setOkText(QStringLiteral("去登录"));
+        if (ask.exec() == QDialog::Accepted && userMenu_)
+            userMenu_->askLoginIfNot();
+        return;
+    }
+    if (!settings->user.isPhoneSeted) {
+        notice(
+            QStringLiteral("您的账号尚未绑定手机号。按照国家政策要求，请您到墨图岛APP内进行手机号 "
+                           "绑定，绑定后才能进行内容发布。"),
+            QStringLiteral("发布"));
+        return;
+    }
+    if (settings->team.inTeamMode) {
+        ZovPublishDialog dialog(nullptr);
+        dialog.exec();
+        return;
+    }
+    const int pictures = work->picCount();
+    if (pictures > importImageLimit()) {
+        UIImportImgDialog refusal;
+        refusal.execAsPublishWarning(pictures);
+        return;
+    }
+    if (area->isCurrentWorkNew()) {
+        ZovMessageBox ask(QStringLiteral("请先保存草稿再发布！"), QStringLiteral("发布"), true);
+        if (ask.exec() != QDialog::Accepted)
+            return;
+    }
+    area->saveCurrent();
+    // The save dialog may have been cancelled, or the work closed meanwhile.
+    if (!area->currentWork() || area->isCurrentWorkNew())
+        return;
+    ZovPublishDialog dialog(nullptr);
+    dialog.exec();
 }
 
 void ZovMainWin::onGlobalNetError() {

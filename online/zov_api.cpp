@@ -296,6 +296,15 @@ void ZovApi::getIdeaList(int orderType, const QString& keyword, ZovNetCallBack c
     send(true, Host::Api, QStringLiteral("/api/idea/getList"), items, cb);
 }
 
+void ZovApi::getIdeaList(int orderType, const QString& keyword, int pageNo, ZovNetCallBack cb) {
+    QUrlQuery items;
+    request_text::addItem(items, QStringLiteral("userId"), ownId());
+    request_text::addItem(items, QStringLiteral("orderType"), decimal(orderType));
+    request_text::addItem(items, QStringLiteral("keyword"), keyword);
+    request_text::addItem(items, QStringLiteral("pageNo"), decimal(pageNo));
+    send(true, Host::Api, QStringLiteral("/api/idea/getList"), items, cb);
+}
+
 void ZovApi::getAlbumList(ZovNetCallBack cb) {
     QUrlQuery items;
     request_text::addItem(items, QStringLiteral("userId"), ownId());

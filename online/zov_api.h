@@ -81,6 +81,8 @@ public:
     void getFactions(ZovNetCallBack cb);
     void getRecommendTypes(ZovNetCallBack cb);
     void getIdeaList(int orderType, const QString& keyword, ZovNetCallBack cb);
+    // The same with the page wanted (from 1), so that paging moves on.
+    void getIdeaList(int orderType, const QString& keyword, int pageNo, ZovNetCallBack cb);
     void getAlbumList(ZovNetCallBack cb);
     void searchFaction(const QString& keyword, int pageNo, int pageIndex, ZovNetCallBack cb);
     void uploadCrashLog(const QString& path, const QString& traceMd5, const QString& content,

@@ -1,4 +1,4 @@
-// The read-only lists, the update record, object-store credentials, works and
+// The dictionary, the update record, object-store credentials and
 // the submissions nobody reads back (feedback, reports, crash logs).
 #include "service/decode/request_values.h"
 #include "service/handlers/caller.h"
@@ -19,25 +19,6 @@ namespace {
 
 using Method = ServiceRequest::Method;
 
-constexpr int kTopicPageSize = 20;
-constexpr int kActivityLimit = 100;
-
-QJsonArray entries(const std::vector<NamedEntry>& list, const char* nameKey, const char* textKey,
-                   const char* countKey) {
-    QJsonArray a;
-    for (const auto& e : list) {
-        QJsonObject o;
-        o.insert(QStringLiteral("id"), static_cast<qint64>(e.id));
-        o.insert(QLatin1String(nameKey), qs(e.name));
-        if (textKey)
-            o.insert(QLatin1String(textKey), qs(e.text1));
-        if (countKey)
-            o.insert(QLatin1String(countKey), static_cast<qint64>(e.count));
-        a.append(o);
-    }
-    return a;
-}
-
 Reply getDictionary(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&) {
     Caller caller;
     if (auto refused = checkCaller(ctx, r, Need::Anyone, caller))
@@ -51,60 +32,6 @@ Reply getDictionary(ServiceContext& ctx, const ServiceRequest& r, const PathArgs
     if (!chat.isEmpty())
         data.append(chat);
     return jsonReply(status::AppOk, QJsonObject{{QStringLiteral("data"), data}});
-}
-
-Reply getFactions(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&) {
-    Caller caller;
-    if (auto refused = checkCaller(ctx, r, Need::Anyone, caller))
-        return *refused;
-    return jsonReply(status::AppOk,
-                     {{QStringLiteral("data"),
-                       entries(ctx.storage.factions(), "name", "description", nullptr)}});
-}
-
-Reply getRecommendTypes(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&) {
-    Caller caller;
-    if (auto refused = checkCaller(ctx, r, Need::Anyone, caller))
-        return *refused;
-    return jsonReply(status::AppOk,
-                     {{QStringLiteral("types"),
-                       entries(ctx.storage.recommendTypes(), "name", "difficultStart", nullptr)}});
-}
-
-// The activity list has no page number: every match (up to a bound) at once.
-Reply getIdeaList(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&) {
-    Caller caller;
-    if (auto refused = checkCaller(ctx, r, Need::Anyone, caller))
-        return *refused;
-    const QJsonArray idea = entries(ctx.storage.activities(r.text("keyword"), kActivityLimit),
-                                    "name", "coverUrl", "memberCount");
-    QJsonObject data{{QStringLiteral("idea"), idea}, {QStringLiteral("pageIndex"), 0}};
-    return jsonReply(status::AppOk,
-                     {{QStringLiteral("data"), data}, {QStringLiteral("pageIndex"), 0}});
-}
-
-Reply getAlbumList(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&) {
-    Caller caller;
-    if (auto refused = checkCaller(ctx, r, Need::Anyone, caller))
-        return *refused;
-    return jsonReply(
-        status::AppOk,
-        {{QStringLiteral("data"), entries(ctx.storage.albums(), "albumName", "picUrl", nullptr)}});
-}
-
-// Pages of topics: pageNo counts from 1; "pageIndex" answers the next page's
-// number, or 0 when this page is the last.
-Reply searchFaction(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&) {
-    Caller caller;
-    if (auto refused = checkCaller(ctx, r, Need::Anyone, caller))
-        return *refused;
-    const Page page = decodePage(r, std::string(), kTopicPageSize, kTopicPageSize);
-    int total = 0;
-    const auto list = ctx.storage.topics(r.text("keyword"), page.offset, page.limit, &total);
-    const qint64 next = page.offset + page.limit < total ? page.pageNo + 1 : 0;
-    return jsonReply(status::AppOk,
-                     {{QStringLiteral("data"), entries(list, "name", "coverUrl", "memberCount")},
-                      {QStringLiteral("pageIndex"), next}});
 }
 
 Reply checkUpdate(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&) {
@@ -163,30 +90,6 @@ Reply getStsAccess(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&
                                      {QStringLiteral("Expiration"), qs(formatTime(rec.expires))}});
 }
 
-Reply publishImage(ServiceContext& ctx, const ServiceRequest& r, const PathArgs&) {
-    Caller caller;
-    if (auto refused = checkCaller(ctx, r, Need::SignedIn, caller))
-        return *refused;
-    const auto value = decodeWorkPublication(r);
-    if (!value)
-        return refusal(status::BadValue, qs(value.error));
-    WorkRecord w;
-    w.userId = caller.userId;
-    w.title = value->title;
-    w.imgPath = value->imgPath;
-    w.filePath = value->filePath;
-    w.videoPath = value->videoPath;
-    w.width = value->width;
-    w.height = value->height;
-    w.status = value->status;
-    w.itemsJson = itemsAsJson(r);
-    w.createTime = ctx.now();
-    const std::int64_t id = ctx.storage.addWork(w);
-    ctx.log.line("published work " + std::to_string(id) + " of user " +
-                 std::to_string(caller.userId));
-    return jsonReply(status::AppOk, {{QStringLiteral("workId"), static_cast<qint64>(id)}});
-}
-
 Reply submission(ServiceContext& ctx, const ServiceRequest& r, const char* kind) {
     Caller caller;
     if (auto refused = checkCaller(ctx, r, Need::Anyone, caller))
@@ -205,14 +108,8 @@ Reply submission(ServiceContext& ctx, const ServiceRequest& r, const char* kind)
 
 void addContentHandlers(Router& router) {
     router.add(Method::Get, "/index.php/api/dictionary/all", getDictionary);
-    router.add(Method::Post, "/index.php/api/publish/getFactions", getFactions);
-    router.add(Method::Post, "/index.php/api/work/getRecommendTypes", getRecommendTypes);
-    router.add(Method::Post, "/index.php/api/idea/getList", getIdeaList);
-    router.add(Method::Post, "/index.php/api/album/getList", getAlbumList);
-    router.add(Method::Post, "/index.php/api/faction/search", searchFaction);
     router.add(Method::Get, "/index.php/api/update/checkUpdate", checkUpdate);
     router.add(Method::Get, "/index.php/api/sts/getAccessId", getStsAccess);
-    router.add(Method::Post, "/index.php/api/publish/publishImage", publishImage);
     router.add(Method::Post, "/index.php/api/log/uploadCrashLog",
                [](ServiceContext& c, const ServiceRequest& r, const PathArgs&) {
                    return submission(c, r, "crash");

@@ -38,6 +38,7 @@ private:
 void addAccountHandlers(Router& router);
 void addContentHandlers(Router& router);
 void addDraftHandlers(Router& router);
+void addPublishHandlers(Router& router);
 void addRoomHandlers(Router& router);
 void addCloudFileHandlers(Router& router);
 
@@ -46,6 +47,7 @@ inline Router makeServiceRouter() {
     addAccountHandlers(r);
     addContentHandlers(r);
     addDraftHandlers(r);
+    addPublishHandlers(r);
     addRoomHandlers(r);
     addCloudFileHandlers(r);
     return r;

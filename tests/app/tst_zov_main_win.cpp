@@ -817,6 +817,70 @@ private Q_SLOTS:
         QVERIFY(!shown.contains(QStringLiteral("网络")));
     }
 
+    // "发布" with a service: the sign-in, the bound phone and the save come
+    // first; a saved work of a signed-in user with a bound phone gets the
+    // publish dialog.
+    void publishChecksTheAccountThenTheSave_data() {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("phoneBound");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not signed in") << false << true << true << "cancel"
+                                       << "您还未登录，不能发布作品";
+        QTest::newRow("phone not bound") << true << false << true << "ok"
+                                         << "您的账号尚未绑定手机号";
+        QTest::newRow("never saved") << true << true << false << "cancel"
+                                     << "请先保存草稿再发布！";
+        QTest::newRow("saved: the dialog") << true << true << true << "cancel" << QString();
+    }
+    void publishChecksTheAccountThenTheSave() {
+        QFETCH(bool, signedIn);
+        QFETCH(bool, phoneBound);
+        QFETCH(bool, saved);
+        QFETCH(QString, button);
+        QFETCH(QString, text);
+        area()->newWork(QStringLiteral("t"), 256, 256, 300);
+        QVERIFY(paintStroke(60));
+        if (saved) {
+            AnsweringFileChooser chooser({home_.filePath(QStringLiteral("publish.zov"))});
+            area()->saveCurrent();
+            QVERIFY(!area()->isCurrentWorkNew());
+        }
+        // Nothing listens there: requests fail quietly.
+        ZovApi::setServiceBase(QStringLiteral("http://127.0.0.1:9"));
+        setting::User& user = Setting::instance()->user;
+        user.token = signedIn ? QStringLiteral("t") : QString();
+        user.isPhoneSeted = phoneBound;
+        ModalAnswerer answer;
+        QString shown;
+        QString okText;
+        answer.arm(button, 20000, [&](QWidget* box) {
+            shown = textOf(box);
+            if (auto* ok = box->findChild<QPushButton*>(QStringLiteral("ok")))
+                okText = ok->text();
+        });
+        QPushButton* publish = nullptr;
+        for (QPushButton* b : window_->findChildren<QPushButton*>()) {
+            if (b->text() == QStringLiteral("发布"))
+                publish = b;
+        }
+        QVERIFY(publish);
+        publish->click();
+        user.token.clear();
+        user.isPhoneSeted = false;
+        ZovApi::setServiceBase(QString());
+        QVERIFY(answer.answered());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        if (text.isEmpty()) {
+            QCOMPARE(answer.answeredClass(), QStringLiteral("ZovPublishDialog"));
+            return;
+        }
+        QVERIFY2(shown.contains(text), qPrintable(shown));
+        QCOMPARE(okText, signedIn ? QStringLiteral("确定") : QStringLiteral("去登录"));
+        QVERIFY(area()->isCurrentWorkNew() == !saved);
+    }
+
     void replayOfAnUnreadableDocument() {
         area()->newWork(QStringLiteral("t"), 256, 256, 300);
         QVERIFY(paintStroke(60));

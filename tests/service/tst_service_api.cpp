@@ -28,6 +28,7 @@ private Q_SLOTS:
     void updateRecordOnlyWhenNewer_data();
     void updateRecordOnlyWhenNewer();
     void topicPages();
+    void activityPages();
     void passwordHashesAndOlderRecords();
     void guessingLimits();
 
@@ -603,6 +604,50 @@ void TstServiceApi::topicPages() {
                  .toInt(),
              21);
     QCOMPARE(reply.value(QStringLiteral("pageIndex")).toInt(), 0);  // the last page
+}
+
+// The activity list pages as the topics do; without a page number the
+// first page answers (older clients send none).
+void TstServiceApi::activityPages() {
+    QTemporaryDir dir;
+    const QString data = dir.path() + QStringLiteral("/data");
+    QDir().mkpath(data);
+    QJsonArray activities;
+    for (int i = 1; i <= 25; ++i)
+        activities.append(QJsonObject{{QStringLiteral("id"), i},
+                                      {QStringLiteral("name"), QStringLiteral("活动%1").arg(i)}});
+    QFile seed(data + QStringLiteral("/seed.json"));
+    QVERIFY(seed.open(QIODevice::WriteOnly));
+    seed.write(QJsonDocument(QJsonObject{{QStringLiteral("activities"), activities}}).toJson());
+    seed.close();
+    ServiceProcess paged(data);
+    QString error;
+    QVERIFY2(paged.start(&error), qPrintable(error));
+    const auto page = [&](const QString& pageNo) {
+        ServiceItems items{{QStringLiteral("userId"), QStringLiteral("0")},
+                           {QStringLiteral("orderType"), QStringLiteral("1")},
+                           {QStringLiteral("keyword"), QStringLiteral("活动")}};
+        if (!pageNo.isEmpty())
+            items.append({QStringLiteral("pageNo"), pageNo});
+        ServiceProcess::addCommonFields(items);
+        return paged.post(QStringLiteral("/index.php/api/idea/getList"), items);
+    };
+    const auto ids = [](const QJsonObject& reply) {
+        QList<int> out;
+        const QJsonArray idea =
+            reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("idea")).toArray();
+        for (const QJsonValue& v : idea)
+            out << v.toObject().value(QStringLiteral("id")).toInt();
+        return out;
+    };
+    QJsonObject reply = page(QString());
+    QCOMPARE(ids(reply).size(), 20);
+    QCOMPARE(ids(reply).first(), 1);
+    QCOMPARE(reply.value(QStringLiteral("pageIndex")).toInt(), 2);
+    reply = page(QStringLiteral("2"));
+    QCOMPARE(ids(reply), (QList<int>{21, 22, 23, 24, 25}));
+    QCOMPARE(reply.value(QStringLiteral("pageIndex")).toInt(), 0);
+    QCOMPARE(ids(page(QStringLiteral("3"))), QList<int>{});
 }
 
 namespace {

@@ -111,6 +111,8 @@ public:
     // The publish cover and data (type 2: the publish video); the canvas then
     // emits notifyPublishWork, which reaches the panels as canPublish.
     void exportPublishFiles(int type);
+    // Whether a GIF or video export of the work is still encoding.
+    bool isExportRunning() const;
     void closeWork();
 
     // ---- History ----

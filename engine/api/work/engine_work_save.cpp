@@ -117,6 +117,10 @@ void EngineWork::exportPublishFiles(int type) {
     canvas_->exportCoverImage(QString(), QString(), type);
 }
 
+bool EngineWork::isExportRunning() const {
+    return canvas_ && canvas_->exportRunning();
+}
+
 void EngineWork::closeWork() {
     if (!canvas_) {
         return;
