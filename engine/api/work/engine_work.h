@@ -235,6 +235,14 @@ public:
     void pauseReplay();
     void setReplaySpeed(int speed);
 
+    // ---- Team room ----
+    // The canvas's room protocol (a TandemHelper), to which the work book
+    // hands the room's messages; null outside rooms.
+    QObject* teamHelper() const;
+    bool isMemberLayerVisible(int key) const;
+    // Not recorded.
+    void setMemberLayerVisible(int key, bool visible);
+
 Q_SIGNALS:
     void playProgressChanged(int percent);
     void playComplete();
