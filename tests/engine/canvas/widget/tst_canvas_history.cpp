@@ -5,7 +5,7 @@
 // a new work from its autosave; closing a draft (also while an autosave is
 // still being written); the publish package; and
 // the recovery of an autosaved draft by replay behind the waiting mask (and
-// its failure path).
+// its failure path); two open works keeping their history files apart.
 
 #include <quazip/JlCompress.h>
 #include <QApplication>
@@ -191,6 +191,34 @@ private Q_SLOTS:
             canvas->storeLayerSnapshot(0, nullptr, "empty.dat", layer, &empty, false);
         QCOMPARE(path, cachePath(canvas.get(), "empty.dat"));
         QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // Two open works number their entries alike: each keeps its files in a
+    // folder of its own, so neither reads (nor removes) the other's.
+    void eachCanvasKeepsItsOwnHistoryFiles() {
+        auto first = makeCanvas();
+        QVERIFY(first);
+        Layer* blue = addLayer(first.get(), 0xFF0000FFu);
+        const quint32 before = pixelAt(first.get(), blue, 8, 8);
+        ActionFragment* entry = paintStroke(first.get(), 1);
+        QVERIFY(entry);
+        PaintDataHelper::instance()->waitForIdle();
+
+        auto second = makeCanvas();
+        QVERIFY(second);
+        addLayer(second.get(), 0xFF00FF00u);
+        ActionFragment* other = paintStroke(second.get(), 1);
+        QVERIFY(other);
+        QCOMPARE(other->number(), entry->number());
+        PaintDataHelper::instance()->waitForIdle();
+
+        QVERIFY(first->undoEntryOnLayer(0, entry, blue));
+        QCOMPARE(pixelAt(first.get(), blue, 8, 8), before);
+        const QString secondFolder = second->historyFolder();
+        second.reset();
+        PaintDataHelper::instance()->waitForIdle();
+        QVERIFY(!QFileInfo::exists(secondFolder));
+        QVERIFY(QFileInfo::exists(cachePath(first.get(), entry->oldDataFileName())));
     }
 
     void missingDataFileKeepsEntryAndStopsUndo() {
