@@ -9,6 +9,7 @@
 // switched to each work's user while that work is opened and painted.
 
 #include <QImage>
+#include <QSignalSpy>
 #include <QtTest>
 #include <memory>
 
@@ -26,12 +27,20 @@
 #include "online/zov_api.h"
 #include "service/room_client.h"
 #include "team/paint_frames.h"
+#include "team/tandem_helper.h"
 #include "work_area_fixture.h"
 
 using namespace workarea_fixture;
 using namespace roomtest;
 
 namespace {
+
+int g_syncPrompts = 0;
+int g_syncAnswer = 0;
+int countingSyncPrompt() {
+    ++g_syncPrompts;
+    return g_syncAnswer;
+}
 
 struct Member {
     QJsonObject user;
@@ -207,6 +216,42 @@ private Q_SLOTS:
         for (const Member* m : {&b_, &c_, &d_}) {
             QCOMPARE(num(joinRoom(service_, room_, m->user), "status"), 0);
         }
+    }
+
+    // A history file that cannot be fetched is not waited for: the painter
+    // is asked, and either the history is asked for again or the room is left.
+    void aFailedHistoryDownloadOffersRetryOrLeave_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("重试") << 1;
+        QTest::newRow("退出房间") << 0;
+    }
+    void aFailedHistoryDownloadOffersRetryOrLeave() {
+        QFETCH(int, answer);
+        QVERIFY(!books_.empty());
+        ZovWorkBook* book = books_[0].get();
+        signIn(a_);
+        ZovWorkBook::setSyncFailedPrompt(&countingSyncPrompt);
+        g_syncPrompts = 0;
+        g_syncAnswer = answer;
+        QSignalSpy again(book->work(), &EngineWork::teamLoadHistoryData);
+        QSignalSpy leave(&Setting::instance()->team, &setting::Team::prepareExitRoom);
+        QSharedPointer<HistoryPaintData> list(new HistoryPaintData);
+        auto item = std::make_unique<HistoryPaintItem>();
+        item->type = 1;
+        item->msg = QStringLiteral("http://127.0.0.1:1/history/1.zip");  // nobody listens
+        list->items.push_back(std::move(item));
+        qobject_cast<TandemHelper*>(book->work()->teamHelper())->loadHistoryFrom(list, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(g_syncPrompts, 1, 10000);
+        if (answer == 1) {
+            QTRY_COMPARE(again.count(), 1);
+            QCOMPARE(leave.count(), 0);
+            QTRY_VERIFY(book->work()->canvasWidget()->roomLiveReady());
+        } else {
+            QTRY_COMPARE(leave.count(), 1);
+            QCOMPARE(leave.at(0).at(0).toBool(), true);
+            QCOMPARE(again.count(), 0);
+        }
+        ZovWorkBook::setSyncFailedPrompt(nullptr);
     }
 
     void cleanupTestCase() {

@@ -71,7 +71,8 @@ public:
     // An existing draft. False, changing nothing, when another work has it
     // open.
     bool openDraft(EngineDraft* draft, QString* error);
-    // The work of a team room: a 1000 x 800 canvas in the room's draft.
+    // The work of a team room in the signed-in user's draft of the room: the
+    // canvas loads (or makes) the room's work once the room's data arrives.
     bool openTeamWork(int roomId);
     // A ".zov" document: for editing (its draft found or made through the
     // runtime's document matching) or, with `replay`, for replay only.
