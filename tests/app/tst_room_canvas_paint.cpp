@@ -218,42 +218,6 @@ private Q_SLOTS:
         }
     }
 
-    // A history file that cannot be fetched is not waited for: the painter
-    // is asked, and either the history is asked for again or the room is left.
-    void aFailedHistoryDownloadOffersRetryOrLeave_data() {
-        QTest::addColumn<int>("answer");
-        QTest::newRow("重试") << 1;
-        QTest::newRow("退出房间") << 0;
-    }
-    void aFailedHistoryDownloadOffersRetryOrLeave() {
-        QFETCH(int, answer);
-        QVERIFY(!books_.empty());
-        ZovWorkBook* book = books_[0].get();
-        signIn(a_);
-        ZovWorkBook::setSyncFailedPrompt(&countingSyncPrompt);
-        g_syncPrompts = 0;
-        g_syncAnswer = answer;
-        QSignalSpy again(book->work(), &EngineWork::teamLoadHistoryData);
-        QSignalSpy leave(&Setting::instance()->team, &setting::Team::prepareExitRoom);
-        QSharedPointer<HistoryPaintData> list(new HistoryPaintData);
-        auto item = std::make_unique<HistoryPaintItem>();
-        item->type = 1;
-        item->msg = QStringLiteral("http://127.0.0.1:1/history/1.zip");  // nobody listens
-        list->items.push_back(std::move(item));
-        qobject_cast<TandemHelper*>(book->work()->teamHelper())->loadHistoryFrom(list, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(g_syncPrompts, 1, 10000);
-        if (answer == 1) {
-            QTRY_COMPARE(again.count(), 1);
-            QCOMPARE(leave.count(), 0);
-            QTRY_VERIFY(book->work()->canvasWidget()->roomLiveReady());
-        } else {
-            QTRY_COMPARE(leave.count(), 1);
-            QCOMPARE(leave.at(0).at(0).toBool(), true);
-            QCOMPARE(again.count(), 0);
-        }
-        ZovWorkBook::setSyncFailedPrompt(nullptr);
-    }
-
     void cleanupTestCase() {
         Setting::instance()->team.inTeamMode = false;
         books_.clear();
@@ -345,6 +309,44 @@ private Q_SLOTS:
             QVERIFY2(agree(before, layerPixels(c, {1, 2, 3}), {}, &why), qPrintable(why));
         }
         QCOMPARE(layerPixels(ca, {1, 2, 3}).size(), before.size());
+    }
+
+    // A history file that cannot be fetched is not waited for: the painter
+    // is asked, and either the history is asked for again or the room is left.
+    void aFailedHistoryDownloadOffersRetryOrLeave_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("重试") << 1;
+        QTest::newRow("退出房间") << 0;
+    }
+    void aFailedHistoryDownloadOffersRetryOrLeave() {
+        QFETCH(int, answer);
+        if (books_.empty()) {
+            QVERIFY(enter(a_));
+        }
+        ZovWorkBook* book = books_[0].get();
+        signIn(a_);
+        ZovWorkBook::setSyncFailedPrompt(&countingSyncPrompt);
+        g_syncPrompts = 0;
+        g_syncAnswer = answer;
+        QSignalSpy again(book->work(), &EngineWork::teamLoadHistoryData);
+        QSignalSpy leave(&Setting::instance()->team, &setting::Team::prepareExitRoom);
+        QSharedPointer<HistoryPaintData> list(new HistoryPaintData);
+        auto item = std::make_unique<HistoryPaintItem>();
+        item->type = 1;
+        item->msg = QStringLiteral("http://127.0.0.1:1/history/1.zip");  // nobody listens
+        list->items.push_back(std::move(item));
+        qobject_cast<TandemHelper*>(book->work()->teamHelper())->loadHistoryFrom(list, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(g_syncPrompts, 1, 10000);
+        if (answer == 1) {
+            QTRY_COMPARE(again.count(), 1);
+            QCOMPARE(leave.count(), 0);
+            QTRY_VERIFY(book->work()->canvasWidget()->roomLiveReady());
+        } else {
+            QTRY_COMPARE(leave.count(), 1);
+            QCOMPARE(leave.at(0).at(0).toBool(), true);
+            QCOMPARE(again.count(), 0);
+        }
+        ZovWorkBook::setSyncFailedPrompt(nullptr);
     }
 };
 
