@@ -263,6 +263,9 @@ private Q_SLOTS:
         CoreFunctionWidget* cc = bookC->work()->canvasWidget();
         QCOMPARE(cc->localMemberKey(), 3);
         QVERIFY(settled({ca, cc}));
+        // ZOV_SHOT_HOLD_MS keeps the three works on screen that long, for a
+        // look at them (import -window root).
+        QTest::qWait(qEnvironmentVariableIntValue("ZOV_SHOT_HOLD_MS"));
         QString why;
         QVERIFY2(agree(layerPixels(ca, {1, 2}), layerPixels(cc, {1, 2}), mine, &why),
                  qPrintable(why));
