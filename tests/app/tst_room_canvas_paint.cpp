@@ -158,28 +158,38 @@ class TestRoomCanvasPaint : public QObject {
     }
 
     // A horizontal stroke with the mouse on the book's canvas, as `m`.
-    void paint(ZovWorkBook* book, const Member& m, double y) {
+    bool paint(ZovWorkBook* book, const Member& m, double y) {
         signIn(m);
         EngineWork* work = book->work();
         CoreFunctionWidget* c = work->canvasWidget();
+        const int strokes = c->submittedStrokes();
         work->setWorkMode(2, false);
         mouse(c, QEvent::MouseButtonPress, QPointF(60, y));
         for (int x = 70; x <= 300; x += 10) {
             mouse(c, QEvent::MouseMove, QPointF(x, y));
         }
         mouse(c, QEvent::MouseButtonRelease, QPointF(300, y));
+        if (c->submittedStrokes() != strokes + 1) {
+            qWarning() << "stroke not committed: ready" << c->canvasReady() << "blocked"
+                       << c->inputBlocked() << "operation" << c->activeOperation() << "visible"
+                       << c->isVisible() << "layer" << c->currentLayerOf(c->localMemberKey());
+            return false;
+        }
+        return true;
     }
 
     int lastSeq() { return messageList(service_, room_, a_.user).size(); }
 
-    // Every canvas has taken the room's last message and replayed it.
+    // Every canvas has had its own entries confirmed by the room, taken the
+    // room's last message and replayed it.
     bool settled(const QList<CoreFunctionWidget*>& canvases) {
         return QTest::qWaitFor(
             [&] {
                 const int last = lastSeq();
                 for (CoreFunctionWidget* c : canvases) {
+                    MemberHistory* own = c->history()->findUserRecord(c->localMemberKey());
                     if (c->roomSyncPos() != last || !c->roomLiveReady() || c->uploadPending() ||
-                        c->pendingRoomMessageCount() > 0 ||
+                        (own && !own->transfer.isEmpty()) || c->pendingRoomMessageCount() > 0 ||
                         (c->replayManager() && c->replayManager()->isPlaying())) {
                         return false;
                     }
@@ -235,11 +245,11 @@ private Q_SLOTS:
         QCOMPARE(ca->localMemberKey(), 1);
         QCOMPARE(cb->localMemberKey(), 2);
 
-        paint(bookA, a_, 100);
-        paint(bookB, b_, 160);
-        paint(bookA, a_, 220);
+        QVERIFY(paint(bookA, a_, 100));
+        QVERIFY(paint(bookB, b_, 160));
+        QVERIFY(paint(bookA, a_, 220));
         QTest::qWait(100);
-        paint(bookB, b_, 280);
+        QVERIFY(paint(bookB, b_, 280));
         QVERIFY(settled({ca, cb}));
         QVERIFY(lastSeq() >= 4);
 

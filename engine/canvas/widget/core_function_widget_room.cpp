@@ -4,6 +4,7 @@
 // applied strictly in the room's paint sequence through the live replay.
 
 #include <QDebug>
+#include <QDir>
 #include <QTimer>
 #include <algorithm>
 
@@ -297,6 +298,9 @@ void CoreFunctionWidget::startRoomLoad() {
         draftData_->deleteFolder();
         draftData_.reset();
     }
+    if (!dataFolder_.isEmpty()) {
+        QDir().mkpath(dataFolder_);
+    }
     DraftRoom room;
     room.id = room_->data->room ? room_->data->room->id : 0;
     room.paintVersion = room_->data->room ? room_->data->room->paintVersion : 0;
@@ -333,6 +337,8 @@ void CoreFunctionWidget::requestRoomHistory() {
 bool CoreFunctionWidget::sendRoomFrames(const QList<QByteArray>& frames) {
     for (const QByteArray& frame : frames) {
         if (!room_ || !room_->sender || !room_->sender(frame)) {
+            qWarning() << "room: a frame could not be sent; the entries go again with the next "
+                          "upload";
             return false;
         }
     }
