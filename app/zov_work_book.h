@@ -2,10 +2,12 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QSharedPointer>
 #include <QString>
 
 #include "ui/kit/custom_widget.h"
 
+struct HistoryPaintData;
 class EngineDraft;
 class EngineWork;
 class PanelAnimation;
@@ -51,6 +53,11 @@ public:
     // exist, a box with those three answers.
     using DisconnectPrompt = int (*)();
     static void setDisconnectPrompt(DisconnectPrompt prompt);
+    // Reached when the room's history cannot be fetched: 1 tries again, any
+    // other answer leaves the room. Until the room dialogs bring their own, a
+    // box with "重试" and "退出房间".
+    using SyncFailedPrompt = int (*)();
+    static void setSyncFailedPrompt(SyncFailedPrompt prompt);
 
 public Q_SLOTS:
     void onCanvasMoved(int rangeh, int valueh, int steph, int rangev, int valuev, int stepv);
@@ -63,6 +70,13 @@ public Q_SLOTS:
     void onWSReceiveText(const QString& text);
     void onWSReceiveBin(const QByteArray& bytes);
     void onWSError(QAbstractSocket::SocketError error);
+    // The room's messages from beginSeq, for the canvas's history.
+    void onLoadTeamData(int beginSeq, int roomId);
+    // One history file the message list names, fetched into memory.
+    void onLoadTeamPaintFile(const QString& fileUrl, QSharedPointer<HistoryPaintData> data,
+                             int index);
+    // The history could not be fetched: the painter retries or leaves.
+    void onTeamSyncFailed();
     void onShouldOpenGif(bool open);
     // Follows the timeline switch: shows the timeline (making it, and the
     // work's first frame, when there is none yet) or hides and closes it.
@@ -93,5 +107,8 @@ private:
     int rotationDegrees_ = 0;
     bool syncScroll_ = true;
     QWebSocket* roomSocket_ = nullptr;
+    // The session the socket authenticates with, kept for reconnections.
+    QString roomToken_;
     bool disconnectPromptOpen_ = false;
+    bool syncPromptOpen_ = false;
 };

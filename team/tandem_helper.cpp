@@ -1,5 +1,6 @@
 #include "team/tandem_helper.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
@@ -327,13 +328,27 @@ void TandemHelper::loadPaintFile(const QString& path) {
         logLine("合画下载文件读取错误");
         return;
     }
+    readArchive(&file);
+}
+
+void TandemHelper::loadPaintBytes(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        logLine("合画下载文件读取错误");
+        return;
+    }
+    readArchive(&buffer);
+}
+
+void TandemHelper::readArchive(QIODevice* archive) {
     if (!canvas_) {
         return;
     }
     TandemCanvas* canvas = canvas_;
     canvas->makeCurrentNested();
     const HistoryArchiveResult result =
-        readHistoryArchive(&file, [canvas](std::unique_ptr<HisPData> record) {
+        readHistoryArchive(archive, [canvas](std::unique_ptr<HisPData> record) {
             canvas->applyRoomHistoryFile(std::move(record));
         });
     canvas->doneCurrentNested();
@@ -372,4 +387,14 @@ void TandemHelper::paintFileDownloadFailed(QSharedPointer<HistoryPaintData> data
     }
     currentLoad_.reset();
     Q_EMIT notifySyncPaintDataFailed();
+}
+
+void TandemHelper::paintFileDownloaded(const QByteArray& bytes,
+                                       QSharedPointer<HistoryPaintData> data, int index) {
+    if (!data || data != currentLoad_) {
+        qDebug() << "room history: download of a superseded load ignored";
+        return;
+    }
+    loadPaintBytes(bytes);
+    loadHistoryFrom(data, index);
 }

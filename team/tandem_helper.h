@@ -13,6 +13,7 @@
 
 class Layer;
 class TandemCanvas;
+class QIODevice;
 class WebSocketDataEntity;
 
 // The room protocol of one open canvas. Every message of the room WebSocket
@@ -50,6 +51,8 @@ public:
     void loadHistoryFrom(QSharedPointer<HistoryPaintData> list, int index);
     // Reads one downloaded history file into the canvas, in memory.
     void loadPaintFile(const QString& path);
+    // The same for a file downloaded into memory.
+    void loadPaintBytes(const QByteArray& bytes);
     // The list whose walk is under way, or null.
     QSharedPointer<HistoryPaintData> currentHistoryLoad() const { return currentLoad_; }
 
@@ -57,6 +60,9 @@ public Q_SLOTS:
     void paintFileDownloadSuccess(const QString& localFileUrl,
                                   QSharedPointer<HistoryPaintData> data, int index);
     void paintFileDownloadFailed(QSharedPointer<HistoryPaintData> data, int index);
+    // A history file fetched into memory: read, then the walk goes on.
+    void paintFileDownloaded(const QByteArray& bytes, QSharedPointer<HistoryPaintData> data,
+                             int index);
 
 Q_SIGNALS:
     void updateRoomInfo(QSharedPointer<RoomInitData> roomInfo);
@@ -74,6 +80,7 @@ Q_SIGNALS:
 
 private:
     using Emissions = std::vector<std::function<void()>>;
+    void readArchive(QIODevice* archive);
     void stageOne(const WebSocketDataEntity& entity, Emissions* later);
     void stageTwo(const WebSocketDataEntity& entity, Emissions* later);
     void emitControls(const QSharedPointer<RoomInitData>& room, Emissions* later);

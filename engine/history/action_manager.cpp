@@ -59,6 +59,10 @@ MemberHistory* ActionManager::userRecord(int key) {
     return it.value();
 }
 
+QString ActionManager::cacheFolder() const {
+    return cacheFolder_.isEmpty() ? historyCacheDir() : cacheFolder_;
+}
+
 MemberHistory* ActionManager::findUserRecord(int key) const {
     return members_.value(key, nullptr);
 }
@@ -70,7 +74,7 @@ void ActionManager::dropItemsData(DraftData* draft, const QList<ActionFragment*>
     }
     const QString photosFolder = photos ? photosFolderOf(draft) : QString();
     if (pendingWrites() == 0) {
-        removeItemsData(historyCacheDir(), photosFolder, entries, photos);
+        removeItemsData(cacheFolder(), photosFolder, entries, photos);
         return;
     }
     // A write for one of these entries may still be queued: remove the files
@@ -80,7 +84,7 @@ void ActionManager::dropItemsData(DraftData* draft, const QList<ActionFragment*>
         if (photos) {
             removePhoto(photosFolder, *entry);
         }
-        paths += itemDataFilePaths(historyCacheDir(), *entry);
+        paths += itemDataFilePaths(cacheFolder(), *entry);
     }
     PaintDataHelper::instance()->executeRunnable(this, new std::function<void()>([paths] {
                                                      for (const QString& path : paths) {

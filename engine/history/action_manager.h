@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/dpoint.h"
 #include "engine/history/frame_records.h"
+#include "engine/render/dpoint.h"
 #include "engine/render/int_rect.h"
 
 class ActionFragment;
@@ -54,6 +54,10 @@ public:
     bool isTeamRoom() const { return teamRoom_; }
     int localMemberKey() const { return localMemberKey_; }
     void setLocalMemberKey(int key) { localMemberKey_ = key; }
+    // The folder of this history's data files (its canvas's own); the shared
+    // history folder until one is given.
+    QString cacheFolder() const;
+    void setCacheFolder(const QString& folder) { cacheFolder_ = folder; }
     // The last number given (0 before the first entry).
     int counter() const { return counter_; }
     int nextNumber() { return ++counter_; }
@@ -210,6 +214,7 @@ private:
     void dropItemsData(DraftData* draft, const QList<ActionFragment*>& entries, bool photos);
 
     bool teamRoom_;
+    QString cacheFolder_;
     int localMemberKey_;
     QMap<int, MemberHistory*> members_;
     QList<ActionFragment*> selectionPending_;

@@ -9,6 +9,7 @@
 #include "engine/history/draft_leftovers.h"
 #include "engine/protobuf/record_validators.h"
 #include "foundation/file_utils.h"
+#include "foundation/setting.h"
 
 namespace {
 
@@ -39,7 +40,9 @@ bool EngineDraft::create(const QString& name) {
 }
 
 bool EngineDraft::createTeamDraft(int roomId) {
-    if (!createIn(QStringLiteral("t") + QString::number(roomId)))
+    // A room's work is the signed-in user's own: two accounts on one
+    // computer never share its records (transfer list, users, sync position).
+    if (!createIn(QStringLiteral("t%1_%2").arg(roomId).arg(Setting::instance()->user.id)))
         return false;
     state_.draft = QStringLiteral("合画房间") + QString::number(roomId);
     state_.lastOpenTime = QDateTime::currentSecsSinceEpoch();

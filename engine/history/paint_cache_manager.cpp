@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QUuid>
 #include <atomic>
 #include <functional>
 
@@ -44,6 +45,16 @@ QString ensureHistoryCacheDir() {
 
 QString historyCachePath() {
     return ensureHistoryCacheDir();
+}
+
+QString newCanvasHistoryDir() {
+    const QString root = ensureHistoryCacheDir();
+    if (root.isEmpty()) {
+        return QString();
+    }
+    const QString dir = QDir(root).filePath(QUuid::createUuid().toString(QUuid::Id128));
+    ensureDir(dir);
+    return dir;
 }
 
 qint64 historyCacheBytes() {
@@ -120,6 +131,26 @@ void PaintCacheManager::clearAll(ActionManager* manager) {
             removePathUnder(root, dir);
         }
         resetHistoryCacheBytes();
+    });
+    PaintDataHelper::instance()->executeRunnable(manager, task);
+}
+
+void PaintCacheManager::removeFolder(ActionManager* manager, const QString& folder) {
+    if (folder.isEmpty()) {
+        return;
+    }
+    auto* task = new std::function<void()>([folder] {
+        const QString root = historyCacheDir();
+        if (root.isEmpty() || !QFileInfo(folder).isDir()) {
+            return;
+        }
+        qint64 bytes = 0;
+        for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+            bytes += file.size();
+        }
+        if (removePathUnder(root, folder)) {
+            addHistoryCacheBytes(-bytes);
+        }
     });
     PaintDataHelper::instance()->executeRunnable(manager, task);
 }

@@ -14,8 +14,10 @@ class ActionManager;
 // header. The area is not in the file; the reader takes it from the entry.
 //
 // The folder is paintCacheDir(): inside the user's private temporary folder
-// (0700), never a shared one, since it holds the painter's pixels. It is
-// shared by every open canvas.
+// (0700), never a shared one, since it holds the painter's pixels. Every
+// canvas keeps its files in a folder of its own inside it
+// (newCanvasHistoryDir): their names are numbered per canvas, so two open
+// works must never read each other's files.
 //
 // A process-wide byte counter holds the bytes of the files written and not
 // yet removed; the canvas trims history when it grows too large.
@@ -26,6 +28,9 @@ QString historyCacheDir();
 // historyCacheDir(), creating the folder when it does not exist.
 QString ensureHistoryCacheDir();
 QString historyCachePath();
+// A new, empty folder inside historyCacheDir() for one canvas (created); empty
+// when the private temporary folder cannot be used.
+QString newCanvasHistoryDir();
 
 // The bytes the counter holds; adding is atomic from any thread.
 qint64 historyCacheBytes();
@@ -60,4 +65,7 @@ public:
     // Queues on the history writer the removal of the whole folder, after
     // which the counter is 0. Runs after every write queued before it.
     static void clearAll(ActionManager* manager);
+    // Queues on the history writer the removal of one canvas's folder (its
+    // bytes leave the counter), after every write queued before it.
+    static void removeFolder(ActionManager* manager, const QString& folder);
 };

@@ -1,14 +1,17 @@
-// A room's work book against a loopback WebSocket server: frames both ways,
-// the disconnection prompt and its answers, and no prompt once the user was
-// put out of the room or the book is going away.
+// A room's work book against a loopback WebSocket server: the session on the
+// socket, frames both ways (received ones reach the work's room protocol and
+// its canvas), the disconnection prompt and its answers, and no prompt once
+// the user was put out of the room or the book is going away.
 
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <QtTest>
 
-#include "app/room_frames.h"
 #include "app/zov_work_book.h"
+#include "engine/api/work/engine_work.h"
+#include "team/web_socket_data_entity.h"
 #include "work_area_fixture.h"
 
 using namespace workarea_fixture;
@@ -30,7 +33,7 @@ class TestRoomSocket : public QObject {
     QWebSocketServer server_{QStringLiteral("room"), QWebSocketServer::NonSecureMode};
     QList<QWebSocket*> peers_;
     QList<QByteArray> received_;
-    QList<QByteArray> toSink_;
+    QList<QByteArray> authorizations_;
 
     QWebSocket* waitForPeer(int count) {
         if (!QTest::qWaitFor([&] { return peers_.size() >= count; }, 10000)) {
@@ -47,6 +50,7 @@ private Q_SLOTS:
         connect(&server_, &QWebSocketServer::newConnection, this, [this] {
             QWebSocket* peer = server_.nextPendingConnection();
             peers_ << peer;
+            authorizations_ << peer->request().rawHeader("Authorization");
             connect(peer, &QWebSocket::binaryMessageReceived, this,
                     [this](const QByteArray& frame) { received_ << frame; });
         });
@@ -54,7 +58,7 @@ private Q_SLOTS:
         team.roomId = 42;
         team.wsUrl = QStringLiteral("ws://127.0.0.1:%1/room/1/42/7").arg(server_.serverPort());
         team.inTeamMode = true;
-        RoomFrames::install([this](EngineWork*, const QByteArray& frame) { toSink_ << frame; });
+        Setting::instance()->user.token = QStringLiteral("session-7");
         ZovWorkBook::setDisconnectPrompt(&countingPrompt);
     }
 
@@ -67,13 +71,22 @@ private Q_SLOTS:
         QWebSocket* peer = waitForPeer(1);
         QVERIFY(peer);
         QCOMPARE(peer->requestUrl().path(), QStringLiteral("/room/1/42/7"));
+        QCOMPARE(authorizations_.last(), QByteArray("Bearer session-7"));
         QTRY_COMPARE(book.roomSocket()->state(), QAbstractSocket::ConnectedState);
 
+        // Broken frames are dropped; the room's state reaches the canvas.
+        CoreFunctionWidget* canvas = book.work()->canvasWidget();
         peer->sendBinaryMessage(QByteArray("\x01\x02\x00\x03", 4));
         peer->sendTextMessage(QStringLiteral("合画"));
-        QTRY_COMPARE(toSink_.size(), 2);
-        QCOMPARE(toSink_[0], QByteArray("\x01\x02\x00\x03", 4));
-        QCOMPARE(toSink_[1], QStringLiteral("合画").toUtf8());
+        WebSocketDataEntity init;
+        init.action = QStringLiteral("room.initData");
+        init.msgType = QStringLiteral("notice");
+        QJsonObject member{{"layerId", 1}, {"memberId", 7}, {"nick", "seven"}};
+        init.data = QJsonObject{{"room", QJsonObject{{"id", 42}, {"userLimit", 2}}},
+                                {"members", QJsonArray{member}}};
+        peer->sendBinaryMessage(WebSocketDataEntity::encode(init));
+        QTRY_VERIFY(canvas->room());
+        QCOMPARE(canvas->room()->room->id, 42);
 
         QVERIFY(book.sendBinary(QByteArray(5000, 'z')));
         QTRY_COMPARE(received_.size(), 1);

@@ -71,7 +71,8 @@ public:
     // An existing draft. False, changing nothing, when another work has it
     // open.
     bool openDraft(EngineDraft* draft, QString* error);
-    // The work of a team room: a 1000 x 800 canvas in the room's draft.
+    // The work of a team room in the signed-in user's draft of the room: the
+    // canvas loads (or makes) the room's work once the room's data arrives.
     bool openTeamWork(int roomId);
     // A ".zov" document: for editing (its draft found or made through the
     // runtime's document matching) or, with `replay`, for replay only.
@@ -236,6 +237,14 @@ public:
     void playReplay();
     void pauseReplay();
     void setReplaySpeed(int speed);
+
+    // ---- Team room ----
+    // The canvas's room protocol (a TandemHelper), to which the work book
+    // hands the room's messages; null outside rooms.
+    QObject* teamHelper() const;
+    bool isMemberLayerVisible(int key) const;
+    // Not recorded.
+    void setMemberLayerVisible(int key, bool visible);
 
 Q_SIGNALS:
     void playProgressChanged(int percent);

@@ -4,6 +4,7 @@
 
 #include "engine/canvas/widget/core_function_widget.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QOpenGLVertexArrayObject>
 #include <QPixmap>
@@ -20,6 +21,7 @@
 #include "engine/canvas/rules/frame_rules.h"
 #include "engine/canvas/view/canvas_view.h"
 #include "engine/canvas/view/view_steps.h"
+#include "engine/canvas/widget/canvas_room_state.h"
 #include "engine/canvas/widget/export_backend.h"
 #include "engine/canvas/widget/gl_context_guard.h"
 #include "engine/history/action_manager.h"
@@ -36,6 +38,7 @@
 #include "engine/render/paint_surface.h"
 #include "engine/render/stroke_sampler.h"
 #include "engine/render/vertex_array_pool.h"
+#include "foundation/file_utils.h"
 #include "foundation/screen_dpi.h"
 #include "foundation/setting.h"
 
@@ -97,9 +100,20 @@ CoreFunctionWidget::CoreFunctionWidget(const ImageDraftParams& params, QWidget* 
             &CoreFunctionWidget::onLoadDraftFailed);
     buildCursors();
     startAutoSave();
+    if (inTeamRoom_) {
+        room_ = std::make_unique<CanvasRoomState>();
+        room_->nick = Setting::instance()->user.nick;
+        room_->helper = new TandemHelper(this, this);
+    }
 }
 
 CoreFunctionWidget::~CoreFunctionWidget() {
+    // The room protocol goes first: nothing is dispatched to a canvas that is
+    // going away.
+    if (room_ && room_->helper) {
+        room_->helper->setCanvas(nullptr);
+        delete room_->helper.data();
+    }
     // A running export's encoder waits on frames only this canvas renders:
     // it is cancelled and joined before anything it reads goes away.
     cancelExports();
@@ -291,14 +305,34 @@ void CoreFunctionWidget::onTabletProximity(bool active) {
 
 void CoreFunctionWidget::createHistory() {
     actionManager_ = std::make_unique<ActionManager>(inTeamRoom_, localMemberKey_);
-    // A new canvas and an opened draft start with an empty history cache; a
-    // replay canvas shares the open work's folder and leaves it alone.
-    if (canvasKind_ == 1 || canvasKind_ == 2) {
-        PaintCacheManager::clearAll(actionManager_.get());
+    // Every canvas numbers its history files from 1: each keeps them in a
+    // folder of its own, removed with the canvas. Folders a crashed run left
+    // behind go with the first canvas of the run.
+    static bool s_leftoversCleared = false;
+    if (!s_leftoversCleared && (canvasKind_ == 1 || canvasKind_ == 2)) {
+        // Nothing of this run has been written yet.
+        s_leftoversCleared = true;
+        const QString shared = historyCacheDir();
+        if (!shared.isEmpty() && QFileInfo::exists(shared)) {
+            removePathUnder(tempDir(), shared);
+        }
+        resetHistoryCacheBytes();
     }
+    historyFolder_ = newCanvasHistoryDir();
+    actionManager_->setCacheFolder(historyFolder_);
+}
+
+QString CoreFunctionWidget::historyFolder() const {
+    if (!historyFolder_.isEmpty() && !QFileInfo(historyFolder_).isDir()) {
+        ensureDir(historyFolder_);
+    }
+    return historyFolder_;
 }
 
 void CoreFunctionWidget::deleteHistory() {
+    if (actionManager_) {
+        PaintCacheManager::removeFolder(actionManager_.get(), historyFolder_);
+    }
     actionManager_.reset();
 }
 

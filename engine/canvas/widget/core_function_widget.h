@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,9 +27,11 @@
 #include "engine/history/replay_canvas.h"
 #include "engine/render/brush_registry.h"
 #include "engine/render/int_rect.h"
+#include "team/tandem_canvas.h"
 
 class ActionFragment;
 class ActionManager;
+class BrushMsg;
 class AutoSaveManager;
 class Brush;
 class ClipMaskAction_ClipMaskLayerInfo;
@@ -74,7 +77,9 @@ class AutoSaveManager;
 class StrokeSampler;
 class VertexArrayPool;
 struct CanvasMemberTable;
+struct CanvasRoomState;
 struct MemberPaintState;
+class TandemHelper;
 struct UndoStep;
 
 // A member of the canvas as the room, the replay or the set-up names it.
@@ -148,7 +153,9 @@ struct CanvasSizeChange {
 // GUI thread only. Every GL call outside initializeGL, resizeGL and paintGL
 // runs inside a GlContextGuard.
 struct DecodedLayerData;
-class CoreFunctionWidget : public QOpenGLWidget, protected QOpenGLExtraFunctions {
+class CoreFunctionWidget : public QOpenGLWidget,
+                           protected QOpenGLExtraFunctions,
+                           public TandemCanvas {
     Q_OBJECT
 public:
     static constexpr QRgb kWorkspaceColor = 0xFFCACACC;
@@ -157,8 +164,8 @@ public:
     ~CoreFunctionWidget() override;
 
     // --- Context and redraw ---------------------------------------------------
-    void makeCurrentNested();
-    void doneCurrentNested();
+    void makeCurrentNested() override;
+    void doneCurrentNested() override;
     int glDepth() const { return nesting_.depth(); }
     // Asks for a repaint; never paints by itself. Throttled while a replay
     // plays fast.
@@ -349,12 +356,16 @@ public:
     IntRect& strokeRect() { return strokeRect_; }
     bool uploadPending() const { return uploadPending_; }
     void setUploadPending(bool pending) { uploadPending_ = pending; }
-    // Called by the room upload (the team room code fills it in).
+    // The 500 ms upload: sends the local member's new transfer entries (at
+    // most 20) with the brushes the room does not know yet.
     void sendHistoryEntryToRoom(int key);
 
     // --- Layer snapshots and history support (core_function_widget_snapshots.cpp)
     // The canvas's history (made at construction).
     ActionManager* history() const { return actionManager_.get(); }
+    // The folder of this canvas's history data files, its own: file names are
+    // numbered per canvas.
+    QString historyFolder() const;
     // Stores the layer's pixels of `rect` (the whole layer when null) as the
     // history data file `fileName`; returns its full path.
     QString storeLayerSnapshot(int key, ActionFragment* entry, const QString& fileName,
@@ -673,8 +684,43 @@ public:
     // Outside team rooms always; in a room only for the user the room gave
     // the local member key to (else a toast).
     bool checkControl();
-    // The room record's pairing of a member key with a user id.
+    // The room record's pairing of a member key with a user id (a member
+    // record of the room data is made or changed).
     void setRoomMemberUser(int key, int userId);
+
+    // --- Team room (core_function_widget_room.cpp) -----------------------------
+    // The room protocol of this canvas, made with a room canvas and deleted
+    // with it; null outside rooms. Guarded: the canvas detaches it first.
+    TandemHelper* teamHelper() const;
+    // Where the canvas's room frames go: the socket of the work book that
+    // shows this canvas. Without one every send fails.
+    using RoomSender = std::function<bool(const QByteArray& frame)>;
+    void setRoomSender(RoomSender sender);
+
+    // TandemCanvas.
+    QSharedPointer<RoomInitData> room() const override;
+    void onRoomPaintBroadcast(std::unique_ptr<PaintData> data, bool live) override;
+    void onRoomPaintResponse(std::unique_ptr<SendPaintDataResponse> response) override;
+    void setRoomData(QSharedPointer<RoomInitData> room) override;
+    void replaceRoomData(QSharedPointer<RoomInitData> room) override;
+    void upsertRoomMember(const RoomMember& member) override;
+    void removeRoomMemberByUser(const RoomUserNotice& notice) override;
+    void removeRoomMemberByKey(int memberId) override;
+    QMap<int, Layer*> memberLayers() const override;
+    void applyRoomHistoryData(const HistoryPaintItem& item) override;
+    void applyRoomHistoryFile(std::unique_ptr<HisPData> record) override;
+    void notifyStartReplayMultiPaint() override;
+
+    bool isMemberLayerVisible(int key) const;
+    void setLayerVisibleOfMember(int key, bool visible);
+    // Room history and sequence state, for the work and for tests.
+    int roomSyncPos() const;
+    bool roomLiveReady() const;
+    int pendingRoomMessageCount() const;
+    void requestRoomHistory();
+    // Sends encoded frames in order on the room socket; stops at the first
+    // refused one. True when every attempted send succeeded.
+    bool sendRoomFrames(const QList<QByteArray>& frames);
 
     // --- Animation frames (core_function_widget_frames.cpp) --------------------
     // A frame is a visibility setting of the local member's layers. The
@@ -953,7 +999,6 @@ private:
     bool applyLayerRecord(UndoStep& step);
     bool applyPlacementRecord(UndoStep& step);
     bool applyFrameRecord(UndoStep& step);
-    QMap<int, int> roomMemberUsers_;
 
     // Filter preview.
     google::protobuf::Message* filterParams_ = nullptr;  // the caller's
@@ -999,6 +1044,27 @@ private:
     void loadLayerData(Layer* layer, bool compressedOlderData, DecodedLayerData& decoded);
     void finishRecovery();
     void failRecovery();
+
+    // Team room internals (core_function_widget_room.cpp).
+    void startRoomLoad();
+    void buildMemberStates(const QList<RoomMember>& members, bool giveLayers);
+    void restoreTransferQueue();
+    // True when the message was taken or dropped, false when it must wait.
+    bool takeRoomBroadcast(PaintData* data, bool startReplay);
+    bool takeRoomResponse(SendPaintDataResponse* response);
+    void drainPendingRoomMessages(bool startReplay);
+    void queueRoomMessage(std::unique_ptr<QObject> message);
+    // `senderId` is the user the room names for the payload (the connection
+    // that sent it); its records apply only to layers that user controls.
+    void applyRoomPaint(const QByteArray& payload, bool startReplay, bool autosave, int senderId);
+    std::optional<QByteArray> decodeRoomPaint(const QString& content, int senderId);
+    std::optional<QByteArray> readRoomHistoryFile(const QByteArray& chunk, int senderId);
+    void sendUserInfoToRoom();
+    void sendBrushToRoom(const DrawLine& line, int paintVersion, std::vector<BrushMsg>* brushMsgs,
+                         QList<int>* penIds);
+    // Whether the room gives member key `key` to user `userId` now.
+    bool roomUserControls(int key, int userId) const;
+    void markRoomPens(const QList<int>& penIds, bool* marked);
     bool recovering_ = false;
     QCursor recoveryCursor_;
 
@@ -1057,6 +1123,8 @@ private:
     int frameWidth_ = 0;
     int frameHeight_ = 0;
     int roomUserLimit_ = 0;
+    std::unique_ptr<CanvasRoomState> room_;  // room canvases only
+    QString historyFolder_;
     std::unique_ptr<CompositorLayerSource> layerSource_;
     std::unique_ptr<FrameListModel> frameList_;
 

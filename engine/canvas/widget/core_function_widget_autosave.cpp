@@ -153,7 +153,7 @@ void CoreFunctionWidget::closeDraft() {
                       "folder is left as it is";
         // The history's own cache files lie outside the draft; its pictures
         // stay with the draft (an empty folder removes none).
-        history()->clearAll(historyCacheDir(), QString(), false);
+        history()->clearAll(historyFolder(), QString(), false);
         return;
     }
     // A draft that did not load is not what the canvas shows: none of its
@@ -161,7 +161,7 @@ void CoreFunctionWidget::closeDraft() {
     if (loadFailed_) {
         return;
     }
-    history()->clearAll(historyCacheDir(), draftData_->photosPath(), true);
+    history()->clearAll(historyFolder(), draftData_->photosPath(), true);
     ExportDraftInfo* info = draftData_->info();
     const DrawData* saved = draftData_->savedDrawData();
     if (!saved || saved->allactions_size() == 0) {

@@ -176,9 +176,3 @@ void CoreFunctionWidget::commitHistoryEntry(ActionFragment* fragment, bool flag,
                        [this]() { sendHistoryEntryToRoom(localMemberKey_); });
 }
 
-void CoreFunctionWidget::sendHistoryEntryToRoom(int /*key*/) {
-    // The room code sends the entries not yet sent; until it lands the
-    // upload only ends its pending state and saves.
-    uploadPending_ = false;
-    postAutoSave();
-}

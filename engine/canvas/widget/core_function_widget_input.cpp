@@ -180,7 +180,10 @@ bool CoreFunctionWidget::event(QEvent* event) {
 }
 
 bool CoreFunctionWidget::canPaint() {
-    // Control rights in a team room are checked by the room concern.
+    // In a team room only the user the room gives the local seat to paints.
+    if (inTeamRoom_ && !checkControl()) {
+        return false;
+    }
     Layer* layer = currentLayerOf(localMemberKey_);
     if (layer && operationState_ == 0 && (!layer->isVisible() || layer->isLock())) {
         showToast(

@@ -17,6 +17,7 @@
 #include "engine/canvas/notices/toast.h"
 #include "engine/canvas/rules/paint_rules.h"
 #include "engine/canvas/view/canvas_view.h"
+#include "engine/canvas/widget/canvas_room_state.h"
 #include "engine/canvas/widget/core_function_widget.h"
 #include "engine/canvas/widget/gl_context_guard.h"
 #include "engine/history/action_fragment.h"
@@ -65,6 +66,7 @@ void CoreFunctionWidget::resizeGL(int /*w*/, int /*h*/) {
             case 1:
                 if (inTeamRoom_) {
                     // The room load starts once the room's data is there too.
+                    setRoomData(nullptr);
                     break;
                 }
                 createBlankDraft(newWidth_, newHeight_);
@@ -226,7 +228,6 @@ bool CoreFunctionWidget::loadDraft() {
 }
 
 void CoreFunctionWidget::setupCanvas(int width, int height, int rateType, bool giveMembersLayers) {
-    Q_UNUSED(giveMembersLayers);
     if (width <= 0 || height <= 0 || !view_) {
         return;
     }
@@ -286,10 +287,16 @@ void CoreFunctionWidget::setupCanvas(int width, int height, int rateType, bool g
     } else {
         publishNavigatorSource(true);
         if (inTeamRoom_) {
-            // The room's members get their states from the room load; the
-            // room's seat count shares the layer budget.
+            // The room's members get their states (and, for a new draft,
+            // their layers) from the room's data; its seat count shares the
+            // layer budget.
+            if (!room_ || !room_->data) {
+                emit loadDraftFailed(QStringLiteral("roomdata null"));
+                return;
+            }
             g_layerLimit = paintrules::layerLimit(true, roomUserLimit_);
-            ensureMemberState(MemberInfo{localMemberKey_, Setting::instance()->user.nick, userId_});
+            buildMemberStates(room_->data->members, giveMembersLayers);
+            restoreTransferQueue();
         } else {
             ensureMemberState(MemberInfo{localMemberKey_, Setting::instance()->user.nick, userId_});
             g_layerLimit = paintrules::kLayerLimit;

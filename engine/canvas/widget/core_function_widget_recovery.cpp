@@ -185,6 +185,7 @@ void CoreFunctionWidget::recoverDraft() {
         });
         if (inTeamRoom_) {
             manager->restart(true, false);
+            requestRoomHistory();
         } else {
             manager->start(true, true);
         }
@@ -196,6 +197,7 @@ void CoreFunctionWidget::recoverDraft() {
     }
     if (inTeamRoom_) {
         createReplayManager(1.0f, float(canvasWidth_), float(canvasHeight_), false, true);
+        requestRoomHistory();
         return;
     }
     const bool open = work->gifmakeopen();

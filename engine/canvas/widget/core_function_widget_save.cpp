@@ -194,7 +194,7 @@ bool CoreFunctionWidget::saveDraft(const QString& targetPath, const QString& sav
         replayManager_->setCursor(0);
     }
     // The history is part of the saved records now; nothing can be undone.
-    actionManager_->clearAll(historyCacheDir(), draftData_->makePhotosPath(), false);
+    actionManager_->clearAll(historyFolder(), draftData_->makePhotosPath(), false);
     actionManager_->resetUserStacks();
     QFile::remove(draftData_->brushAsPath());
     QFile::remove(draftData_->paintAsPath());

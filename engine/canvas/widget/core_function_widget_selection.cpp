@@ -100,7 +100,7 @@ void CoreFunctionWidget::endSelection(bool redraw, bool clearHistory, int key) {
     }
     if (clearHistory) {
         if (actionManager_) {
-            actionManager_->clearLocal(historyCacheDir(),
+            actionManager_->clearLocal(historyFolder(),
                                        draftData_ ? draftData_->photosPath() : QString());
         }
         if (state && state->auxLayer) {
@@ -119,7 +119,7 @@ void CoreFunctionWidget::endSelection(bool redraw, bool clearHistory, int key) {
 void CoreFunctionWidget::resetSelectionLayer() {
     GlContextGuard guard(this);
     if (actionManager_) {
-        actionManager_->clearLocal(historyCacheDir(),
+        actionManager_->clearLocal(historyFolder(),
                                    draftData_ ? draftData_->photosPath() : QString());
     }
     MemberPaintState* state = memberTable_ ? memberTable_->state(localMemberKey_) : nullptr;
@@ -216,7 +216,7 @@ void CoreFunctionWidget::clearTransform() {
     requestRedraw();
     if (transformKind_ == 3 && actionManager_) {
         // The selection's own history ends with the moved selection.
-        actionManager_->clearLocal(historyCacheDir(),
+        actionManager_->clearLocal(historyFolder(),
                                    draftData_ ? draftData_->photosPath() : QString());
     }
 }

@@ -34,10 +34,6 @@ const char* const kOldRoom = "旧版本创建的房间不支持此操作";
 // An undo whose stored pixels are gone stops the history there.
 const char* const kHistoryDataLost = "历史数据已丢失，无法继续撤销";
 
-QString historyFilePath(const QString& fileName) {
-    return ensureHistoryCacheDir() + QDir::separator() + fileName;
-}
-
 quint32 rectBytes(const IntRect& rect) {
     if (rect.isEmpty()) {
         return 0;
@@ -67,7 +63,7 @@ bool CoreFunctionWidget::hasHistory() const {
 QString CoreFunctionWidget::storeLayerSnapshot(int key, ActionFragment* entry,
                                                const QString& fileName, Layer* layer,
                                                const IntRect* rect, bool async) {
-    const QString path = historyFilePath(fileName);
+    const QString path = historyFolder() + QDir::separator() + fileName;
     if (!layer) {
         return path;
     }
@@ -88,7 +84,8 @@ QString CoreFunctionWidget::storeLayerSnapshot(int key, ActionFragment* entry,
 
 std::unique_ptr<unsigned char[]> CoreFunctionWidget::readHistoryFile(const QString& fileName,
                                                                      quint32 expectedBytes) {
-    return PaintDataHelper::instance()->readDataFile(historyFilePath(fileName), expectedBytes);
+    return PaintDataHelper::instance()->readDataFile(historyFolder() + QDir::separator() + fileName,
+                                                     expectedBytes);
 }
 
 bool CoreFunctionWidget::undoEntryOnLayer(int key, ActionFragment* entry, Layer* layer) {
@@ -291,7 +288,7 @@ void CoreFunctionWidget::freeRedoUndoCache(int key) {
     }
     DrawData* work = draftData_ ? draftData_->workDrawData() : nullptr;
     historyrules::TrimResult trim = historyrules::trimHistory(
-        *actionManager_, key, work, historyCacheBytes(), inTeamRoom_, ensureHistoryCacheDir());
+        *actionManager_, key, work, historyCacheBytes(), inTeamRoom_, historyFolder());
     if (!trim.trimmed) {
         return;
     }

@@ -18,8 +18,6 @@
 
 namespace {
 
-const char kNoControl[] = "您没有控制权，无法操作";
-
 struct LayerParams {
     Layer* layer = nullptr;
     int blendMode = 0;
@@ -50,23 +48,6 @@ void UndoStep::repack(const google::protobuf::Message& changed) {
     if (entry) {
         entry->setAction(packAction(changed, wrapped, key, userId, frameId));
     }
-}
-
-bool CoreFunctionWidget::checkControl() {
-    if (!inTeamRoom_) {
-        return true;
-    }
-    // The room record pairs member keys with user ids; a key the room never
-    // gave to the signed-in user is not the user's to change.
-    if (roomMemberUsers_.value(localMemberKey_, -1) == userId_ && userId_ != 0) {
-        return true;
-    }
-    showToast(QString::fromUtf8(kNoControl), this);
-    return false;
-}
-
-void CoreFunctionWidget::setRoomMemberUser(int key, int userId) {
-    roomMemberUsers_.insert(key, userId);
 }
 
 bool CoreFunctionWidget::undo(int key, bool number, bool replaying) {

@@ -241,7 +241,7 @@ private Q_SLOTS:
     void teamAndReplayWorks() {
         EngineWork* team = runtime_->openTeamWork(42);
         QVERIFY(team);
-        QCOMPARE(team->draft()->id(), QStringLiteral("t42"));
+        QCOMPARE(team->draft()->id(), QStringLiteral("t42_%1").arg(Setting::instance()->user.id));
         QVERIFY(team->canvasWidget()->inTeamRoom());
         QCOMPARE(team->canvasWidget()->canvasKind(), 1);
         runtime_->deleteWork(team);

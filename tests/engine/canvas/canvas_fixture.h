@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/setting.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -51,6 +53,9 @@ inline Layer* appendCurrentTestLayer(CoreFunctionWidget* canvas, int key = 0) {
     return layer;
 }
 
+// The user a room canvas is made for when nobody is signed in.
+constexpr int kRoomTestUser = 4242;
+
 // A shown side × side canvas on a draft of its own in `home`
 // ("drafts/d<n>", n counted by `folder`), set up and without layers: the
 // cases build their own stacks. With `roomUserLimit` above 0 it is a team
@@ -60,12 +65,22 @@ inline std::unique_ptr<CoreFunctionWidget> makeTestCanvas(const QTemporaryDir& h
                                                           int* folder, int roomUserLimit = 0) {
     ImageDraftParams params(side, side, 300, QString());
     params.teamRoom = roomUserLimit > 0;
+    // A room seats a signed-in user: without one, the room canvas is made for
+    // a stand-in user, who gets the local seat (key 0) of the room's data.
+    Setting* settings = Setting::instance();
+    const int signedIn = settings->user.id;
+    const int seated = signedIn != 0 ? signedIn : kRoomTestUser;
+    if (roomUserLimit > 0) {
+        settings->user.id = seated;
+    }
     auto canvas = std::make_unique<CoreFunctionWidget>(params);
+    settings->user.id = signedIn;
     if (!showTestCanvas(canvas.get()))
         return nullptr;
     ++*folder;
     if (roomUserLimit > 0) {
         canvas->setRoomUserLimit(roomUserLimit);
+        canvas->setRoomMemberUser(0, seated);
     }
     adoptTestDraft(canvas.get(), home.filePath(QStringLiteral("drafts/d%1").arg(*folder)),
                    QStringLiteral("d%1").arg(*folder), side);

@@ -89,7 +89,7 @@ private Q_SLOTS:
         EngineDraft t(true, nullptr);
         QVERIFY(!EngineDraft::drafts().contains(&t));
         QVERIFY(t.createTeamDraft(12345));
-        QCOMPARE(t.id(), QStringLiteral("t12345"));
+        QCOMPARE(t.id(), QStringLiteral("t12345_%1").arg(Setting::instance()->user.id));
         QVERIFY(t.isTeamDraft());
         QCOMPARE(t.name(), QStringLiteral("合画房间12345"));
         QVERIFY(logLines(t).last().endsWith("[create=]"));

@@ -5,7 +5,7 @@
 // a new work from its autosave; closing a draft (also while an autosave is
 // still being written); the publish package; and
 // the recovery of an autosaved draft by replay behind the waiting mask (and
-// its failure path).
+// its failure path); two open works keeping their history files apart.
 
 #include <quazip/JlCompress.h>
 #include <QApplication>
@@ -113,8 +113,8 @@ class TestCanvasHistory : public QObject {
         return local && !local->undo.isEmpty() ? local->undo.last() : nullptr;
     }
 
-    static QString cachePath(const QString& name) {
-        return historyCacheDir() + QDir::separator() + name;
+    static QString cachePath(const CoreFunctionWidget* canvas, const QString& name) {
+        return canvas->historyFolder() + QDir::separator() + name;
     }
 
 private Q_SLOTS:
@@ -142,7 +142,7 @@ private Q_SLOTS:
         ActionFragment* entry = paintStroke(canvas.get(), 1);
         QVERIFY(entry);
         PaintDataHelper::instance()->waitForIdle();
-        const QString file = cachePath(entry->dataFileName());
+        const QString file = cachePath(canvas.get(), entry->dataFileName());
         QCOMPARE(QFileInfo(file).size(), qint64(kStroke.width() * kStroke.height() * 4));
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -177,7 +177,7 @@ private Q_SLOTS:
         QVERIFY(canvas->undoEntryOnLayer(0, entry, layer));
         QCOMPARE(pixelAt(canvas.get(), layer, 8, 8), before);
         PaintDataHelper::instance()->waitForIdle();
-        QVERIFY(QFileInfo::exists(cachePath(entry->oldDataFileName())));
+        QVERIFY(QFileInfo::exists(cachePath(canvas.get(), entry->oldDataFileName())));
         QCOMPARE(entry->cachedBytes(), 2 * one);
         QVERIFY(canvas->redoEntryOnLayer(entry, layer));
         QCOMPARE(pixelAt(canvas.get(), layer, 8, 8), after);
@@ -189,8 +189,36 @@ private Q_SLOTS:
         const IntRect empty;
         const QString path =
             canvas->storeLayerSnapshot(0, nullptr, "empty.dat", layer, &empty, false);
-        QCOMPARE(path, cachePath("empty.dat"));
+        QCOMPARE(path, cachePath(canvas.get(), "empty.dat"));
         QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // Two open works number their entries alike: each keeps its files in a
+    // folder of its own, so neither reads (nor removes) the other's.
+    void eachCanvasKeepsItsOwnHistoryFiles() {
+        auto first = makeCanvas();
+        QVERIFY(first);
+        Layer* blue = addLayer(first.get(), 0xFF0000FFu);
+        const quint32 before = pixelAt(first.get(), blue, 8, 8);
+        ActionFragment* entry = paintStroke(first.get(), 1);
+        QVERIFY(entry);
+        PaintDataHelper::instance()->waitForIdle();
+
+        auto second = makeCanvas();
+        QVERIFY(second);
+        addLayer(second.get(), 0xFF00FF00u);
+        ActionFragment* other = paintStroke(second.get(), 1);
+        QVERIFY(other);
+        QCOMPARE(other->number(), entry->number());
+        PaintDataHelper::instance()->waitForIdle();
+
+        QVERIFY(first->undoEntryOnLayer(0, entry, blue));
+        QCOMPARE(pixelAt(first.get(), blue, 8, 8), before);
+        const QString secondFolder = second->historyFolder();
+        second.reset();
+        PaintDataHelper::instance()->waitForIdle();
+        QVERIFY(!QFileInfo::exists(secondFolder));
+        QVERIFY(QFileInfo::exists(cachePath(first.get(), entry->oldDataFileName())));
     }
 
     void missingDataFileKeepsEntryAndStopsUndo() {
@@ -201,10 +229,10 @@ private Q_SLOTS:
         QVERIFY(entry);
         PaintDataHelper::instance()->waitForIdle();
         const quint32 painted = pixelAt(canvas.get(), layer, 8, 8);
-        QVERIFY(QFile::remove(cachePath(entry->dataFileName())));
+        QVERIFY(QFile::remove(cachePath(canvas.get(), entry->dataFileName())));
         QVERIFY(!canvas->undoEntryOnLayer(0, entry, layer));
         QCOMPARE(pixelAt(canvas.get(), layer, 8, 8), painted);
-        QVERIFY(!QFileInfo::exists(cachePath(entry->oldDataFileName())));
+        QVERIFY(!QFileInfo::exists(cachePath(canvas.get(), entry->oldDataFileName())));
 
         // Selection mode: the entry stays on the undo list, flagged.
         canvas->memberTable()->state(0)->inSelection = true;
@@ -213,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(history->selectionUndo().size(), 1);
         ActionFragment* lasso = history->selectionUndo().last();
         PaintDataHelper::instance()->waitForIdle();
-        QVERIFY(QFile::remove(cachePath(lasso->dataFileName())));
+        QVERIFY(QFile::remove(cachePath(canvas.get(), lasso->dataFileName())));
         canvas->prepareUndo();
         QCOMPARE(history->selectionUndo().size(), 1);
         QVERIFY(history->selectionRedo().isEmpty());

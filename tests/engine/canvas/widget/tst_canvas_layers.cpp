@@ -272,7 +272,7 @@ private Q_SLOTS:
         QCOMPARE(record.clipmasklayerinfos_size(), changes.size());
         QCOMPARE(entry->rect(), IntRect(2, 2, 10, 10));
         PaintDataHelper::instance()->waitForIdle();
-        QCOMPARE(QFileInfo(historyCacheDir() + QDir::separator() + entry->dataFileName()).size(),
+        QCOMPARE(QFileInfo(canvas->historyFolder() + QDir::separator() + entry->dataFileName()).size(),
                  qint64(8 * 8 * 4));
         // Undo direction restores the clip fields of the layers that stay.
         canvas->applyClipChanges(0, changes, true, nullptr);
@@ -331,7 +331,7 @@ private Q_SLOTS:
         QCOMPARE(entry->dataFileCount(), 2);
         QCOMPARE(entry->dataRects().value(1), IntRect(4, 4, 16, 16));
         QCOMPARE(
-            QFileInfo(historyCacheDir() + QDir::separator() + entry->dataFileNames().at(0)).size(),
+            QFileInfo(canvas->historyFolder() + QDir::separator() + entry->dataFileNames().at(0)).size(),
             qint64(8 * 8 * 4));
     }
 
@@ -488,7 +488,7 @@ private Q_SLOTS:
         QCOMPARE(clear.layerid(), layers[0]->id());
         QCOMPARE(entry->rect(), IntRect(0, 0, 4, 4));
         PaintDataHelper::instance()->waitForIdle();
-        QCOMPARE(QFileInfo(historyCacheDir() + QDir::separator() + entry->dataFileName()).size(),
+        QCOMPARE(QFileInfo(canvas->historyFolder() + QDir::separator() + entry->dataFileName()).size(),
                  qint64(4 * 4 * 4));
     }
 
@@ -853,7 +853,7 @@ private Q_SLOTS:
         QCOMPARE(entry->rect(), rect);
         PaintDataHelper::instance()->waitForIdle();
         // The before-state of the filled rectangle (a transparent layer).
-        QCOMPARE(QFileInfo(historyCacheDir() + QDir::separator() + entry->dataFileName()).size(),
+        QCOMPARE(QFileInfo(canvas->historyFolder() + QDir::separator() + entry->dataFileName()).size(),
                  qint64(rect.width()) * rect.height() * 4);
         GlContextGuard guard(canvas.get());
         std::unique_ptr<uchar[]> px(layers[0]->readRectInto(kSide - 1, kSide - 1, 1, 1));

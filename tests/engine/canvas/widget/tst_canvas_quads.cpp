@@ -314,7 +314,7 @@ private Q_SLOTS:
         QCOMPARE(entry->rect(), expected);
         QCOMPARE(entry->action()->SerializeAsString(), recorded.SerializeAsString());
         PaintDataHelper::instance()->waitForIdle();
-        const QFileInfo file(historyCacheDir() + QDir::separator() + entry->dataFileName());
+        const QFileInfo file(canvas->historyFolder() + QDir::separator() + entry->dataFileName());
         QCOMPARE(file.exists(), beforeFile);
         if (beforeFile)
             QCOMPARE(file.size(), qint64(expected.width()) * expected.height() * 4);
@@ -372,7 +372,7 @@ private Q_SLOTS:
         QCOMPARE(entry->rect(), rect);
         QCOMPARE(target->opacity(), 1.0f);
         PaintDataHelper::instance()->waitForIdle();
-        QCOMPARE(QFileInfo(historyCacheDir() + QDir::separator() + entry->dataFileName()).size(),
+        QCOMPARE(QFileInfo(canvas->historyFolder() + QDir::separator() + entry->dataFileName()).size(),
                  qint64(rect.width()) * rect.height() * 4);
         GlContextGuard guard(canvas.get());
         QCOMPARE(pixelAt(target, 16, 16), kRed);

@@ -84,8 +84,8 @@ MemberHistory* local(CoreFunctionWidget* canvas) {
     return canvas->history()->userRecord(0);
 }
 
-QString cachePath(const QString& name) {
-    return historyCacheDir() + QDir::separator() + name;
+QString cachePath(const CoreFunctionWidget* canvas, const QString& name) {
+    return canvas->historyFolder() + QDir::separator() + name;
 }
 
 }  // namespace
@@ -285,7 +285,7 @@ private Q_SLOTS:
             QVERIFY(qAbs(int(green >> 16 & 0xFF) - int(255 * opacity)) <= 1);
         }
         PaintDataHelper::instance()->waitForIdle();
-        const QFileInfo before(cachePath(entry->dataFileName()));
+        const QFileInfo before(cachePath(canvas.get(), entry->dataFileName()));
         QCOMPARE(before.exists(), !asNewLayer);
         if (!asNewLayer) {
             QCOMPARE(before.size(), qint64(entry->rect().width()) * entry->rect().height() * 4);
@@ -398,7 +398,7 @@ private Q_SLOTS:
             QCOMPARE(pixelAt(canvas.get(), layer, 8, 8), mode == 1 ? kClear : kRed);
         }
         PaintDataHelper::instance()->waitForIdle();
-        QCOMPARE(QFileInfo::exists(cachePath(entry->dataFileName())), !asNewLayer || mode == 1);
+        QCOMPARE(QFileInfo::exists(cachePath(canvas.get(), entry->dataFileName())), !asNewLayer || mode == 1);
     }
 
     // The recorded move of selected pixels: cut leaves a hole, copy keeps them.

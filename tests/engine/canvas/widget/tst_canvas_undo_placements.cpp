@@ -266,7 +266,7 @@ private Q_SLOTS:
             QCOMPARE(b.entry->oldDataFileCount(), afterFiles);
             PaintDataHelper::instance()->waitForIdle();
             for (const QString& name : b.entry->oldDataFileNames()) {
-                QVERIFY2(QFileInfo::exists(historyCacheDir() + "/" + name), qPrintable(name));
+                QVERIFY2(QFileInfo::exists(canvas->historyFolder() + "/" + name), qPrintable(name));
             }
             QVERIFY(canvas->redo(0, !replaying, replaying));
             QCOMPARE(stateOf(canvas), b.after);

@@ -491,7 +491,7 @@ private:
         return unwrapped.record.UnpackTo(&photoV2) && photoV2.type() == 0;
     }
 
-    static QString filesOf(const ActionFragment* entry) {
+    QString filesOf(const ActionFragment* entry) const {
         const IntRect& r = entry->rect();
         QStringList out{QStringLiteral("entry %1 rect %2,%3,%4,%5")
                             .arg(entry->number())
@@ -503,7 +503,7 @@ private:
         names += entry->dataFileNames();
         names += entry->oldDataFileNames();
         for (const QString& name : names) {
-            const QFileInfo info(historyCacheDir() + "/" + name);
+            const QFileInfo info(canvas_->historyFolder() + "/" + name);
             out << QStringLiteral("  %1 %2").arg(name).arg(info.exists() ? info.size() : -1);
         }
         return out.join('\n');
