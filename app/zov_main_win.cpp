@@ -29,7 +29,10 @@
 #include "engine/api/work/engine_work.h"
 #include "foundation/setting.h"
 #include "online/upgrade.h"
+#include "team/tandem_helper.h"
+#include "team/ui_team_tim.h"
 #include "ui/dialogs/cache_folder_move.h"
+#include "ui/dialogs/team/team_dialog.h"
 #include "ui/kit/custom_widget.h"
 #include "ui/kit/dragable_widget.h"
 #include "ui/kit/image_widget.h"
@@ -144,7 +147,34 @@ ZovMainWin::ZovMainWin(QWidget* parent) : FramelessWidget(parent) {
         []() -> QWidget* { return ZovWorkArea::instance()->currentWorkBook(); });
     // At the end of a room's time the room panel keeps the painting through
     // the work area's save, which makes a private draft of a room work.
-    TeamRoomLink::instance().saveAsPrivateDraft = [] { ZovWorkArea::instance()->saveCurrent(); };
+    TeamRoomLink& room = TeamRoomLink::instance();
+    room.saveAsPrivateDraft = [] { ZovWorkArea::instance()->saveCurrent(); };
+    // The member list listens to the room work's protocol object, shows and
+    // hides floors on the local canvas, and asks its questions with the room
+    // dialogs.
+    room.helperOf = [](EngineWork* work) -> TandemHelper* {
+        return work ? qobject_cast<TandemHelper*>(work->teamHelper()) : nullptr;
+    };
+    room.floorVisible = [](EngineWork* work, int floor) {
+        return !work || work->isMemberLayerVisible(floor);
+    };
+    room.setFloorVisible = [](EngineWork* work, int floor, bool visible) {
+        if (work) {
+            work->setMemberLayerVisible(floor, visible);
+        }
+    };
+    room.askApplyControl = [](const QString& nick) {
+        return TeamDialog().execAsApplyControl(nick);
+    };
+    room.askReleaseControl = [](const QString& nick) {
+        return TeamDialog().execAsReleaseControl(nick);
+    };
+    room.askControlRequest = [](const QString& nick) {
+        return TeamDialog().execAsControlRequest(nick);
+    };
+    room.tipOff = [](int roomId, int memberId, const QString& nick) {
+        TeamDialog().execAsTipoff(roomId, memberId, nick);
+    };
     connect(area, &ZovWorkArea::prepareCloseWork, this, [this](ZovWorkBook* book) {
         if (book && book->work()) {
             layerPanel_->onPrepareCloseWork(book->work());
@@ -405,6 +435,8 @@ void ZovMainWin::onLayoutChanged() {
     if (Setting::instance()->team.inTeamMode) {
         if (!teamPanel_) {
             teamPanel_ = new PanelTeam(nullptr);
+            // The room's chat joins the room's group while the panel lives.
+            teamPanel_->setChatWidget(new UITeamTim(nullptr));
         }
         panelRow_->removeWidget(teamPanel_);
         panelRow_->addWidget(teamPanel_);
