@@ -1,6 +1,7 @@
 #include "service/store/object_store.h"
 
 #include "service/decode/service_request.h"
+#include "service/handlers/cloud_files.h"
 #include "service/handlers/crypto.h"
 #include "service/handlers/service_context.h"
 #include "service/handlers/service_log.h"
@@ -24,8 +25,6 @@ namespace zov::service {
 
 namespace {
 
-constexpr std::size_t kMaxKeyLength = 512;
-
 StoreReply refusal(int httpStatus, const char* msg) {
     StoreReply r;
     r.httpStatus = httpStatus;
@@ -44,27 +43,8 @@ std::string header(const StoreRequest& r, const char* name) {
 }  // namespace
 
 bool validObjectKey(std::string_view key) {
-    if (key.empty() || key.size() > kMaxKeyLength)
-        return false;
-    bool segmentStart = true;
-    for (const char c : key) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '_' || c == '-';
-        if (c == '/') {
-            if (segmentStart)
-                return false;  // leading '/' or an empty segment
-            segmentStart = true;
-        } else if (c == '.') {
-            if (segmentStart)
-                return false;  // ".", "..", hidden names
-            segmentStart = false;
-        } else if (plain) {
-            segmentStart = false;
-        } else {
-            return false;  // backslash, '%', spaces, controls, anything else
-        }
-    }
-    return !segmentStart;  // no trailing '/'
+    // One rule for every key the service takes or hands out.
+    return plainObjectKey(std::string(key));
 }
 
 ObjectStore::ObjectStore(ServiceContext& ctx, QString root) : ctx_(ctx), root_(std::move(root)) {}
