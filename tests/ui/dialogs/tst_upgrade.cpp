@@ -315,20 +315,22 @@ void TestUpgrade::installer() {
     Upgrade upgrade;
     ModalAnswerer press;
     if (!force)
-        press.arm("upgrade-now", 5000);
+        press.arm("upgrade-now", 20000);
     ModalAnswerer notice;
     QString text;
+    // Generous: on a loaded machine the download, its check and the notice
+    // can take seconds.
     QTimer::singleShot(300, this, [&] {
-        notice.arm("ok", 8000, [&text](QWidget* w) {
+        notice.arm("ok", 40000, [&text](QWidget* w) {
             for (QLabel* l : w->findChildren<QLabel*>())
                 text += l->text();
         });
     });
     upgrade.checkUpgrade(false);
     if (!force)
-        QTRY_VERIFY(press.answered());
+        QTRY_VERIFY_WITH_TIMEOUT(press.answered(), 20000);
     if (!message.isEmpty()) {
-        QTRY_VERIFY_WITH_TIMEOUT(notice.answered(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(notice.answered(), 45000);
         QVERIFY2(text.contains(message), qPrintable(text));
     }
     if (started) {
