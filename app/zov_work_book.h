@@ -77,6 +77,7 @@ public Q_SLOTS:
                              int index);
     // The history could not be fetched: the painter retries or leaves.
     void onTeamSyncFailed();
+    void askAfterSyncFailed();
     void onShouldOpenGif(bool open);
     // Follows the timeline switch: shows the timeline (making it, and the
     // work's first frame, when there is none yet) or hides and closes it.

@@ -233,6 +233,23 @@ void ZovWorkBook::onTeamSyncFailed() {
     if (!engineWork_ || syncPromptOpen_ || !Setting::instance()->team.inTeamMode) {
         return;
     }
+    // When the room server itself went away, the socket's drop follows the
+    // failed download closely: give it a moment, and leave the painter to the
+    // disconnection page then instead of asking twice about one outage.
+    QPointer<ZovWorkBook> self(this);
+    QTimer::singleShot(1000, this, [self] {
+        if (self) {
+            self->askAfterSyncFailed();
+        }
+    });
+}
+
+void ZovWorkBook::askAfterSyncFailed() {
+    if (!engineWork_ || syncPromptOpen_ || disconnectPromptOpen_ ||
+        !Setting::instance()->team.inTeamMode || !roomSocket_ ||
+        roomSocket_->state() != QAbstractSocket::ConnectedState) {
+        return;
+    }
     syncPromptOpen_ = true;
     const int result = s_syncPrompt();
     syncPromptOpen_ = false;
