@@ -62,7 +62,8 @@ QRect colourBox(const QImage& shot, const QRect& area, QRgb colour, int toleranc
 
 // The canvas on the screen: the white rectangle through the screen's centre
 // (the longest white run of the centre row, then of the centre column of that
-// run); the outermost row and column are blended with the surround.
+// run, taller than the dialogs' text boxes); the outermost row and column are blended with the
+// surround.
 QRect canvasRect(const QImage& shot) {
     if (shot.isNull()) {
         return {};
@@ -93,13 +94,23 @@ QRect canvasRect(const QImage& shot) {
             int bottom = y;
             while (bottom + 1 < shot.height() && shot.pixel(cx, bottom + 1) == white)
                 ++bottom;
-            if (bottom - top + 1 >= 200) {
+            if (bottom - top + 1 >= 500) {
                 return QRect(bestLeft, top, bestLength, bottom - top + 1);
             }
         }
         bestLength = 0;
     }
     return {};
+}
+
+// The lowest patch of colour in area: its pixels within 26 rows above the
+// lowest one (a dialog's button row lies below its other blue).
+QRect lowestColourBox(const QImage& shot, const QRect& area, QRgb colour) {
+    const QRect all = colourBox(shot, area, colour);
+    if (all.isEmpty()) {
+        return all;
+    }
+    return colourBox(shot, QRect(all.left(), all.bottom() - 26, all.width(), 27), colour);
 }
 
 int inkPixels(const QImage& image, const QRect& area) {
@@ -169,9 +180,8 @@ class TestE2eRoomSession : public QObject {
         QString id;
         waitFor(
             [&] {
-                id = run("xdotool", {"search", "--onlyvisible", "--pid",
-                                     QString::number(p.process->processId()), "--name",
-                                     titleRegex})
+                id = run("xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                                     QString::number(p.process->processId()), "--name", titleRegex})
                          .split('\n')
                          .value(0);
                 return !id.isEmpty();
@@ -215,8 +225,7 @@ class TestE2eRoomSession : public QObject {
             {"t", "0"}, {"token", ServiceProcess::tokenOf(user)}, {"overTime", ""}};
         const QJsonObject stored{{"setting.User", QJsonObject{{"id", ServiceProcess::idOf(user)},
                                                               {"tokenInfo", tokenInfo}}}};
-        if (!writeFile(home + "/data/Korvanest/s.dat",
-                       qCompress(QJsonDocument(stored).toJson()))) {
+        if (!writeFile(home + "/data/Korvanest/s.dat", qCompress(QJsonDocument(stored).toJson()))) {
             return false;
         }
         p.process = std::make_unique<QProcess>();
@@ -242,8 +251,17 @@ class TestE2eRoomSession : public QObject {
         return true;
     }
 
+    // Painter p's window in front: the others' are minimised (openbox does
+    // not raise one maximised main window over another on activation alone).
     void activate(Painter& p) {
+        for (Painter* other : {&a_, &b_, &c_}) {
+            if (other != &p && !other->window.isEmpty()) {
+                xdo({"windowminimize", "--sync", other->window});
+            }
+        }
+        xdo({"windowmap", "--sync", p.window});
         xdo({"windowactivate", "--sync", p.window});
+        xdo({"windowraise", p.window});
         QTest::qWait(300);
     }
 
@@ -266,8 +284,8 @@ class TestE2eRoomSession : public QObject {
         QRect box;
         waitFor(
             [&] {
-                box = colourBox(screenshot(), QRect(g.left(), g.top(), g.width(), 160),
-                                kCreateBlue);
+                box =
+                    colourBox(screenshot(), QRect(g.left(), g.top(), g.width(), 160), kCreateBlue);
                 return box.width() > 60 && box.height() > 20;
             },
             20000, 500);
@@ -302,7 +320,8 @@ class TestE2eRoomSession : public QObject {
         waitFor(
             [&] {
                 now = screenshot().copy(canvas_);
-                const bool same = !last.isNull() && now == last && inkPixels(now, now.rect()) >= minInk;
+                const bool same =
+                    !last.isNull() && now == last && inkPixels(now, now.rect()) >= minInk;
                 last = now;
                 return same;
             },
@@ -323,7 +342,7 @@ class TestE2eRoomSession : public QObject {
         xdo({"mousemove", "5", "5"});
     }
 
-    static constexpr QPoint kTeamButton{0, 0};
+    static constexpr QPoint kTeamButton{512, 170};
 
 private Q_SLOTS:
     void initTestCase() {
@@ -355,7 +374,108 @@ private Q_SLOTS:
     void twoPaintersOneRoom() {
         QVERIFY2(start(a_, "13300000051"), qPrintable(logs()));
         QVERIFY2(start(b_, "13300000052"), qPrintable(logs()));
-        keepShot("started");
+
+        // A creates a room from the lobby: the room's work opens.
+        const QString lobbyA = openLobby(a_);
+        QVERIFY2(!lobbyA.isEmpty(), qPrintable(logs()));
+        const QRect create = createButton(lobbyA);
+        if (create.isEmpty())
+            keepShot("a_no_create_button");
+        QVERIFY(!create.isEmpty());
+        click(create.center());
+        const QString form = windowOf(a_, "^创建房间$");
+        if (form.isEmpty())
+            keepShot("a_no_create_form");
+        QVERIFY(!form.isEmpty());
+        xdo({"windowactivate", "--sync", form});
+        xdo({"type", "--delay", "20", "e2e-room"});
+        QTest::qWait(300);
+        keepShot("a_create_form");
+        const QRect f = geometry(form);
+        const QRect ok =
+            lowestColourBox(screenshot(), f.isValid() ? f : QRect(0, 0, 1920, 1080), kCreateBlue);
+        QVERIFY2(!ok.isEmpty(), "no create button on the form");
+        click(ok.center());
+        canvas_ = waitForCanvas(a_);
+        QVERIFY2(canvas_.isValid(), qPrintable(logs()));
+        keepShot("a_in_room");
+
+        // B finds the room in its lobby and enters: its row comes first (B
+        // has joined no room before); "进入" stands in the row's last cell.
+        const QString lobbyB = openLobby(b_);
+        QVERIFY2(!lobbyB.isEmpty(), qPrintable(logs()));
+        const QRect createB = createButton(lobbyB);
+        if (createB.isEmpty())
+            keepShot("b_no_create_button");
+        QVERIFY2(!createB.isEmpty(), qPrintable(lobbyB));
+        QTest::qWait(1500);
+        keepShot("b_lobby");
+        click(QPoint(createB.right() - 84, createB.center().y() + 116));
+        const QRect canvasB = waitForCanvas(b_);
+        keepShot("b_in_room");
+        QCOMPARE(canvasB, canvas_);
+
+        // Each paints a stroke on its own floor: A in the canvas's left half,
+        // B in its right half.
+        const QPoint stepDown(4, 6);
+        const QRect left(canvas_.left(), canvas_.top(), canvas_.width() / 2, canvas_.height());
+        const QRect right = left.translated(canvas_.width() / 2, 0);
+        stroke(a_, left.center() - QPoint(50, 75), stepDown);
+        stroke(b_, right.center() - QPoint(50, 75), stepDown);
+
+        // Once the traffic has settled, both windows show the same canvas,
+        // holding both strokes.
+        const QRect leftInCanvas = left.translated(-canvas_.topLeft());
+        const QRect rightInCanvas = right.translated(-canvas_.topLeft());
+        QImage onA;
+        QImage onB;
+        const bool same = waitFor(
+            [&] {
+                onA = settledCanvas(a_, 400);
+                onB = settledCanvas(b_, 400);
+                return inkPixels(onA, leftInCanvas) > 200 && inkPixels(onA, rightInCanvas) > 200 &&
+                       differingPixels(onA, onB, 3) == 0;
+            },
+            120000, 1000);
+        if (!same) {
+            onA.save(QDir::current().filePath("e2e_room_session_canvas_a.png"));
+            onB.save(QDir::current().filePath("e2e_room_session_canvas_b.png"));
+        }
+        QVERIFY2(same, qPrintable(QStringLiteral("A: %1 + %2 ink, B: %3 + %4 ink, %5 differ\n")
+                                      .arg(inkPixels(onA, leftInCanvas))
+                                      .arg(inkPixels(onA, rightInCanvas))
+                                      .arg(inkPixels(onB, leftInCanvas))
+                                      .arg(inkPixels(onB, rightInCanvas))
+                                      .arg(differingPixels(onA, onB, 3)) +
+                                  logs()));
+        both_ = onA;
+    }
+
+    void lateJoinerCatchesUp() {
+        QVERIFY(!both_.isNull());
+        QVERIFY2(start(c_, "13300000053"), qPrintable(logs()));
+        const QString lobby = openLobby(c_);
+        QVERIFY2(!lobby.isEmpty(), qPrintable(logs()));
+        const QRect create = createButton(lobby);
+        QVERIFY(!create.isEmpty());
+        QTest::qWait(1500);
+        click(QPoint(create.right() - 84, create.center().y() + 116));
+        QCOMPARE(waitForCanvas(c_), canvas_);
+        QImage onC;
+        const bool caughtUp = waitFor(
+            [&] {
+                onC = settledCanvas(c_, 400);
+                return differingPixels(onC, both_, 3) == 0;
+            },
+            120000, 1000);
+        if (!caughtUp) {
+            onC.save(QDir::current().filePath("e2e_room_session_canvas_c.png"));
+            both_.save(QDir::current().filePath("e2e_room_session_canvas_ab.png"));
+        }
+        QVERIFY2(caughtUp, qPrintable(QStringLiteral("%1 pixels differ, %2 ink on C\n")
+                                          .arg(differingPixels(onC, both_, 3))
+                                          .arg(inkPixels(onC, onC.rect())) +
+                                      logs()));
     }
 };
 
