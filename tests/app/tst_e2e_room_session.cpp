@@ -468,6 +468,7 @@ private Q_SLOTS:
                 return differingPixels(onC, both_, 3) == 0;
             },
             120000, 1000);
+        keepShot("c_in_room");
         if (!caughtUp) {
             onC.save(QDir::current().filePath("e2e_room_session_canvas_c.png"));
             both_.save(QDir::current().filePath("e2e_room_session_canvas_ab.png"));
