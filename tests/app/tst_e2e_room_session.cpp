@@ -295,13 +295,19 @@ class TestE2eRoomSession : public QObject {
     // Waits for the canvas of the room's work with painter p's window in
     // front; its rectangle on the screen.
     QRect waitForCanvas(Painter& p) {
+        // The pointer off the canvas: the brush cursor would cut its white.
+        xdo({"mousemove", "5", "5"});
         QRect r;
+        QRect last;
         QImage shot;
         waitFor(
             [&] {
                 shot = screenshot();
-                r = canvasRect(shot);
-                return r.isValid();
+                const QRect now = canvasRect(shot);
+                const bool steady = now.isValid() && now == last;
+                last = now;
+                r = steady ? now : QRect();
+                return steady;
             },
             90000, 500);
         if (!r.isValid()) {
