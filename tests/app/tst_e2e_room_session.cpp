@@ -60,47 +60,59 @@ QRect colourBox(const QImage& shot, const QRect& area, QRgb colour, int toleranc
     return box;
 }
 
-// The canvas on the screen: the white rectangle through the screen's centre
-// (the longest white run of the centre row, then of the centre column of that
-// run, taller than the dialogs' text boxes); the outermost row and column are blended with the
-// surround.
+// The canvas on the screen: the widest white run of rows across the screen's
+// middle, then the tallest white run of columns within it (taller than the
+// dialogs' text boxes). A near-white pixel (a tile drawn a moment late, a
+// peer's pointer) cuts a single row or column only; the outermost row and
+// column are blended with the surround.
 QRect canvasRect(const QImage& shot) {
     if (shot.isNull()) {
         return {};
     }
-    const QRgb white = qRgb(255, 255, 255);
+    auto white = [&shot](int x, int y) { return shot.pixel(x, y) == qRgb(255, 255, 255); };
     int bestLeft = -1;
     int bestLength = 0;
-    for (const int y : {shot.height() / 2, shot.height() / 2 - 97, shot.height() / 2 + 97}) {
+    for (int y = shot.height() / 4; y < shot.height() * 3 / 4; y += 23) {
         int x = 0;
         while (x < shot.width()) {
-            if (shot.pixel(x, y) != white) {
+            if (!white(x, y)) {
                 ++x;
                 continue;
             }
             const int left = x;
-            while (x < shot.width() && shot.pixel(x, y) == white)
+            while (x < shot.width() && white(x, y))
                 ++x;
             if (x - left > bestLength) {
                 bestLength = x - left;
                 bestLeft = left;
             }
         }
-        if (bestLength >= 200) {
-            const int cx = bestLeft + 2;
-            int top = y;
-            while (top > 0 && shot.pixel(cx, top - 1) == white)
-                --top;
-            int bottom = y;
-            while (bottom + 1 < shot.height() && shot.pixel(cx, bottom + 1) == white)
-                ++bottom;
-            if (bottom - top + 1 >= 500) {
-                return QRect(bestLeft, top, bestLength, bottom - top + 1);
+    }
+    if (bestLength < 200) {
+        return {};
+    }
+    int bestTop = -1;
+    int bestHeight = 0;
+    for (int x = bestLeft + 2; x < bestLeft + bestLength - 2; x += 23) {
+        int y = 0;
+        while (y < shot.height()) {
+            if (!white(x, y)) {
+                ++y;
+                continue;
+            }
+            const int top = y;
+            while (y < shot.height() && white(x, y))
+                ++y;
+            if (y - top > bestHeight) {
+                bestHeight = y - top;
+                bestTop = top;
             }
         }
-        bestLength = 0;
     }
-    return {};
+    if (bestHeight < 500) {
+        return {};
+    }
+    return QRect(bestLeft, bestTop, bestLength, bestHeight);
 }
 
 // The lowest patch of colour in area: its pixels within 26 rows above the
