@@ -5,6 +5,7 @@
 // second, deliveries per second, fan-out latency (send to a peer's receipt)
 // median and p99, the service's resident memory per member, and whether every
 // member saw every chunk exactly once in one order.
+#include "bench/resident_memory.h"
 #include "service/handlers/crypto.h"
 #include "service/relay/room_frame.h"
 #include "service/server/service.h"
@@ -47,12 +48,7 @@ constexpr int kChunkBytes = 2048;
 constexpr auto kBatchEvery = std::chrono::milliseconds(500);
 
 long residentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
+    return residentKiBOf("self");
 }
 
 struct Shared {

@@ -9,6 +9,7 @@
 // come back. At the end every member must hold every acknowledged stroke
 // exactly once, all in one order. Printed: relay messages per second, the p99
 // of the send-to-peer latency, and the service's memory per member.
+#include "bench/resident_memory.h"
 #include "service/handlers/crypto.h"
 #include "service/relay/room_frame.h"
 #include "service/storage/sqlite_storage.h"
@@ -57,12 +58,7 @@ constexpr int kBatchEveryMs = 500;
 constexpr int kCutOffMs = 3000;
 
 long rssKiB(qint64 pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
+    return residentKiBOf(std::to_string(pid));
 }
 
 struct Stroke {
