@@ -48,6 +48,7 @@ QNetworkReply* ZovNetBase::get(QUrl url, QUrlQuery& items, ZovNetCallBack cb) {
     // form decoder turns into a space.
     url.setQuery(QString::fromLatin1(request_text::formEncode(items)), QUrl::StrictMode);
     QNetworkReply* reply = manager->get(QNetworkRequest(url));
+    rememberToken(reply);
     connect(reply, &QNetworkReply::finished, this, [this, reply, cb] { onGetFinished(reply, cb); });
     return reply;
 }
@@ -58,9 +59,20 @@ QNetworkReply* ZovNetBase::post(QUrl url, QUrlQuery& items, ZovNetCallBack cb) {
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
     QNetworkReply* reply = manager->post(request, request_text::formEncode(items));
+    rememberToken(reply);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, cb] { onPostFinished(reply, cb); });
     return reply;
+}
+
+namespace {
+const char kSentToken[] = "zovSentToken";
+}  // namespace
+
+void ZovNetBase::rememberToken(QNetworkReply* reply) {
+    // A status 50 speaks of the session the request carried; by the time it
+    // arrives the painter may have signed in again.
+    reply->setProperty(kSentToken, Setting::instance()->user.token);
 }
 
 QNetworkReply* ZovNetBase::download(QUrl url, std::function<void(bool, QNetworkReply*)> cb) {
@@ -109,8 +121,14 @@ void ZovNetBase::finish(QNetworkReply* reply, const ZovNetCallBack& cb) {
     const QJsonValue status = obj.value(QStringLiteral("status"));
     // Only a number counts: the text "50" is an ordinary reply.
     if (ok && status.isDouble() && status.toInt() == 50) {
-        qDebug().noquote() << "sign-in expired:" << request_text::loggableUrl(reply->url());
         setting::User& user = Setting::instance()->user;
+        if (reply->property(kSentToken).toString() != user.token) {
+            // Sent under an earlier session: the current one is not in question.
+            qDebug().noquote() << "stale sign-in refusal ignored:"
+                               << request_text::loggableUrl(reply->url());
+            return;
+        }
+        qDebug().noquote() << "sign-in expired:" << request_text::loggableUrl(reply->url());
         user.logout();
         Q_EMIT user.tokenInvalid();
         return;

@@ -56,4 +56,5 @@ protected:
 
 private:
     void finish(QNetworkReply* reply, const ZovNetCallBack& cb);
+    static void rememberToken(QNetworkReply* reply);
 };

@@ -179,6 +179,25 @@ private slots:
         QVERIFY(user().token.isEmpty());
     }
 
+    // A refusal of a request sent under an earlier session, arriving after
+    // the painter signed in again, leaves the new session alone.
+    void staleStatusFiftyKeepsTheNewSignIn() {
+        user().token = QStringLiteral("not-a-token");
+        QSignalSpy invalid(&user(), &setting::User::tokenInvalid);
+        Answers stale;
+        Answers fresh;
+        proxy_->clear();
+        api()->getPerson(stale.callBack(true));
+        user().token = token_;  // signed in again while the first is on its way
+        api()->getPerson(fresh.callBack(true));
+        QVERIFY(fresh.waitFor(1));
+        spin(300);
+        QCOMPARE(invalid.count(), 0);
+        QCOMPARE(stale.list.size(), 0);
+        QCOMPARE(user().id, userId_);
+        QCOMPARE(user().token, token_);
+    }
+
     // The owner goes right after asking: the service answers, nobody hears.
     void ownerDestroyedWhilePending() {
         Answers answers;
