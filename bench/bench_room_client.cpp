@@ -21,6 +21,7 @@
 #include "app/zov_work_book.h"
 #include "engine/canvas/compose/layer_compositor.h"
 #include "engine/history/member_history.h"
+#include "engine/history/replay_manager.h"
 #include "engine/render/layer.h"
 #include "online/zov_api.h"
 #include "service/room_client.h"
@@ -73,6 +74,7 @@ Figures figuresOf(std::vector<double> ms) {
 }
 
 struct ClientResult {
+    bool ran = false;  // the strokes were started
     int strokes = 0;
     Figures wait, rest, relay, replay;
     bool appliedOnce = false;
@@ -243,7 +245,8 @@ private:
 // The moments of one stroke, in ns of one clock; 0 while not yet seen.
 struct Moments {
     qint64 commit = 0, sent = 0, received = 0, applied = 0;
-    int appliedCount = 0;
+    int appliedCount = 0;  // changes of the seat layer after the broadcast came
+    int stray = 0;         // changes no received broadcast explains
 };
 
 // One run: the room, the warm-up, the strokes, the final comparison.
@@ -295,6 +298,10 @@ bool measureStrokes(ClientResult* out, QString* error) {
                 if (QOpenGLContext* gl = QOpenGLContext::currentContext()) {
                     gl->functions()->glFinish();
                 }
+                if (m.received == 0) {
+                    ++m.stray;
+                    return;
+                }
                 ++m.appliedCount;
                 if (m.applied == 0) {
                     m.applied = clock.nsecsElapsed();
@@ -324,6 +331,7 @@ bool measureStrokes(ClientResult* out, QString* error) {
 
     std::vector<double> wait, rest, relay, replay;
     bool once = true;
+    out->ran = true;
     const int strokes = std::max(1, gClientStrokes);
     for (int i = 0; i < strokes; ++i) {
         m = Moments();
@@ -344,13 +352,16 @@ bool measureStrokes(ClientResult* out, QString* error) {
             break;
         }
         hookLayers();
-        // A stroke merged twice shows as a second change of the layer soon
-        // after the first.
-        spinUntil([] { return false; }, 50);
+        // A stroke merged twice shows as a second change of the layer
+        // before B's live replay runs out of records.
+        ReplayManager* replayB = cb->replayManager();
+        spinUntil([replayB] { return !replayB || !replayB->isPlaying(); }, 5000);
         measuring = false;
-        if (m.appliedCount != 1 || m.sent == 0 || m.received == 0) {
-            std::fprintf(stderr, "room client: stroke %d applied %d times (sent %d, received %d)\n",
-                         i, m.appliedCount, m.sent != 0, m.received != 0);
+        if (m.appliedCount != 1 || m.stray != 0 || m.sent == 0) {
+            std::fprintf(stderr,
+                         "room client: stroke %d applied %d times, %d changes before its "
+                         "broadcast came (sent %d)\n",
+                         i, m.appliedCount, m.stray, m.sent != 0);
             once = false;
         }
         const auto ms = [](qint64 from, qint64 to) { return (to - from) / 1e6; };
@@ -379,8 +390,9 @@ bool measureStrokes(ClientResult* out, QString* error) {
     out->replay = figuresOf(replay);
     out->appliedOnce = once && out->strokes == strokes && appliedTotal == strokes;
     if (appliedTotal != out->strokes) {
-        std::fprintf(stderr, "room client: %d strokes sent, %d applied on the peer\n", out->strokes,
-                     appliedTotal);
+        std::fprintf(stderr,
+                     "room client: %d strokes timed, %d changes of the seat layer on the peer\n",
+                     out->strokes, appliedTotal);
     }
     out->samePicture = same;
     out->seconds = clock.nsecsElapsed() / 1e9;
@@ -446,7 +458,7 @@ void endRoomClientApplication() {
 // The one-line summary; false when a stroke was not applied exactly once on the
 // peer or the two canvases ended with different pictures.
 bool printRoomClientSummary() {
-    if (gClient.strokes == 0) {
+    if (!gClient.ran) {
         return true;  // filtered out or skipped
     }
     std::printf(
