@@ -280,13 +280,20 @@ BENCHMARK(BM_RoomRelay16Members)->Iterations(1)->UseManualTime()->Unit(benchmark
 }  // namespace
 
 extern int gLoadSeconds;
+extern int gClientStrokes;
+void startRoomClientApplication(int argc, char** argv);
+void endRoomClientApplication();
+bool printRoomClientSummary();
 
 int main(int argc, char** argv) {
     // --load_seconds=N: how long the load run with failures sends (default 60).
+    // --client_strokes=N: how many strokes the client part times (default 60).
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--load_seconds=", 15) == 0 && std::atoi(argv[i] + 15) > 0)
             gLoadSeconds = std::atoi(argv[i] + 15);
+        else if (std::strncmp(argv[i], "--client_strokes=", 17) == 0 && std::atoi(argv[i] + 17) > 0)
+            gClientStrokes = std::atoi(argv[i] + 17);
         else
             argv[kept++] = argv[i];
     }
@@ -294,9 +301,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    startRoomClientApplication(argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    const bool clientOk = printRoomClientSummary();
+    endRoomClientApplication();
     if (gResult.chunks == 0)
-        return 0;  // the relay run was filtered out
+        return clientOk ? 0 : 1;  // the relay run was filtered out
     std::printf(
         "%d members, %d chunks of %d bytes every %lld ms each: %ld chunks, %.1f chunks/s stored "
         "and numbered, %.1f deliveries/s, fan-out latency median %.2f ms, p99 %.2f ms, "
@@ -304,5 +314,5 @@ int main(int argc, char** argv) {
         kMembers, kChunksPerBatch, kChunkBytes, static_cast<long long>(kBatchEvery.count()),
         gResult.chunks, gResult.chunksPerSecond, gResult.deliveriesPerSecond, gResult.p50Ms,
         gResult.p99Ms, gResult.kibPerMember, gResult.exactlyOnceInOrder ? "yes" : "NO");
-    return gResult.exactlyOnceInOrder ? 0 : 1;
+    return gResult.exactlyOnceInOrder && clientOk ? 0 : 1;
 }
