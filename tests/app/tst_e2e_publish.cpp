@@ -578,6 +578,10 @@ private Q_SLOTS:
             runChecked("identify", {"-format", "%m %wx%h", storedObject(imgKey)});
         QCOMPARE(cover.exitCode, 0);
         QCOMPARE(cover.out, QStringLiteral("JPEG 256x256"));
+        // The cover is the painted frame, not a blank one.
+        const QImage coverImage(storedObject(imgKey));
+        QVERIFY2(redPixels(coverImage, coverImage.rect()) > 200,
+                 qPrintable(QString::number(redPixels(coverImage, coverImage.rect()))));
         const ToolResult archive = runChecked("unzip", {"-t", storedObject(fileKey)});
         QVERIFY2(archive.exitCode == 0 && archive.out.contains("No errors detected"),
                  qPrintable(archive.out));
