@@ -468,11 +468,24 @@ private Q_SLOTS:
         // The topics: their head opens the chooser; "加" of the second
         // seeded topic turns blue once it is chosen.
         click(f.topLeft() + QPoint(649, 277));
-        settled(fields);
         const QPoint add = f.topLeft() + QPoint(835, 499);
+        const QRect addButton = QRect(add, QSize(1, 1)).adjusted(-21, -11, 21, 11);
+        // The row is there once its button's grey frame shows (the search
+        // was sent when the form was made; its reply may come late).
+        const bool listed = waitFor(
+            [&] {
+                return countPixels(screenshot(), addButton, [](QRgb p) {
+                           return qAbs(qRed(p) - 0xCB) < 12 && qAbs(qGreen(p) - 0xCB) < 12 &&
+                                  qAbs(qBlue(p) - 0xCB) < 12;
+                       }) > 20;
+            },
+            30000, 400);
+        if (!listed)
+            keepShot("no_topics");
+        QVERIFY2(listed, qPrintable("the topics did not show\n" + logs()));
+        settled(fields);
         click(add);
         pointerAway();
-        const QRect addButton = QRect(add, QSize(1, 1)).adjusted(-21, -11, 21, 11);
         const bool chosen = waitFor(
             [&] {
                 return countPixels(screenshot(), addButton, [](QRgb p) {
