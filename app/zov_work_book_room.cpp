@@ -4,13 +4,13 @@
 // room protocol (TandemHelper), the canvas sends through the book's socket,
 // and the book fetches the room's history when the canvas asks for it.
 
-#include <QTimer>
 #include <QDebug>
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
 
@@ -170,8 +170,15 @@ void ZovWorkBook::onWSDisconnected() {
 void ZovWorkBook::onLoadTeamData(int beginSeq, int roomId) {
     QPointer<ZovWorkBook> self(this);
     ZovNetCallBack cb;
+    // A list that cannot be fetched is a failed history download like any
+    // other: retry or leave, and no second notice when the server is gone.
+    cb.handleNetError = true;
     cb.callback = [self](bool ok, const QJsonObject& reply) {
         if (!self) {
+            return;
+        }
+        if (!ok && reply.contains(QStringLiteral("netError"))) {
+            self->onTeamSyncFailed();
             return;
         }
         TandemHelper* helper = helperOf(self->engineWork_);

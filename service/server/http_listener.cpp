@@ -3,6 +3,7 @@
 #include "service/decode/request_decoder.h"
 #include "service/relay/room_relay.h"
 #include "service/server/chat_socket.h"
+#include "service/server/queued_web_socket.h"
 #include "service/server/service.h"
 #include "service/store/object_store.h"
 
@@ -23,7 +24,6 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <deque>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -83,137 +83,59 @@ constexpr std::size_t kMaxRoomMessage = 512 * 1024;
 // What may wait in one socket's send queue before the member counts as gone.
 constexpr std::size_t kMaxRoomQueueBytes = 64 * 1024 * 1024;
 
-// One member's room WebSocket on the connection's strand. Received messages go
-// to the relay; frames the relay sends are queued and written in order.
+// One member's room WebSocket. Received messages go to the relay; frames the
+// relay sends are queued and written in order.
 template <class Stream>
-class RoomSocket : public RoomPeer, public std::enable_shared_from_this<RoomSocket<Stream>> {
+class RoomSocket : public RoomPeer,
+                   public QueuedWebSocket<RoomSocket<Stream>, Stream>,
+                   public std::enable_shared_from_this<RoomSocket<Stream>> {
+    using Base = QueuedWebSocket<RoomSocket<Stream>, Stream>;
+    friend Base;
+
 public:
     RoomSocket(Service& service, Stream&& stream, std::int64_t roomId, std::int64_t userId)
-        : RoomPeer(roomId, userId), service_(service), ws_(std::move(stream)) {}
+        : RoomPeer(roomId, userId),
+          Base(std::move(stream), kMaxRoomQueueBytes),
+          service_(service) {}
 
     void run(http::request<http::string_body> request) {
-        lowest(ws_.next_layer()).expires_never();
-        ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-        ws_.read_message_max(kMaxRoomMessage);
-        ws_.binary(true);
-        request_ = std::move(request);
-        ws_.async_accept(
-            request_, beast::bind_front_handler(&RoomSocket::onAccept, this->shared_from_this()));
+        this->accept(std::move(request), kMaxRoomMessage, true);
     }
 
     void send(std::shared_ptr<const std::string> frame) override {
-        net::post(ws_.get_executor(), [self = this->shared_from_this(), frame] {
-            if (self->closing_ || self->gone_)
-                return;
-            self->queued_ += frame->size();
-            if (self->queued_ > kMaxRoomQueueBytes) {
-                // A member that does not read any more: let it go rather than buffer for ever.
-                self->closing_ = true;
-                self->queue_.clear();
-                self->service_.relay().detach(self.get());
-                if (!self->writing_)
-                    self->doClose();
-                return;
-            }
-            self->queue_.push_back(frame);
-            if (!self->writing_)
-                self->writeNext();
-        });
+        this->queueMessage(std::move(frame));
     }
 
-    void close() override {
-        net::post(ws_.get_executor(), [self = this->shared_from_this()] {
-            if (self->closing_ || self->gone_)
-                return;
-            self->closing_ = true;
-            if (!self->writing_)
-                self->doClose();
-        });
-    }
+    void close() override { this->closeWhenWritten(); }
 
 private:
-    void onAccept(beast::error_code ec) {
-        if (ec)
-            return;
+    bool attachToRelay() {
         try {
             service_.relay().attach(this->shared_from_this());
+            return true;
         } catch (const std::exception& e) {
             service_.log().line(std::string("room socket not attached: ") + e.what());
-            return doClose();
+            return false;
         }
-        read();
     }
 
-    void read() {
-        ws_.async_read(buffer_,
-                       beast::bind_front_handler(&RoomSocket::onRead, this->shared_from_this()));
-    }
-
-    void onRead(beast::error_code ec, std::size_t) {
-        if (ec) {
-            gone_ = true;
-            queue_.clear();
-            try {
-                service_.relay().detach(this);
-            } catch (const std::exception& e) {
-                service_.log().line(std::string("room socket not detached: ") + e.what());
-            }
-            return;
-        }
-        // Text messages are read like binary ones, from their bytes.
-        const auto data = buffer_.cdata();
+    void detachFromRelay() {
         try {
-            service_.relay().receive(*this, static_cast<const char*>(data.data()), data.size());
+            service_.relay().detach(this);
+        } catch (const std::exception& e) {
+            service_.log().line(std::string("room socket not detached: ") + e.what());
+        }
+    }
+
+    void receiveMessage(const char* data, std::size_t size) {
+        try {
+            service_.relay().receive(*this, data, size);
         } catch (const std::exception& e) {
             service_.log().line(std::string("room message failed: ") + e.what());
         }
-        buffer_.consume(buffer_.size());
-        read();
-    }
-
-    void writeNext() {
-        if (queue_.empty()) {
-            if (closing_)
-                doClose();
-            return;
-        }
-        writing_ = true;
-        current_ = queue_.front();
-        queue_.pop_front();
-        ws_.async_write(net::buffer(*current_),
-                        beast::bind_front_handler(&RoomSocket::onWrite, this->shared_from_this()));
-    }
-
-    void onWrite(beast::error_code ec, std::size_t) {
-        writing_ = false;
-        queued_ -= current_->size();
-        current_.reset();
-        if (ec) {
-            gone_ = true;
-            queue_.clear();
-            return;  // the pending read fails too and detaches
-        }
-        writeNext();
-    }
-
-    void doClose() {
-        if (gone_)
-            return;
-        gone_ = true;
-        ws_.async_close(websocket::close_code::normal,
-                        [self = this->shared_from_this()](beast::error_code) {});
     }
 
     Service& service_;
-    websocket::stream<Stream> ws_;
-    http::request<http::string_body> request_;
-    beast::flat_buffer buffer_;
-    std::deque<std::shared_ptr<const std::string>> queue_;
-    std::shared_ptr<const std::string> current_;
-    std::size_t queued_ = 0;
-    bool writing_ = false;
-    bool closing_ = false;
-    bool gone_ = false;
 };
 
 // The room socket's address: "/room/1/<roomId>/<userId>". The session token

@@ -42,6 +42,12 @@ int countingSyncPrompt() {
     return g_syncAnswer;
 }
 
+int g_disconnectPrompts = 0;
+int countingDisconnectPrompt() {
+    ++g_disconnectPrompts;
+    return 0;  // leave
+}
+
 struct Member {
     QJsonObject user;
     int id() const { return int(ServiceProcess::idOf(user)); }
@@ -360,6 +366,31 @@ private Q_SLOTS:
             QCOMPARE(again.count(), 0);
         }
         ZovWorkBook::setSyncFailedPrompt(nullptr);
+    }
+
+    // The service goes away while the room's message list is asked for: the
+    // painter gets the disconnection question, not the retry
+    // question nor a network notice besides it. (Stops the service: last.)
+    void theServiceGoneWhileFetchingTheListBringsNoSecondQuestion() {
+        if (books_.empty()) {
+            QVERIFY(enter(a_));
+        }
+        ZovWorkBook* book = books_[0].get();
+        signIn(a_);
+        Setting::instance()->team.inTeamMode = true;
+        ZovWorkBook::setSyncFailedPrompt(&countingSyncPrompt);
+        ZovWorkBook::setDisconnectPrompt(&countingDisconnectPrompt);
+        g_syncPrompts = 0;
+        g_disconnectPrompts = 0;
+        QSignalSpy netError(&Setting::instance()->runTime, &setting::RunTime::netError);
+        service_.stop();
+        book->work()->canvasWidget()->requestRoomHistory();
+        QTRY_VERIFY_WITH_TIMEOUT(g_disconnectPrompts >= 1, 10000);
+        QTest::qWait(2000);  // past the moment the retry question would come
+        QCOMPARE(g_syncPrompts, 0);
+        QCOMPARE(netError.count(), 0);
+        ZovWorkBook::setSyncFailedPrompt(nullptr);
+        ZovWorkBook::setDisconnectPrompt(nullptr);
     }
 };
 
