@@ -45,7 +45,6 @@ constexpr QPoint kCloudButton{684, 170};
 
 constexpr QRgb kUploadBlue = qRgb(0x37, 0x7B, 0xF6);
 constexpr QRgb kCoverGrey = qRgb(0xF0, 0xF0, 0xF1);
-constexpr QRgb kMenuTextGrey = qRgb(0x7D, 0x7D, 0x80);
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
@@ -87,6 +86,30 @@ int inkPixels(const QImage& shot, const QRect& area) {
         }
     }
     return n;
+}
+
+// The lines of text in area: bounding boxes of runs of rows that hold
+// pixels darker than the light backgrounds, top to bottom.
+QList<QRect> textLines(const QImage& shot, const QRect& area) {
+    QList<QRect> lines;
+    QRect line;
+    const QRect r = area.intersected(shot.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        QRect row;
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (qGray(shot.pixel(x, y)) < 200)
+                row |= QRect(x, y, 1, 1);
+        }
+        if (!row.isEmpty()) {
+            line |= row;
+        } else if (!line.isEmpty()) {
+            lines.append(line);
+            line = QRect();
+        }
+    }
+    if (!line.isEmpty())
+        lines.append(line);
+    return lines;
 }
 
 // The document's rectangle on the screen at 100 %: a white area whose rows
@@ -357,8 +380,10 @@ class TestE2eCloudDrafts : public QObject {
         const QRect grid = dialog.adjusted(0, 100, 0, 0);
         waitFor(
             [&] {
-                cover = colourBox(screenshot(), grid, kCoverGrey, 1);
-                return cover.width() >= 150 && cover.height() >= 150;
+                // Square (antialiased text below may come near its grey).
+                const QRect box = colourBox(screenshot(), grid, kCoverGrey, 1);
+                cover = QRect(box.topLeft(), QSize(box.width(), box.width()));
+                return box.width() >= 150 && box.height() >= 150;
             },
             ms, 500);
         if (!(cover.width() >= 150 && cover.height() >= 150)) {
@@ -553,14 +578,14 @@ private Q_SLOTS:
         const QRect cover = waitForCard(two_, g);
         QVERIFY2(!cover.isEmpty(), qPrintable(logs()));
 
-        // The card's date button below the cover (and its name) opens the
-        // history menu.
+        // The card's date button, the lowest line of text under the cover
+        // (below the name), opens the history menu.
         QRect date;
         waitFor(
             [&] {
-                date = colourBox(screenshot(),
-                                 QRect(cover.left(), cover.bottom() + 30, cover.width(), 40),
-                                 kMenuTextGrey, 20);
+                const QList<QRect> lines =
+                    textLines(screenshot(), QRect(cover.left(), cover.bottom() + 4, 100, 60));
+                date = lines.size() == 2 ? lines.last() : QRect();
                 return date.width() > 30;
             },
             20000, 500);
@@ -574,9 +599,9 @@ private Q_SLOTS:
         const QRect menuArea(date.left() - 20, date.bottom(), 300, 260);
         waitFor(
             [&] {
-                // The heading is darker: the grey text is the row's date and
-                // "下载".
-                row = colourBox(screenshot(), menuArea, kMenuTextGrey, 20);
+                // Under the heading "历史记录": the row's date and "下载".
+                const QList<QRect> lines = textLines(screenshot(), menuArea);
+                row = lines.size() >= 2 ? lines.last() : QRect();
                 return row.width() > 120 && row.height() < 30;
             },
             30000, 500);
