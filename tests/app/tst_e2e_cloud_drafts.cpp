@@ -393,6 +393,33 @@ class TestE2eCloudDrafts : public QObject {
         return cover;
     }
 
+    // Waits for the card's cover picture in the grey square: the work's
+    // white with its stroke in colour.
+    bool waitForCoverPicture(Painter& p, const QRect& cover) {
+        const QRect inside = cover.adjusted(12, 12, -12, -12);
+        int white = 0;
+        int coloured = 0;
+        const bool shown = waitFor(
+            [&] {
+                const QImage shot = screenshot();
+                white = coloured = 0;
+                for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                    for (int x = inside.left(); x <= inside.right(); ++x) {
+                        const QRgb c = shot.pixel(x, y);
+                        white += near(c, qRgb(255, 255, 255), 4) ? 1 : 0;
+                        coloured += qAbs(qRed(c) - qGreen(c)) > 60 ? 1 : 0;
+                    }
+                }
+                return white > 2000 && coloured > 3;
+            },
+            30000, 500);
+        if (!shown) {
+            qWarning() << "cover:" << white << "white," << coloured << "coloured pixels";
+            keepShot(p.tag + "_no_cover");
+        }
+        return shown;
+    }
+
     // The saved document's layers composed over white, as the canvas shows
     // them at 100 % (the layer files hold premultiplied RGBA rows, bottom
     // row first).
@@ -557,7 +584,9 @@ private Q_SLOTS:
         QVERIFY2(registered, qPrintable(logs()));
         QCOMPARE(listed.size(), 1);
         QCOMPARE(listed.at(0).toObject().value("name").toString(), kDocumentName);
-        QVERIFY2(!waitForCard(one_, g).isEmpty(), "no card after the upload");
+        const QRect cover = waitForCard(one_, g);
+        QVERIFY2(!cover.isEmpty(), "no card after the upload");
+        QVERIFY2(waitForCoverPicture(one_, cover), "the card shows no cover");
         keepShot("one_uploaded");
         QVERIFY2(waitFor([&] { return windowsOf(one_, "^云端草稿$").size() == 1; }, 30000),
                  "a box stayed over the dialog");
@@ -577,6 +606,7 @@ private Q_SLOTS:
         const QRect g = geometry(dialog);
         const QRect cover = waitForCard(two_, g);
         QVERIFY2(!cover.isEmpty(), qPrintable(logs()));
+        QVERIFY2(waitForCoverPicture(two_, cover), "the card shows no cover");
 
         // The card's date button, the lowest line of text under the cover
         // (below the name), opens the history menu.
