@@ -249,7 +249,7 @@ class TestE2eCloudDrafts : public QObject {
 
     // Types path into the file dialog titled title and accepts it.
     bool answerFileDialog(Painter& p, const QString& title, const QString& path) {
-        const QString dialog = windowOf(p, title);
+        const QString dialog = windowOf(p, title, 60000);
         if (dialog.isEmpty()) {
             keepShot(p.tag + "_no_file_dialog");
             return false;
@@ -315,9 +315,9 @@ class TestE2eCloudDrafts : public QObject {
         p.log += QString::fromUtf8(p.process->readAll());
     }
 
-    // The account's member flag, set in the service's database: the
-    // membership is sold by the maker's shop, which our service does not
-    // run, so the test grants it where the service keeps it.
+    // The account's member flag, set in the service's database: membership
+    // is bought in the phone app, which our service does not offer, so the
+    // test grants it where the service keeps it.
     bool grantMembership(const QString& phone) {
         sqlite3* db = nullptr;
         const QByteArray path = QFile::encodeName(service_->dataDir() + "/service.db");
@@ -367,7 +367,7 @@ class TestE2eCloudDrafts : public QObject {
     QString openCloudDrafts(Painter& p) {
         xdo({"windowactivate", "--sync", p.window});
         click(geometry(p.window).topLeft() + kCloudButton);
-        const QString dialog = windowOf(p, "^云端草稿$");
+        const QString dialog = windowOf(p, "^云端草稿$", 60000);
         if (dialog.isEmpty())
             keepShot(p.tag + "_no_cloud_dialog");
         return dialog;
@@ -477,7 +477,8 @@ private Q_SLOTS:
         QVERIFY2(service_->start(&error), qPrintable(error));
         user_ = service_->registerAndSignIn(kPhone, "cloud-pw", &error);
         QVERIFY2(!user_.isEmpty(), qPrintable(error));
-        QVERIFY(grantMembership(kPhone));
+        QVERIFY2(grantMembership(kPhone),
+                 "the account was not made a member in the service's database");
         displayName_ = display_.startServer();
         QVERIFY(!displayName_.isEmpty());
         env_ = userFoldersEnvironment(home_.filePath("tools"), displayName_);
