@@ -13,7 +13,7 @@
 #include "online/zov_api.h"
 #include "ui/kit/image_widget.h"
 
-class TestPictureDownloader : public QObject {
+class TestCloudPictureDownloader : public QObject {
     Q_OBJECT
 
     QTemporaryDir home_;
@@ -83,5 +83,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPictureDownloader)
-#include "tst_picture_downloader.moc"
+QTEST_MAIN(TestCloudPictureDownloader)
+#include "tst_cloud_picture_downloader.moc"
