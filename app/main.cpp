@@ -156,6 +156,10 @@ int main(int argc, char* argv[]) {
     if (!ZovApi::serviceBase().isEmpty() && ObjectStoreUploader::endpoint().isEmpty()) {
         ObjectStoreUploader::setEndpoint(ZovApi::serviceBase() + QStringLiteral("/store"));
     }
+    // Web pictures (cloud draft covers, avatars, banners) come from the service.
+    if (!ZovApi::serviceBase().isEmpty()) {
+        ZovApi::installPictureDownloader();
+    }
     setRunLogSwitch(setting->runTime.runLogEnabled() ? RunLogOn : RunLogOff);
     applyTabletInterface(setting->runTime.tabletInterfaceTypeV2);
 #ifdef Q_OS_WIN

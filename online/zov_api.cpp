@@ -11,6 +11,7 @@
 #include "foundation/setting.h"
 #include "foundation/text_utils.h"
 #include "online/request_text.h"
+#include "ui/kit/image_widget.h"
 
 namespace {
 
@@ -203,6 +204,22 @@ void ZovApi::dloadImg(const QString& url, ZovNetCallBack cb) {
                         written ? QJsonObject{{QStringLiteral("local"), path}} : QJsonObject());
         }
     });
+}
+
+void ZovApi::installPictureDownloader() {
+    ImageWidget::setDownloader(
+        [](const QString& url, QObject* owner, std::function<void(const QString&)> done) {
+            ZovNetCallBack cb;
+            // A picture that does not come is simply not shown.
+            cb.handleNetError = true;
+            cb.callback = [done](bool ok, const QJsonObject& reply) {
+                const QString local = reply.value(QStringLiteral("local")).toString();
+                if (ok && !local.isEmpty()) {
+                    done(local);
+                }
+            };
+            ZovApi::instanceFor(owner)->dloadImg(url, cb);
+        });
 }
 
 // ---- app API

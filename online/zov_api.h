@@ -64,6 +64,10 @@ public:
     // The cache file of an address (whether or not it exists); empty when the
     // private cache folder is not usable.
     static QString imageCachePath(const QString& url);
+    // Lets image widgets show web pictures (draft covers, avatars, banners)
+    // through the picture cache, each on the widget's own ZovApi, so an
+    // answer for a destroyed widget is dropped.
+    static void installPictureDownloader();
 
     // App API.
     void getDictionary(ZovNetCallBack cb);
