@@ -24,11 +24,14 @@ void usage() {
         "                   [--threads N] [--token-lifetime SECONDS] [--sts-lifetime SECONDS]\n"
         "                   [--history-archive N]\n"
         "                   [--room-lifetime SECONDS]\n"
+        "       zov-service [--data DIR] --set-member PHONE VIPID\n"
         "  --data DIR        data folder (default: the user's data location + /zov-service)\n"
         "  --listen HOST:PORT  address to serve (default 127.0.0.1:8888; port 0 picks one)\n"
         "  --cert, --key     PEM certificate chain and key: serve https\n"
         "  --history-archive N  pack a room's paint into a history file every N chunks\n"
-        "                    (default 1000; 0: keep all inline)\n");
+        "                    (default 1000; 0: keep all inline)\n"
+        "  --set-member PHONE VIPID  make the account of PHONE a member (VIPID > 0, 3 yearly)\n"
+        "                    or not (0), then end\n");
 }
 
 bool splitHostPort(const std::string& text, std::string& host, unsigned short& port) {
@@ -64,6 +67,8 @@ QString defaultDataDir() {
 int main(int argc, char** argv) {
     ServiceOptions options;
     QString dataDir;
+    std::string memberPhone;
+    int memberVipId = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -118,6 +123,16 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.settings.historyArchiveRecords = static_cast<int>(*n);
+        } else if (a == "--set-member" && i + 2 < argc) {
+            // Membership is granted by whoever runs the service (the design's
+            // payments are not ours to stand in): records it and ends.
+            memberPhone = argv[++i];
+            const auto n = parseDecimal(argv[++i]);
+            if (memberPhone.empty() || !n || *n < 0 || *n > 1000) {
+                std::fprintf(stderr, "zov-service: --set-member wants PHONE and VIPID 0 to 1000\n");
+                return 2;
+            }
+            memberVipId = static_cast<int>(*n);
         } else {
             usage();
             return 2;
@@ -161,6 +176,21 @@ int main(int argc, char** argv) {
     } catch (const StorageError& e) {
         std::fprintf(stderr, "zov-service: %s\n", e.what());
         return 1;
+    }
+
+    if (memberVipId >= 0) {
+        try {
+            if (!storage->setMembership(memberPhone, memberVipId)) {
+                std::fprintf(stderr, "zov-service: no account with the phone %s\n",
+                             memberPhone.c_str());
+                return 1;
+            }
+        } catch (const StorageError& e) {
+            std::fprintf(stderr, "zov-service: %s\n", e.what());
+            return 1;
+        }
+        std::printf("zov-service: %s now has vipId %d\n", memberPhone.c_str(), memberVipId);
+        return 0;
     }
 
     options.objectsDir = QFile::encodeName(dataDir + QStringLiteral("/objects")).toStdString();

@@ -357,6 +357,14 @@ bool SqliteStorage::setPasswordHash(std::int64_t userId, const std::string& hash
     return sqlite3_changes(db_) > 0;
 }
 
+bool SqliteStorage::setMembership(const std::string& phone, int vipId) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto st = prepare("UPDATE users SET vip_id = ?, vip_level = ? WHERE phone = ?");
+    st.bind(vipId).bind(vipId > 0 ? 1 : 0).bind(phone);
+    st.run();
+    return sqlite3_changes(db_) > 0;
+}
+
 void SqliteStorage::addSession(const std::string& tokenHash, const SessionRecord& s) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     auto st = prepare(

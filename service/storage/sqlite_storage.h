@@ -40,6 +40,7 @@ public:
     std::optional<UserRecord> userByPhone(const std::string& phone) override;
     bool createUser(UserRecord& user) override;
     bool setPasswordHash(std::int64_t userId, const std::string& hash) override;
+    bool setMembership(const std::string& phone, int vipId) override;
     void addSession(const std::string& tokenHash, const SessionRecord& session) override;
     std::optional<SessionRecord> session(const std::string& tokenHash) override;
     void putCode(const std::string& phone, const CodeRecord& code) override;

@@ -24,6 +24,8 @@ public:
     // Fills user.id; false when the phone number is already registered.
     virtual bool createUser(UserRecord& user) = 0;
     virtual bool setPasswordHash(std::int64_t userId, const std::string& hash) = 0;
+    // An administrator's grant (vipId > 0) or withdrawal (0) of membership.
+    virtual bool setMembership(const std::string& phone, int vipId) = 0;
 
     // Sessions are found by a hash of their token; the token itself is never stored.
     virtual void addSession(const std::string& tokenHash, const SessionRecord& session) = 0;

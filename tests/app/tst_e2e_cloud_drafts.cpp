@@ -22,7 +22,6 @@
 #include <functional>
 #include <memory>
 
-#include <sqlite3.h>
 
 #include "engine/history/document_draft_matcher.h"
 #include "engine/history/draft_data.h"
@@ -315,28 +314,14 @@ class TestE2eCloudDrafts : public QObject {
         p.log += QString::fromUtf8(p.process->readAll());
     }
 
-    // The account's member flag, set in the service's database: membership
-    // is bought in the phone app, which our service does not offer, so the
-    // test grants it where the service keeps it.
+    // Membership is granted by whoever runs the service, with its own switch.
     bool grantMembership(const QString& phone) {
-        sqlite3* db = nullptr;
-        const QByteArray path = QFile::encodeName(service_->dataDir() + "/service.db");
-        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
-            return false;
-        }
-        sqlite3_busy_timeout(db, 10000);
-        sqlite3_stmt* st = nullptr;
-        bool done =
-            sqlite3_prepare_v2(db, "UPDATE users SET vip_id = 1, vip_level = 1 WHERE phone = ?", -1,
-                               &st, nullptr) == SQLITE_OK;
-        const QByteArray p = phone.toUtf8();
-        done = done &&
-               sqlite3_bind_text(st, 1, p.constData(), p.size(), SQLITE_TRANSIENT) == SQLITE_OK &&
-               sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(db) == 1;
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        return done;
+        QProcess grant;
+        grant.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zov-service"),
+                    {QStringLiteral("--data"), service_->dataDir(), QStringLiteral("--set-member"),
+                     phone, QStringLiteral("1")});
+        return grant.waitForFinished(30000) && grant.exitStatus() == QProcess::NormalExit &&
+               grant.exitCode() == 0;
     }
 
     // The account's cloud drafts as the service lists them.
@@ -478,7 +463,7 @@ private Q_SLOTS:
         user_ = service_->registerAndSignIn(kPhone, "cloud-pw", &error);
         QVERIFY2(!user_.isEmpty(), qPrintable(error));
         QVERIFY2(grantMembership(kPhone),
-                 "the account was not made a member in the service's database");
+                 "the account was not made a member with zov-service --set-member");
         displayName_ = display_.startServer();
         QVERIFY(!displayName_.isEmpty());
         env_ = userFoldersEnvironment(home_.filePath("tools"), displayName_);

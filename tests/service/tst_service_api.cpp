@@ -25,6 +25,7 @@ private Q_SLOTS:
     void capsRefused();
     void badSeedRefusedAndNothingLost();
     void servesHttpsWithCertificate();
+    void membershipIsGrantedFromTheCommandLine();
     void updateRecordOnlyWhenNewer_data();
     void updateRecordOnlyWhenNewer();
     void topicPages();
@@ -505,6 +506,50 @@ void TstServiceApi::badSeedRefusedAndNothingLost() {
                  .toArray()
                  .size(),
              2);
+}
+
+// Whoever runs the service makes an account a member (and undoes it); the
+// running service answers with the new record at once.
+void TstServiceApi::membershipIsGrantedFromTheCommandLine() {
+    QTemporaryDir data;
+    ServiceProcess service(data.path());
+    QString error;
+    QVERIFY2(service.start(&error), qPrintable(error));
+    const QString phone = QStringLiteral("13900000077");
+    const QJsonObject user = service.registerAndSignIn(phone, "pw", &error);
+    QVERIFY2(!user.isEmpty(), qPrintable(error));
+    const auto vipId = [&] {
+        ServiceItems items{
+            {QStringLiteral("userId"), QString::number(ServiceProcess::idOf(user))},
+            {QStringLiteral("visitorId"), QString::number(ServiceProcess::idOf(user))}};
+        ServiceProcess::addCommonFields(items, user);
+        return service.post(QStringLiteral("/index.php/api/user/getPerson"), items)
+            .value(QStringLiteral("vipId"))
+            .toInt(-1);
+    };
+    const auto run = [&](const QStringList& args, QString* out) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zov-service"),
+                QStringList{QStringLiteral("--data"), data.path()} + args);
+        if (!p.waitForFinished(30000))
+            return -1;
+        *out = QString::fromUtf8(p.readAll());
+        return p.exitCode();
+    };
+    QCOMPARE(vipId(), 0);
+    QString out;
+    QCOMPARE(run({QStringLiteral("--set-member"), phone, QStringLiteral("3")}, &out), 0);
+    QCOMPARE(vipId(), 3);
+    QCOMPARE(run({QStringLiteral("--set-member"), phone, QStringLiteral("0")}, &out), 0);
+    QCOMPARE(vipId(), 0);
+    QCOMPARE(
+        run({QStringLiteral("--set-member"), QStringLiteral("13900000078"), QStringLiteral("1")},
+            &out),
+        1);
+    QVERIFY2(out.contains(QStringLiteral("no account")), qPrintable(out));
+    QCOMPARE(run({QStringLiteral("--set-member"), phone, QStringLiteral("x")}, &out), 2);
+    QCOMPARE(vipId(), 0);
 }
 
 void TstServiceApi::servesHttpsWithCertificate() {
