@@ -256,8 +256,8 @@ double releaseToFrame(ZovSlider* slider, CoreFunctionWidget* canvas, int x) {
                      Qt::NoModifier);
     QApplication::sendEvent(slider, &move);
     return triggerToFrame(canvas, [&] {
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(x, y), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(x, y), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
         QApplication::sendEvent(slider, &release);
     });
 }
@@ -284,8 +284,7 @@ void BM_FilterDialogPreview(benchmark::State& st) {
     std::vector<double> runs;
     ModalAnswerer answer;
     answer.arm(QStringLiteral("cancel"), 600000, [&](QWidget* dialog) {
-        auto* row =
-            dialog->findChild<UIFilterSliderItem*>(QStringLiteral("row-%1").arg(rowIndex));
+        auto* row = dialog->findChild<UIFilterSliderItem*>(QStringLiteral("row-%1").arg(rowIndex));
         if (!row) {
             return;
         }
@@ -365,9 +364,9 @@ void BM_FilterDialogOpenPreview(benchmark::State& st) {
         runs.push_back(ms);
         st.SetIterationTime(ms / 1000.0);
     }
-    report(st, runs,
-           filter_rules::page(type).title.toStdString() +
-               ", time = ms from opening to preview frame");
+    report(
+        st, runs,
+        filter_rules::page(type).title.toStdString() + ", time = ms from opening to preview frame");
 }
 BENCHMARK(BM_FilterDialogOpenPreview)
     ->ArgName("page")

@@ -237,9 +237,11 @@ void FilterRenderer::bloom(PaintSurface* layer, PaintSurface* s, PaintSurface* t
         target = s;
     }
 
-    // Add the glow onto the picture.
+    // Add the glow onto the picture. A plain texture draw (blit type 0, no
+    // bottom colour, no smoothing) is what the copy program computes, in
+    // the same order; its taps fall on texel centres.
     if (attachTarget(target)) {
-        BlitProgram* blit = ProgramCache::instance()->blitProgram();
+        BlitProgram* blit = ProgramCache::instance()->blitCopyProgram();
         blit->bind(vao_);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
@@ -247,17 +249,16 @@ void FilterRenderer::bloom(PaintSurface* layer, PaintSurface* s, PaintSurface* t
         blit->setMvpMatrix(view_->projectionMatrix())
             ->setSrcImage(t->textureId())
             ->setOpacity(1.0f)
-            ->setBlitType(0)
             ->setInPosition(view_->quadVertices(), 18)
-            ->setInTexcoord(view_->quadTexCoords(), 12)
-            ->setUseBotColor(false)
-            ->setNeedAA(false)
-            // Uniforms keep their last values, and the canvas's own picture
-            // draw leaves edge smoothing on; the glow must reach the edges.
-            ->setNeedBorderAA(false)
-            ->setSrcImgSize(float(t->width()), float(t->height()));
+            ->setInTexcoord(view_->quadTexCoords(), 12);
+        if (texelSampling_) {
+            // setSrcImage left T bound on unit 0.
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        }
         glDrawArrays(GL_TRIANGLES, 0, 6);
         blit->release();
+        restoreSampling(t->textureId(), true);
     }
     detachTarget();
     glDisable(GL_BLEND);
