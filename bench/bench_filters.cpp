@@ -1,8 +1,8 @@
 // GPU time of the filters on a 4096 x 4096 surface: the Gaussian blur as a
 // record applies it (blurStep 7, the dialog's preset, and 15, the largest:
-// 8 and 16 two-direction passes), emboss, invert and mosaic (cells of 10
-// pixels, the preset). Each run ends with glFinish; the time column is ms per
-// filter. Beside each figure: floor_ms, a memcpy of the surface's bytes
+// 8 and 16 two-direction passes), emboss, invert, mosaic (cells of 10
+// pixels, the preset), the glow (spread 5 and 20) and dispersion (15). Each run ends with glFinish;
+// the time column is ms per filter. Beside each figure: floor_ms, a memcpy of the surface's bytes
 // (4096 x 4096 RGBA, 64 MiB) measured in the same run, and ratio = filter /
 // floor; the blur also gives pass_ms and pass_ratio, one two-direction pass
 // against the same floor. Needs a display with OpenGL: run it under xvfb-run.
@@ -35,10 +35,13 @@ struct Scene {
     FilterRenderer renderer{view.get(), nullptr};
     PaintSurface source{view.get(), nullptr, nullptr, VertexArrayPool::instance()};
     PaintSurface temp{view.get(), nullptr, nullptr, VertexArrayPool::instance()};
+    // The layer the glow restores the source from.
+    PaintSurface layer{view.get(), nullptr, nullptr, VertexArrayPool::instance()};
 
     Scene() {
         source.setSize(kSide, kSide);
         temp.setSize(kSide, kSide);
+        layer.setSize(kSide, kSide);
         uchar* pixels = new uchar[size_t(kSide) * kSide * 4];
         for (int y = 0; y < kSide; ++y) {
             uchar* p = pixels + size_t(y) * kSide * 4;
@@ -49,7 +52,10 @@ struct Scene {
                 p[3] = 255;
             }
         }
+        uchar* copy = new uchar[size_t(kSide) * kSide * 4];
+        std::memcpy(copy, pixels, size_t(kSide) * kSide * 4);
         source.writePixels(pixels);
+        layer.writePixels(copy);
     }
 };
 
@@ -140,6 +146,30 @@ BENCHMARK(BM_Mosaic)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+
+// The glow at the dialog's smallest and largest spread (6 and 21 blur steps
+// of size 1), strength 0.6: bright pass, spread, restore from the layer and
+// the additive draw, as the preview runs it.
+void BM_Bloom(benchmark::State& st) {
+    FilterAction_BloomParams params;
+    params.set_lighten(0.6f);
+    params.set_spreadten(int(st.range(0)));
+    run(st, [&params](Scene& s) { s.renderer.bloom(&s.layer, &s.source, &s.temp, params, false); });
+}
+BENCHMARK(BM_Bloom)
+    ->ArgName("spread")
+    ->Arg(5)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
+
+void BM_Dispersion(benchmark::State& st) {
+    run(st, [](Scene& s) {
+        s.renderer.dispersion(&s.source, &s.temp, 15.0f, 0.5f, 0.5f, float(kSide), float(kSide));
+    });
+}
+BENCHMARK(BM_Dispersion)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 
