@@ -2,6 +2,7 @@
 
 #include <QOpenGLContext>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "engine/protobuf/LayerAction.pb.h"
@@ -190,13 +191,20 @@ void FilterRenderer::gaussianBlur(PaintSurface* s, PaintSurface* t, int step, in
 }
 
 void FilterRenderer::grid(PaintSurface* s, PaintSurface* t, const FilterAction_GridParams& params) {
-    singlePass<GridShader>(s, t, FilterPrograms::instance()->grid(), [&](GridShader* shader) {
-        shader->setTexSize(float(s->width()), float(s->height()))
-            ->setGetLine(params.getline())
-            ->setEdgeW(params.edgew())
-            ->setGridDist(params.griddist())
-            ->setColorGrid(params.colorgrid());
-    });
+    // Taps a whole number of pixels from the centre (the preset width 1
+    // among them) fall on texel centres.
+    const float edge = params.edgew();
+    const bool texelCentred = std::isfinite(edge) && std::floor(edge) == edge;
+    singlePass<GridShader>(
+        s, t, FilterPrograms::instance()->grid(),
+        [&](GridShader* shader) {
+            shader->setTexSize(float(s->width()), float(s->height()))
+                ->setGetLine(params.getline())
+                ->setEdgeW(edge)
+                ->setGridDist(params.griddist())
+                ->setColorGrid(params.colorgrid());
+        },
+        texelCentred);
 }
 
 void FilterRenderer::grain(PaintSurface* s, PaintSurface* t,
