@@ -9,6 +9,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -20,13 +23,42 @@
 #include "engine/render/paint_surface.h"
 #include "engine/render/vertex_array_pool.h"
 #include "tests/engine/render/canvas_view_fixture.h"
-#include "tests/engine/render/gl_fixture.h"
 
 namespace {
 
 constexpr int kSide = 4096;
 
-GlFixture* gl = nullptr;
+// The context of the GPU part: the program's format, in the share group of
+// the dialog part's canvases. The filter programs are made once, in the
+// first context that runs a filter; made in a context outside the group they
+// would be no program at all in the canvases, whose previews would then time
+// an empty pass.
+class SharedGl {
+public:
+    bool create() {
+        QSurfaceFormat format;
+        format.setVersion(3, 0);
+        format.setProfile(QSurfaceFormat::CompatibilityProfile);
+        format.setOption(QSurfaceFormat::DeprecatedFunctions);
+        format.setAlphaBufferSize(8);
+        context_.setFormat(format);
+        context_.setShareContext(QOpenGLContext::globalShareContext());
+        if (!context_.create()) {
+            return false;
+        }
+        surface_.setFormat(context_.format());
+        surface_.create();
+        return context_.makeCurrent(&surface_);
+    }
+    void destroy() { context_.doneCurrent(); }
+    QOpenGLFunctions* gl() { return context_.functions(); }
+
+private:
+    QOpenGLContext context_;
+    QOffscreenSurface surface_;
+};
+
+SharedGl* gl = nullptr;
 
 // The view, the renderer and two surfaces, the source holding an opaque
 // picture with colour everywhere (so no filter can skip work).
@@ -178,7 +210,7 @@ int main(int argc, char** argv) {
     // the program.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    GlFixture fixture;
+    SharedGl fixture;
     if (!fixture.create()) {
         fprintf(stderr, "bench_filters: no OpenGL 3.0 context (run it under xvfb-run)\n");
         return 1;
