@@ -1,14 +1,17 @@
 // GPU time of the filters on a 4096 x 4096 surface: the Gaussian blur as a
 // record applies it (blurStep 7, the dialog's preset, and 15, the largest:
-// 8 and 16 two-direction passes), emboss, invert and mosaic (cells of 10
-// pixels, the preset). Each run ends with glFinish; the time column is ms per
-// filter. Beside each figure: floor_ms, a memcpy of the surface's bytes
+// 8 and 16 two-direction passes), emboss, invert, mosaic (cells of 10
+// pixels, the preset), the glow (spread 5 and 20) and dispersion (15). Each run ends with glFinish;
+// the time column is ms per filter. Beside each figure: floor_ms, a memcpy of the surface's bytes
 // (4096 x 4096 RGBA, 64 MiB) measured in the same run, and ratio = filter /
 // floor; the blur also gives pass_ms and pass_ratio, one two-direction pass
 // against the same floor. Needs a display with OpenGL: run it under xvfb-run.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -20,13 +23,42 @@
 #include "engine/render/paint_surface.h"
 #include "engine/render/vertex_array_pool.h"
 #include "tests/engine/render/canvas_view_fixture.h"
-#include "tests/engine/render/gl_fixture.h"
 
 namespace {
 
 constexpr int kSide = 4096;
 
-GlFixture* gl = nullptr;
+// The context of the GPU part: the program's format, in the share group of
+// the dialog part's canvases. The filter programs are made once, in the
+// first context that runs a filter; made in a context outside the group they
+// would be no program at all in the canvases, whose previews would then time
+// an empty pass.
+class SharedGl {
+public:
+    bool create() {
+        QSurfaceFormat format;
+        format.setVersion(3, 0);
+        format.setProfile(QSurfaceFormat::CompatibilityProfile);
+        format.setOption(QSurfaceFormat::DeprecatedFunctions);
+        format.setAlphaBufferSize(8);
+        context_.setFormat(format);
+        context_.setShareContext(QOpenGLContext::globalShareContext());
+        if (!context_.create()) {
+            return false;
+        }
+        surface_.setFormat(context_.format());
+        surface_.create();
+        return context_.makeCurrent(&surface_);
+    }
+    void destroy() { context_.doneCurrent(); }
+    QOpenGLFunctions* gl() { return context_.functions(); }
+
+private:
+    QOpenGLContext context_;
+    QOffscreenSurface surface_;
+};
+
+SharedGl* gl = nullptr;
 
 // The view, the renderer and two surfaces, the source holding an opaque
 // picture with colour everywhere (so no filter can skip work).
@@ -35,10 +67,13 @@ struct Scene {
     FilterRenderer renderer{view.get(), nullptr};
     PaintSurface source{view.get(), nullptr, nullptr, VertexArrayPool::instance()};
     PaintSurface temp{view.get(), nullptr, nullptr, VertexArrayPool::instance()};
+    // The layer the glow restores the source from.
+    PaintSurface layer{view.get(), nullptr, nullptr, VertexArrayPool::instance()};
 
     Scene() {
         source.setSize(kSide, kSide);
         temp.setSize(kSide, kSide);
+        layer.setSize(kSide, kSide);
         uchar* pixels = new uchar[size_t(kSide) * kSide * 4];
         for (int y = 0; y < kSide; ++y) {
             uchar* p = pixels + size_t(y) * kSide * 4;
@@ -49,7 +84,10 @@ struct Scene {
                 p[3] = 255;
             }
         }
+        uchar* copy = new uchar[size_t(kSide) * kSide * 4];
+        std::memcpy(copy, pixels, size_t(kSide) * kSide * 4);
         source.writePixels(pixels);
+        layer.writePixels(copy);
     }
 };
 
@@ -141,6 +179,30 @@ BENCHMARK(BM_Mosaic)
     ->UseManualTime()
     ->Iterations(3);
 
+// The glow at the dialog's smallest and largest spread (6 and 21 blur steps
+// of size 1), strength 0.6: bright pass, spread, restore from the layer and
+// the additive draw, as the preview runs it.
+void BM_Bloom(benchmark::State& st) {
+    FilterAction_BloomParams params;
+    params.set_lighten(0.6f);
+    params.set_spreadten(int(st.range(0)));
+    run(st, [&params](Scene& s) { s.renderer.bloom(&s.layer, &s.source, &s.temp, params, false); });
+}
+BENCHMARK(BM_Bloom)
+    ->ArgName("spread")
+    ->Arg(5)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
+
+void BM_Dispersion(benchmark::State& st) {
+    run(st, [](Scene& s) {
+        s.renderer.dispersion(&s.source, &s.temp, 15.0f, 0.5f, 0.5f, float(kSide), float(kSide));
+    });
+}
+BENCHMARK(BM_Dispersion)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,7 +210,7 @@ int main(int argc, char** argv) {
     // the program.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    GlFixture fixture;
+    SharedGl fixture;
     if (!fixture.create()) {
         fprintf(stderr, "bench_filters: no OpenGL 3.0 context (run it under xvfb-run)\n");
         return 1;
@@ -163,17 +225,25 @@ int main(int argc, char** argv) {
 
 // ---- The filter dialog's preview latency -------------------------------------------
 //
-// On a 4000 x 4000 work with one fully painted layer, each filter page is
-// opened through UIFilterDialog::run; inside the modal dialog the first row's
-// slider is dragged and released (alternating between two positions, so each
-// release sends new values), and the time runs until the canvas has drawn
-// and swapped the preview frame (glFinish included). Pages without a slider
-// (亮度转透明度, 反相) have nothing to release and are not measured. ms per
-// release, by filter page.
+// On a 4000 x 4000 work with one fully painted layer, shown in a canvas of
+// 1280 x 800 (a painter's window), each filter page is opened through
+// UIFilterDialog::run. For every slider row of every page, inside the modal
+// dialog, the row's slider is pressed, dragged and released at the chosen
+// place (at = 50: the middle of the slider, at = 100: its right end, the
+// largest value and for the blur and the glow the most work), and the time
+// runs from the release until the canvas has drawn and swapped the preview
+// frame (glFinish included). Before each timed release an untimed one at
+// another place (waited for in the same way) makes the timed one send new
+// values. The pages without a slider (亮度转透明度, 反相) preview once as
+// the dialog opens: for them the time runs from the menu's call to the
+// swapped preview frame. Beside each figure: goal_ms (500), worst_ms (the
+// slowest of the runs) and within_goal (1 when worst_ms is at most the
+// goal). ms per release, by page and row.
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 
 #include "tests/engine/api/work_fixture.h"
 #include "ui/dialogs/filter_rules.h"
@@ -185,6 +255,7 @@ int main(int argc, char** argv) {
 namespace {
 
 constexpr int kWorkSide = 4000;
+constexpr double kGoalMs = 500.0;
 
 EngineWork* dialogWork() {
     static QTemporaryDir home;
@@ -195,8 +266,10 @@ EngineWork* dialogWork() {
         if (!work_fixture::show(w)) {
             return static_cast<EngineWork*>(nullptr);
         }
-        EngineRuntime::instance()->setCurrentWork(w);
         CoreFunctionWidget* c = w->canvasWidget();
+        c->resize(1280, 800);
+        QTest::qWait(200);
+        EngineRuntime::instance()->setCurrentWork(w);
         GlContextGuard guard(c);
         std::unique_ptr<QList<Layer*>> stack(c->layersOf(0));
         // The layer takes the buffer and frees it.
@@ -216,6 +289,24 @@ EngineWork* dialogWork() {
     return work;
 }
 
+// Waits for the canvas's next swapped frame after `trigger` ran, then for
+// the GL work behind it; ms from the trigger.
+template <typename Trigger>
+double triggerToFrame(CoreFunctionWidget* canvas, Trigger trigger) {
+    QEventLoop loop;
+    QObject::connect(canvas, &QOpenGLWidget::frameSwapped, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    trigger();
+    loop.exec();
+    {
+        GlContextGuard guard(canvas);
+        canvas->context()->functions()->glFinish();
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
+
 // Press off the handle, move to x, release there; then wait for the frame.
 double releaseToFrame(ZovSlider* slider, CoreFunctionWidget* canvas, int x) {
     const int y = slider->height() / 2;
@@ -226,24 +317,25 @@ double releaseToFrame(ZovSlider* slider, CoreFunctionWidget* canvas, int x) {
     QMouseEvent move(QEvent::MouseMove, QPointF(x, y), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
     QApplication::sendEvent(slider, &move);
-    QEventLoop loop;
-    QObject::connect(canvas, &QOpenGLWidget::frameSwapped, &loop, &QEventLoop::quit);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    QElapsedTimer timer;
-    timer.start();
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(x, y), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(slider, &release);
-    loop.exec();
-    {
-        GlContextGuard guard(canvas);
-        canvas->context()->functions()->glFinish();
-    }
-    return timer.nsecsElapsed() / 1e6;
+    return triggerToFrame(canvas, [&] {
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(x, y), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(slider, &release);
+    });
+}
+
+void report(benchmark::State& st, const std::vector<double>& runs, const std::string& what) {
+    const double worst = runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
+    st.counters["goal_ms"] = kGoalMs;
+    st.counters["worst_ms"] = worst;
+    st.counters["within_goal"] = worst <= kGoalMs ? 1 : 0;
+    st.SetLabel(what);
 }
 
 void BM_FilterDialogPreview(benchmark::State& st) {
     const int type = int(st.range(0));
+    const int rowIndex = int(st.range(1));
+    const int at = int(st.range(2));
     EngineWork* work = dialogWork();
     if (!work) {
         st.SkipWithError("no 4000 x 4000 canvas");
@@ -251,33 +343,98 @@ void BM_FilterDialogPreview(benchmark::State& st) {
     }
     CoreFunctionWidget* canvas = work->canvasWidget();
     bool ran = false;
+    std::vector<double> runs;
     ModalAnswerer answer;
     answer.arm(QStringLiteral("cancel"), 600000, [&](QWidget* dialog) {
-        auto* row = dialog->findChild<UIFilterSliderItem*>(QStringLiteral("row-0"));
+        auto* row = dialog->findChild<UIFilterSliderItem*>(QStringLiteral("row-%1").arg(rowIndex));
         if (!row) {
             return;
         }
         ZovSlider* slider = row->slider();
-        const int xs[2] = {slider->width() / 3, slider->width() * 2 / 3};
-        int i = 0;
+        const int target = at >= 100 ? slider->width() - 1 : slider->width() * at / 100;
+        const int other = at >= 100 ? slider->width() / 2 : slider->width() / 4;
         for (auto _ : st) {
-            st.SetIterationTime(releaseToFrame(slider, canvas, xs[i++ % 2]) / 1000.0);
+            releaseToFrame(slider, canvas, other);
+            const double ms = releaseToFrame(slider, canvas, target);
+            runs.push_back(ms);
+            st.SetIterationTime(ms / 1000.0);
         }
         ran = true;
     });
     UIFilterDialog dialog;
     dialog.run(type);
     if (!ran) {
-        st.SkipWithError("the dialog did not open");
+        st.SkipWithError("the dialog or its row did not open");
         return;
     }
-    st.SetLabel(filter_rules::page(type).title.toStdString() + ", time = ms per release");
+    const filter_rules::Page& page = filter_rules::page(type);
+    report(st, runs,
+           page.title.toStdString() + " / " + page.rows.at(rowIndex).label.toStdString() +
+               ", time = ms from release to preview frame");
+}
+
+void previewCases(benchmark::internal::Benchmark* b) {
+    for (int type = 0; type < filter_rules::kPageCount; ++type) {
+        for (int row = 0; row < filter_rules::page(type).rows.size(); ++row) {
+            b->Args({type, row, 50});
+            b->Args({type, row, 100});
+        }
+    }
 }
 BENCHMARK(BM_FilterDialogPreview)
+    ->ArgNames({"page", "row", "at"})
+    ->Apply(previewCases)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The pages without a slider: from the menu's call to the preview frame.
+void BM_FilterDialogOpenPreview(benchmark::State& st) {
+    const int type = int(st.range(0));
+    EngineWork* work = dialogWork();
+    if (!work) {
+        st.SkipWithError("no 4000 x 4000 canvas");
+        return;
+    }
+    CoreFunctionWidget* canvas = work->canvasWidget();
+    std::vector<double> runs;
+    for (auto _ : st) {
+        bool swapped = false;
+        QElapsedTimer timer;
+        double ms = 0;
+        QMetaObject::Connection c =
+            QObject::connect(canvas, &QOpenGLWidget::frameSwapped, canvas, [&] {
+                if (!swapped) {
+                    swapped = true;
+                    GlContextGuard guard(canvas);
+                    canvas->context()->functions()->glFinish();
+                    ms = timer.nsecsElapsed() / 1e6;
+                }
+            });
+        ModalAnswerer answer;
+        answer.arm(QStringLiteral("cancel"), 600000, [&](QWidget*) {
+            for (int i = 0; i < 6000 && !swapped; ++i) {
+                QTest::qWait(10);
+            }
+        });
+        UIFilterDialog dialog;
+        timer.start();
+        dialog.run(type);
+        QObject::disconnect(c);
+        // Let the cancelled preview's frame go by untimed.
+        QTest::qWait(300);
+        runs.push_back(ms);
+        st.SetIterationTime(ms / 1000.0);
+    }
+    report(
+        st, runs,
+        filter_rules::page(type).title.toStdString() + ", time = ms from opening to preview frame");
+}
+BENCHMARK(BM_FilterDialogOpenPreview)
     ->ArgName("page")
-    ->DenseRange(1, 6)
-    ->DenseRange(8, 12)
-    ->Iterations(4)
+    ->Arg(0)
+    ->Arg(7)
+    ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -878,6 +878,10 @@ protected:
     void paintGL() override;
 
 private:
+    // Replaces target's pixels by source's (opacity 1, no blending), the view
+    // set to the layer's size; surfaces of the layer's size are copied byte
+    // for byte.
+    void copyLayerPixels(PaintSurface* target, PaintSurface* source, const Layer* layer);
     // The pointer came onto the canvas (an Enter event, with its position
     // in widget pixels when it carries one).
     void enterAt(QEvent* event);

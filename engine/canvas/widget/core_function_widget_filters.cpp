@@ -156,8 +156,10 @@ bool CoreFunctionWidget::startFilterPreview(Layer* layer, int type, Message* par
     GlContextGuard guard(this);
     operationState_ = 6;
     // Every refresh starts from the layer itself, never from the last preview.
-    view_->setTargetSize(float(layer->width()), float(layer->height()), true);
-    strokeSurface_->drawTexture(layer->surface()->renderTexture(), 1.0f, false, 0, false);
+    // The same pixels as the texture draw, copied byte for byte: a shaded
+    // draw of the whole layer costs the software rasterizer several times
+    // more.
+    copyLayerPixels(strokeSurface_, layer->surface(), layer);
     strokeSurface_->setBlendMode(layer->blendMode());
     filterParams_ = params;
     filterLayer_ = layer;
@@ -202,8 +204,7 @@ void CoreFunctionWidget::finishFilterOfType(bool apply, int type, bool record) {
             commitHistoryEntry(entry, true, localMemberKey_, userId_);
         }
         if (apply) {
-            view_->setTargetSize(float(layer->width()), float(layer->height()), true);
-            layer->surface()->drawTexture(strokeSurface_->renderTexture(), 1.0f, false, 0, false);
+            copyLayerPixels(layer->surface(), strokeSurface_, layer);
             applied = true;
             Q_EMIT notifyGifMakeViewDataSetChanged(false, true, false);
         }
@@ -305,8 +306,7 @@ bool CoreFunctionWidget::renderFilter(int key, Layer* layer, PaintSurface* sourc
             if (inPlace && copy && copy->width() == layer->width() &&
                 copy->height() == layer->height()) {
                 // The glow is spread in a copy and added onto the layer.
-                view_->setTargetSize(float(layer->width()), float(layer->height()), true);
-                copy->drawTexture(layer->surface()->renderTexture(), 1.0f, false, 0, false);
+                copyLayerPixels(copy, layer->surface(), layer);
                 filters->bloom(layer->surface(), copy, scratch, p, true);
                 copy->clear(nullptr, true, true);
             } else if (inPlace) {
@@ -360,6 +360,18 @@ bool CoreFunctionWidget::renderFilter(int key, Layer* layer, PaintSurface* sourc
     const IntRect whole(0, 0, layer->width(), layer->height());
     layer->setDirtyRect(&whole, true);
     return ran;
+}
+
+void CoreFunctionWidget::copyLayerPixels(PaintSurface* target, PaintSurface* source,
+                                         const Layer* layer) {
+    view_->setTargetSize(float(layer->width()), float(layer->height()), true);
+    if (filterRenderer_ && target->width() == layer->width() &&
+        target->height() == layer->height() && source->width() == layer->width() &&
+        source->height() == layer->height()) {
+        filterRenderer_->copyOver(target, source);
+        return;
+    }
+    target->drawTexture(source->renderTexture(), 1.0f, false, 0, false);
 }
 
 void CoreFunctionWidget::storeWholeLayerSnapshot(int key, ActionFragment* entry, Layer* layer) {

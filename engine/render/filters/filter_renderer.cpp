@@ -2,6 +2,7 @@
 
 #include <QOpenGLContext>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "engine/protobuf/LayerAction.pb.h"
@@ -190,13 +191,20 @@ void FilterRenderer::gaussianBlur(PaintSurface* s, PaintSurface* t, int step, in
 }
 
 void FilterRenderer::grid(PaintSurface* s, PaintSurface* t, const FilterAction_GridParams& params) {
-    singlePass<GridShader>(s, t, FilterPrograms::instance()->grid(), [&](GridShader* shader) {
-        shader->setTexSize(float(s->width()), float(s->height()))
-            ->setGetLine(params.getline())
-            ->setEdgeW(params.edgew())
-            ->setGridDist(params.griddist())
-            ->setColorGrid(params.colorgrid());
-    });
+    // Taps a whole number of pixels from the centre (the preset width 1
+    // among them) fall on texel centres.
+    const float edge = params.edgew();
+    const bool texelCentred = std::isfinite(edge) && std::floor(edge) == edge;
+    singlePass<GridShader>(
+        s, t, FilterPrograms::instance()->grid(),
+        [&](GridShader* shader) {
+            shader->setTexSize(float(s->width()), float(s->height()))
+                ->setGetLine(params.getline())
+                ->setEdgeW(edge)
+                ->setGridDist(params.griddist())
+                ->setColorGrid(params.colorgrid());
+        },
+        texelCentred);
 }
 
 void FilterRenderer::grain(PaintSurface* s, PaintSurface* t,
@@ -237,9 +245,11 @@ void FilterRenderer::bloom(PaintSurface* layer, PaintSurface* s, PaintSurface* t
         target = s;
     }
 
-    // Add the glow onto the picture.
+    // Add the glow onto the picture. A plain texture draw (blit type 0, no
+    // bottom colour, no smoothing) is what the copy program computes, in
+    // the same order; its taps fall on texel centres.
     if (attachTarget(target)) {
-        BlitProgram* blit = ProgramCache::instance()->blitProgram();
+        BlitProgram* blit = ProgramCache::instance()->blitCopyProgram();
         blit->bind(vao_);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
@@ -247,17 +257,16 @@ void FilterRenderer::bloom(PaintSurface* layer, PaintSurface* s, PaintSurface* t
         blit->setMvpMatrix(view_->projectionMatrix())
             ->setSrcImage(t->textureId())
             ->setOpacity(1.0f)
-            ->setBlitType(0)
             ->setInPosition(view_->quadVertices(), 18)
-            ->setInTexcoord(view_->quadTexCoords(), 12)
-            ->setUseBotColor(false)
-            ->setNeedAA(false)
-            // Uniforms keep their last values, and the canvas's own picture
-            // draw leaves edge smoothing on; the glow must reach the edges.
-            ->setNeedBorderAA(false)
-            ->setSrcImgSize(float(t->width()), float(t->height()));
+            ->setInTexcoord(view_->quadTexCoords(), 12);
+        if (texelSampling_) {
+            // setSrcImage left T bound on unit 0.
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        }
         glDrawArrays(GL_TRIANGLES, 0, 6);
         blit->release();
+        restoreSampling(t->textureId(), true);
     }
     detachTarget();
     glDisable(GL_BLEND);

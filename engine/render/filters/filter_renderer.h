@@ -64,6 +64,12 @@ public:
     // rasterizer. Off: linear sampling throughout, as tests compare.
     void setTexelSampling(bool on) { texelSampling_ = on; }
 
+    // Replaces `target`'s pixels by `source`'s texture (the paint surface's
+    // texture draw: opacity 1, no blending). Surfaces of one size are copied
+    // byte for byte, which the software rasterizer does as a plain memory
+    // copy instead of a shaded pass.
+    void copyOver(PaintSurface* target, PaintSurface* source);
+
 private:
     // Binds a framebuffer with `target`'s texture as colour attachment 0 and
     // tells whether it is complete.
@@ -88,11 +94,6 @@ private:
     template <typename Shader>
     void singlePass(PaintSurface* s, PaintSurface* t, Shader* shader,
                     const std::function<void(Shader*)>& setUniforms, bool texelCentred = false);
-    // Replaces `target`'s pixels by `source`'s texture (the paint surface's
-    // texture draw: opacity 1, no blending). Surfaces of one size are copied
-    // byte for byte, which the software rasterizer does as a plain memory
-    // copy instead of a shaded pass.
-    void copyOver(PaintSurface* target, PaintSurface* source);
 
     RenderView* view_;
     QOpenGLVertexArrayObject* vao_;
