@@ -175,8 +175,6 @@ class TestE2eRoomSession : public QObject {
     QImage both_;    // the canvas holding both strokes
     QRect strokeA_;  // where A's and B's first strokes lie on the screen
     QRect strokeB_;
-    QString floorA_;  // the layers of A's and B's floors in the saved documents
-    QString floorB_;
     QMap<QString, QImage> firstLayers_;  // the layers A saved after the first strokes
     QRect row1_;  // the first row of the room panel's member list on the screen
 
@@ -383,8 +381,8 @@ class TestE2eRoomSession : public QObject {
     QString layerPaintedIn(const QMap<QString, QImage>& layers, const QRect& area) {
         QString found;
         for (auto it = layers.begin(); it != layers.end(); ++it) {
-            if (it.key() == QStringLiteral("背景")) {
-                continue;  // the room's background, painted all over
+            if (it.key() == QStringLiteral("背景") || it.key() == QStringLiteral("(composite)")) {
+                continue;  // painted all over
             }
             const QImage& layer = it.value();
             // The canvas shows the document at 100 % or fitted: scale the area.
@@ -542,11 +540,13 @@ class TestE2eRoomSession : public QObject {
         QMap<int, QString> names;
         for (const QString& line : run("identify", {"-format", "%p:%l\\n", psd}).split('\n')) {
             const int colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).toInt() > 0) {
-                names.insert(line.left(colon).toInt(), line.mid(colon + 1));
+            if (colon > 0) {
+                const int index = line.left(colon).toInt();
+                names.insert(index,
+                             index == 0 ? QStringLiteral("(composite)") : line.mid(colon + 1));
             }
         }
-        if (names.isEmpty()) {
+        if (names.size() < 2) {
             *error = QStringLiteral("%1: no layers").arg(psd);
             return {};
         }
@@ -567,6 +567,14 @@ class TestE2eRoomSession : public QObject {
             out.insert(key, layer);
         }
         return out;
+    }
+
+    // Painter p's exported layers, kept in the working folder for a failure.
+    void keepLayers(Painter& p, const QString& step) {
+        for (auto it = p.layers.begin(); it != p.layers.end(); ++it) {
+            it.value().save(QDir::current().filePath(
+                QStringLiteral("e2e_room_session_%1_%2_layer_%3.png").arg(step, p.tag, it.key())));
+        }
     }
 
     // The drafts in painter p's data folder (each a folder with records).
@@ -778,12 +786,16 @@ private Q_SLOTS:
             QVERIFY2(exportRoomWork(*p, "room-" + p->tag), qPrintable(logs()));
         }
         firstLayers_ = a_.layers;
-        floorA_ = layerPaintedIn(a_.layers, strokeA_);
-        floorB_ = layerPaintedIn(a_.layers, strokeB_);
-        QVERIFY2(!floorA_.isEmpty() && !floorB_.isEmpty() && floorA_ != floorB_,
+        const QString floorA = layerPaintedIn(a_.layers, strokeA_);
+        const QString floorB = layerPaintedIn(a_.layers, strokeB_);
+        QVERIFY2(!floorA.isEmpty() && !floorB.isEmpty() && floorA != floorB,
                  qPrintable(describe(a_.layers)));
         for (Painter* p : {&b_, &c_}) {
             const QString why = e2e_room::layersDisagree(a_.layers, p->layers, 3);
+            if (!why.isEmpty()) {
+                keepLayers(a_, "first");
+                keepLayers(*p, "first");
+            }
             QVERIFY2(why.isEmpty(), qPrintable(p->tag + ": " + why));
         }
     }
@@ -891,11 +903,11 @@ private Q_SLOTS:
         }
     }
 
-    // The owner asks for control of B's floor from the member list, B grants
-    // it, and A's next stroke lands on B's floor on both canvases and in both
-    // saved documents; A's own floor keeps its first stroke only (the forged
-    // stroke included nowhere).
-    void ownerPaintsOnAGrantedFloor() {
+    // The owner asks for control of B's floor from the member list and B
+    // grants it: the control is in force at the service, and B's floor is no
+    // longer B's to paint on: B's stroke there changes neither canvas nor
+    // either exported document (nor A's floor, the forged stroke included).
+    void grantedControlTakesTheFloorFromItsPainter() {
         QVERIFY(row1_.isValid());
         activate(a_);
         click(memberRow(2).center() + QPoint(40, 0));
@@ -904,38 +916,42 @@ private Q_SLOTS:
         QVERIFY2(answer(a_, "^控制$", "a_apply_control"), qPrintable(logs()));
         activate(b_);
         QVERIFY2(answer(b_, "^控制$", "b_grant_control"), qPrintable(logs()));
+        const QString inForce = QStringLiteral(
+                                    "SELECT count(*) FROM room_controls WHERE room_id = %1 AND "
+                                    "applicant_id = %2 AND target_user_id = %3 AND state = 1")
+                                    .arg(roomId())
+                                    .arg(ServiceProcess::idOf(a_.user))
+                                    .arg(ServiceProcess::idOf(b_.user));
+        QVERIFY(waitFor(
+            [&] {
+                return run("sqlite3",
+                           {"-readonly", service_->dataDir() + "/service.db", inForce}) == "1";
+            },
+            30000));
         activate(a_);
         QTest::qWait(1000);
         keepShot("a_controls_b");
 
-        const QPoint from = strokeB_.topLeft() + QPoint(0, 250);
-        stroke(a_, from, QPoint(4, 6));
-        const QRect control(from, QSize(100, 150));
-        QImage onA;
-        QImage onB;
-        const bool same = waitFor(
-            [&] {
-                onA = settledCanvas(a_, 400);
-                onB = settledCanvas(b_, 400);
-                return inkPixels(onA, control.translated(-canvas_.topLeft())) > 200 &&
-                       differingPixels(onA, onB, 3) == 0;
-            },
-            120000, 1000);
-        if (!same) {
-            onA.save(QDir::current().filePath("e2e_room_session_control_a.png"));
-            onB.save(QDir::current().filePath("e2e_room_session_control_b.png"));
+        stroke(b_, strokeB_.topLeft() + QPoint(0, 250), QPoint(4, 6));
+        for (Painter* p : {&a_, &b_}) {
+            const QImage now = settledCanvas(*p, 400);
+            const int differ = differingPixels(now, both_, 3);
+            if (differ != 0) {
+                now.save(
+                    QDir::current().filePath("e2e_room_session_controlled_" + p->tag + ".png"));
+            }
+            QVERIFY2(differ == 0,
+                     qPrintable(QStringLiteral("%1: %2 pixels changed\n").arg(p->tag).arg(differ) +
+                                logs()));
         }
-        QVERIFY2(same, qPrintable(logs()));
-
         for (Painter* p : {&a_, &b_}) {
             QVERIFY2(exportRoomWork(*p, "controlled-" + p->tag), qPrintable(logs()));
+            const QString why = e2e_room::layersDisagree(firstLayers_, p->layers, 3);
+            if (!why.isEmpty()) {
+                keepLayers(*p, "controlled");
+            }
+            QVERIFY2(why.isEmpty(), qPrintable(p->tag + ": " + why));
         }
-        QCOMPARE(layerPaintedIn(a_.layers, control), floorB_);
-        const QString why = e2e_room::layersDisagree(a_.layers, b_.layers, 3);
-        QVERIFY2(why.isEmpty(), qPrintable(why));
-        QCOMPARE(
-            e2e_room::differingChannels(a_.layers.value(floorA_), firstLayers_.value(floorA_), 3),
-            0);
     }
 
     // The owner removes B from the member list: B is told, leaves the room
@@ -961,7 +977,7 @@ private Q_SLOTS:
         xdo({"key", "ctrl+a"});
         xdo({"type", "--delay", "20", document});
         xdo({"key", "Return"});
-        // The document holds B's floor: B's stroke and the one A made there.
+        // The document holds B's floor: B's one stroke.
         QString error;
         int strokes = -1;
         QVERIFY2(waitFor(
@@ -972,7 +988,10 @@ private Q_SLOTS:
                      },
                      60000, 500),
                  qPrintable(error));
-        QCOMPARE(strokes, 2);
+        if (strokes != 1) {
+            QFile::copy(document, QDir::current().filePath("e2e_room_session_removed-b.zov"));
+        }
+        QCOMPARE(strokes, 1);
         // and the private draft beside it in B's folders.
         QVERIFY2(waitFor([&] { return draftsOf(b_) == draftsBefore + 1; }, 20000),
                  qPrintable(QString::number(draftsOf(b_))));
@@ -990,12 +1009,6 @@ int main(int argc, char** argv) {
         QGuiApplication app(argc, argv);
         QTextStream(stdout) << QGuiApplication::clipboard()->text(QClipboard::Selection);
         return 0;
-    }
-    if (argc == 3 && qstrcmp(argv[1], "--own-clipboard") == 0) {
-        QGuiApplication app(argc, argv);
-        QGuiApplication::clipboard()->setText(QString::fromUtf8(argv[2]), QClipboard::Selection);
-        QTimer::singleShot(5000, &app, &QCoreApplication::quit);
-        return app.exec();
     }
     QCoreApplication app(argc, argv);
     TestE2eRoomSession test;

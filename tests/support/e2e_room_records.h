@@ -49,14 +49,20 @@ inline int documentStrokes(const QString& document, const QString& work, QString
         return -1;
     }
     int strokes = 0;
-    // The document's record is the saved one or the working one.
+    // The document's record is the saved one or the working one; a private
+    // draft is saved as an autosave, whose history entries follow the
+    // record's actions in its undo list.
     for (const DrawData* record :
          {drafts.front()->savedDrawData(), drafts.front()->workDrawData()}) {
+        if (!record) {
+            continue;
+        }
         int n = 0;
-        for (const google::protobuf::Any& action :
-             record ? record->allactions() : DrawData().allactions()) {
-            UnwrappedEntry entry;
-            n += unwrapHistoryEntry(action, &entry) && entry.type == RecordType::DrawLine ? 1 : 0;
+        for (const auto* list : {&record->allactions(), &record->redoundoactions()}) {
+            for (const google::protobuf::Any& action : *list) {
+                UnwrappedEntry entry;
+                n += unwrapHistoryEntry(action, &entry) && entry.type == RecordType::DrawLine;
+            }
         }
         strokes = qMax(strokes, n);
     }
@@ -112,19 +118,37 @@ inline int differingChannels(const QImage& a, const QImage& b, int tolerance) {
     return n;
 }
 
-// Where two documents' layers disagree (empty when every layer id is in both
-// and its pixels agree within tolerance).
+// Where two exports' layers disagree (empty when they agree): every layer
+// that holds paint in one has a layer with the same pixels (within tolerance)
+// in the other. Names are not compared: each member names the layers it
+// made for the floors itself.
 inline QString layersDisagree(const QMap<QString, QImage>& a, const QMap<QString, QImage>& b,
                               int tolerance) {
-    if (a.keys() != b.keys()) {
-        return QStringLiteral("layers %1 against %2")
-            .arg(QStringList(a.keys()).join(','), QStringList(b.keys()).join(','));
+    QList<QString> unmatched;
+    for (auto it = b.begin(); it != b.end(); ++it) {
+        if (paintedPixels(it.value()) > 0) {
+            unmatched << it.key();
+        }
     }
     for (auto it = a.begin(); it != a.end(); ++it) {
-        const int n = differingChannels(it.value(), b.value(it.key()), tolerance);
-        if (n != 0) {
-            return QStringLiteral("layer %1: %2 pixels differ").arg(it.key()).arg(n);
+        if (paintedPixels(it.value()) == 0) {
+            continue;
         }
+        bool found = false;
+        for (int i = 0; i < unmatched.size() && !found; ++i) {
+            if (differingChannels(it.value(), b.value(unmatched.at(i)), tolerance) == 0) {
+                unmatched.removeAt(i);
+                found = true;
+            }
+        }
+        if (!found) {
+            return QStringLiteral("layer %1 (%2 painted pixels) has no match")
+                .arg(it.key())
+                .arg(paintedPixels(it.value()));
+        }
+    }
+    if (!unmatched.isEmpty()) {
+        return QStringLiteral("layers %1 have no match").arg(QStringList(unmatched).join(','));
     }
     return {};
 }
