@@ -1,12 +1,17 @@
-// Two painters in one room as people meet it: the real service and two real
+// Painters in one room as people meet it: the real service and three real
 // zov processes (each with its own user folders and stored sign-in) on one
 // display of the test's own (Xvfb with openbox), driven with xdotool. A opens
 // the lobby from the start page's "合画" and creates a room, B finds it in
 // the lobby and enters with "进入", each paints a stroke on its own floor, and
 // once the traffic has settled both canvases show the same pixels, each
 // holding both strokes; a third painter who enters later catches up from the
-// room's history to the same picture. Every wait polls with a generous bound;
-// screenshots of failures land in the test's working folder.
+// room's history to the same picture. Then, through the programs' own menus,
+// panels and dialogs: the PSD each exports holds the same layers, the service
+// stored each stroke once, a stroke a fourth member sends for A's floor
+// changes nothing, A and B chat, A takes control of B's floor and B cannot
+// paint there, and A removes B, who keeps the painting as a private draft.
+// Every wait polls with a generous bound; screenshots of failures land in the
+// test's working folder.
 
 #include <QClipboard>
 #include <QDir>
@@ -205,6 +210,9 @@ class TestE2eRoomSession : public QObject {
     // A shown window of painter p whose title matches titleRegex.
     QString windowOf(Painter& p, const QString& titleRegex, int ms = 30000) {
         QString id;
+        if (!p.process) {
+            return id;  // that painter never started
+        }
         waitFor(
             [&] {
                 id = run("xdotool", {"search", "--all", "--onlyvisible", "--pid",
@@ -777,9 +785,9 @@ private Q_SLOTS:
                                       logs()));
     }
 
-    // Each painter keeps the room's work as a private draft through the save
-    // dialog: every document holds the same layers with the same pixels, A's
-    // stroke on one layer and B's on another.
+    // Each painter exports the room's work as PSD from the file menu: every
+    // file holds the same layers with the same pixels (within 3), A's stroke
+    // on one layer and B's on another.
     void savedDocumentsAgree() {
         QVERIFY(!both_.isNull());
         for (Painter* p : {&a_, &b_, &c_}) {
