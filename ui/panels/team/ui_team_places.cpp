@@ -352,13 +352,25 @@ void UITeamPlaces::onWsUpdateRoomInfo(QSharedPointer<RoomInitData> roomInfo) {
 void UITeamPlaces::onWsYouAreKicked() {
     team().kicked = true;
     boxResult(QStringLiteral("您已被房主移出了房间"), QStringLiteral("合画"), false);
+    offerPrivateDraft();
     team().requestExitRoom(false);
 }
 
 void UITeamPlaces::onWsYouAreKickedOff() {
     team().kicked = true;
     boxResult(QStringLiteral("您的账号在其他设备进入合画"), QStringLiteral("合画"), false);
+    offerPrivateDraft();
     team().requestExitRoom(false);
+}
+
+// The room's work closes with the room and the painter cannot come back to
+// it: as on every other way out of a room, the painting may be kept first.
+void UITeamPlaces::offerPrivateDraft() {
+    const auto& save = TeamRoomLink::instance().saveAsPrivateDraft;
+    if (save && boxResult(QStringLiteral("即将退出合画房间，是否保存为私人草稿？"),
+                          QStringLiteral("合画"), true) == QDialog::Accepted) {
+        save();
+    }
 }
 
 void UITeamPlaces::onWsShowRequestControlApplyDialog(

@@ -65,6 +65,9 @@ private:
     // notice; null when there is nothing to do.
     const RoomMember* memberToActOn(const QString& emptyText);
     void setControlText();
+    // Asks whether to keep the room's work as a private draft before a removed
+    // painter leaves, and saves it when asked to.
+    void offerPrivateDraft();
 
     EngineWork* work_ = nullptr;
     QPointer<TandemHelper> helper_;

@@ -243,29 +243,57 @@ private Q_SLOTS:
         QTRY_COMPARE(team.expireTime.toSecsSinceEpoch(), arrival + 7200);
     }
 
+    // A removed painter is told, may keep the room's work as a private draft
+    // (the room and its work close for good), and leaves.
     void kickedMemberLeaves_data() {
         QTest::addColumn<QByteArray>("notice");
         QTest::addColumn<QString>("text");
-        QTest::newRow("removed by the owner")
+        QTest::addColumn<QString>("keep");  // the button pressed on the draft question
+        QTest::newRow("removed by the owner, kept")
             << frame(QStringLiteral("room.kick"), member(2, kOwnId, QStringLiteral("me")))
-            << "您已被房主移出了房间";
-        QTest::newRow("signed in elsewhere")
-            << frame(QStringLiteral("system.sockduplicate"), "{}") << "您的账号在其他设备进入合画";
+            << "您已被房主移出了房间"
+            << "ok";
+        QTest::newRow("removed by the owner, not kept")
+            << frame(QStringLiteral("room.kick"), member(2, kOwnId, QStringLiteral("me")))
+            << "您已被房主移出了房间"
+            << "cancel";
+        QTest::newRow("signed in elsewhere, kept")
+            << frame(QStringLiteral("system.sockduplicate"), "{}") << "您的账号在其他设备进入合画"
+            << "ok";
     }
     void kickedMemberLeaves() {
         QFETCH(QByteArray, notice);
         QFETCH(QString, text);
+        QFETCH(QString, keep);
         open(5);
+        int saves = 0;
+        int exitsAtSave = -1;
         QSignalSpy exits(&Setting::instance()->team, &setting::Team::prepareExitRoom);
+        TeamRoomLink::instance().saveAsPrivateDraft = [&] {
+            ++saves;
+            exitsAtSave = exits.size();
+        };
         ModalAnswerer box;
+        ModalAnswerer question;
         QString shown;
+        QString asked;
+        connect(&box, &ModalAnswerer::done, &question,
+                [&] { question.arm(keep, 5000, [&asked](QWidget* w) { asked = labelsOf(w); }); });
         box.arm(QStringLiteral("ok"), 5000, [&shown](QWidget* w) { shown = labelsOf(w); });
         room_->receive(notice);
         QTRY_VERIFY(box.answered());
+        QTRY_VERIFY(question.answered());
+        TeamRoomLink::instance().saveAsPrivateDraft = nullptr;
         QCOMPARE(shown, text);
+        QCOMPARE(asked, QStringLiteral("即将退出合画房间，是否保存为私人草稿？"));
         QVERIFY(Setting::instance()->team.kicked);
         QTRY_COMPARE(exits.size(), 1);
         QCOMPARE(exits.first().first().toBool(), false);
+        // Saved before the room is left, while the work is still open.
+        QCOMPARE(saves, keep == QLatin1String("ok") ? 1 : 0);
+        if (saves) {
+            QCOMPARE(exitsAtSave, 0);
+        }
     }
 
     void secondServerNoticeIsDropped() {
