@@ -62,8 +62,10 @@ void NavigatorMap::paintGL() {
     const double ratio = EngineRuntime::instance()->devicePixelRatio();
     const int w = int(width() * ratio);
     const int h = int(height() * ratio);
-    glBindFramebuffer(GL_FRAMEBUFFER,
-                      haveFramebuffer_ ? defaultFramebuffer_ : defaultFramebufferObject());
+    // The widget's framebuffer as it is now: it is made again when the
+    // widget is (re)initialised, and an id kept from an earlier resize then
+    // names a framebuffer that is no longer shown (the map stayed black).
+    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
     glViewport(0, 0, w, h);
     glClearColor(clearColor_[0], clearColor_[1], clearColor_[2], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -89,8 +91,7 @@ void NavigatorMap::paintGL() {
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     source.tiles->updateTiles(view_, source.layer->textureId(), vao_, source.layer->width(),
                               source.layer->height());
-    glBindFramebuffer(GL_FRAMEBUFFER,
-                      haveFramebuffer_ ? defaultFramebuffer_ : defaultFramebufferObject());
+    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
     glViewport(0, 0, w, h);
     source.tiles->draw(view_, true, view_->mirrored, vao_, view_->navigatorZoom());
     drawOutline();

@@ -9,6 +9,9 @@
 namespace {
 
 constexpr int kDefaultAhead = 4;
+// Blocks given back and not yet reused; the workers take them as they start
+// a layer, so more would only hold memory.
+constexpr size_t kMaxSpares = 2;
 
 // Whether a stored block lies inside the layer and holds exactly its pixels.
 bool blockFits(const LayerDataBlock& block, int layerWidth, int layerHeight) {
@@ -25,11 +28,16 @@ bool blockFits(const LayerDataBlock& block, int layerWidth, int layerHeight) {
 }  // namespace
 
 DecodedLayerData decodeLayerDataFile(const QString& path, int width, int height) {
+    LayerDataFile file;
+    return decodeLayerDataFile(file, path, width, height);
+}
+
+DecodedLayerData decodeLayerDataFile(LayerDataFile& file, const QString& path, int width,
+                                     int height) {
     DecodedLayerData out;
     if (path.isEmpty()) {
         return out;
     }
-    LayerDataFile file;
     out.header = file.open(path);
     if (!out.header) {
         return out;
@@ -80,8 +88,11 @@ LayerDataPrefetch::~LayerDataPrefetch() {
 }
 
 void LayerDataPrefetch::work() {
+    // One reader per worker: its buffers pass from one layer to the next.
+    LayerDataFile file;
     for (;;) {
         int index = -1;
+        std::unique_ptr<LayerDataBlock> spare;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait(lock, [this] {
@@ -92,10 +103,15 @@ void LayerDataPrefetch::work() {
             }
             index = next_++;
             ++outstanding_;
+            if (!spares_.empty()) {
+                spare = std::move(spares_.back());
+                spares_.pop_back();
+            }
         }
+        file.recycle(std::move(spare));
         const Request& r = requests_.at(index);
-        auto decoded =
-            std::make_unique<DecodedLayerData>(decodeLayerDataFile(r.path, r.width, r.height));
+        auto decoded = std::make_unique<DecodedLayerData>(
+            decodeLayerDataFile(file, r.path, r.width, r.height));
         {
             std::lock_guard<std::mutex> lock(mutex_);
             results_[size_t(index)] = std::move(decoded);
@@ -126,4 +142,14 @@ DecodedLayerData LayerDataPrefetch::take(int index) {
     }
     changed_.notify_all();
     return result ? std::move(*result) : DecodedLayerData();
+}
+
+void LayerDataPrefetch::giveBack(std::unique_ptr<LayerDataBlock> block) {
+    if (!block || !block->pixels) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spares_.size() < kMaxSpares && !stopping_ && next_ < requests_.size()) {
+        spares_.push_back(std::move(block));
+    }
 }

@@ -25,8 +25,14 @@ struct DecodedLayerData {
     std::vector<std::unique_ptr<LayerDataBlock>> blocks;
 };
 
+class LayerDataFile;
+
 // Reads the file at `path` (empty: nothing) for a layer of width × height.
 DecodedLayerData decodeLayerDataFile(const QString& path, int width, int height);
+// The same through `file`, whose buffers (the packed bytes' and a recycled
+// block's) serve this file too.
+DecodedLayerData decodeLayerDataFile(LayerDataFile& file, const QString& path, int width,
+                                     int height);
 
 // Reads the files of many layers in parallel, a few ahead of the one taken:
 // the caller creates and uploads layer i on the GUI thread while worker
@@ -52,12 +58,17 @@ public:
     // each comes from the workers; an index out of that order is read on the
     // calling thread instead.
     DecodedLayerData take(int index);
+    // A block the caller has uploaded: the workers decompress a later layer
+    // into its buffer instead of fresh memory, whose first touch costs more
+    // than the decompression. A few are kept; the rest are freed.
+    void giveBack(std::unique_ptr<LayerDataBlock> block);
 
 private:
     void work();
 
     QVector<Request> requests_;
     std::vector<std::unique_ptr<DecodedLayerData>> results_;
+    std::vector<std::unique_ptr<LayerDataBlock>> spares_;
     std::vector<bool> done_;
     int next_ = 0;         // the next request a worker starts
     int nextTake_ = 0;     // the next request taken in order

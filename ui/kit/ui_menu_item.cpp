@@ -194,7 +194,9 @@ void UIMenuItem::leaveEvent(QEvent* event) {
 
 QWidgetAction* UIMenuItem::addItem(QMenu* menu, const QString& text, const QString& secondText,
                                    int flags) {
-    auto* row = new UIMenuItem(menu);
+    // Made without a parent: the action takes its default widget out of any
+    // parent and the menu puts it back, and each move restyles the whole row.
+    auto* row = new UIMenuItem(nullptr);
     row->setup(text, secondText, flags);
     auto* action = new QWidgetAction(menu);
     row->action_ = action;

@@ -124,10 +124,9 @@ GLenum LayerCompositor::compose(CanvasMemberTable* ctx) {
     composedRects_.clear();
     QOpenGLContext* context = QOpenGLContext::currentContext();
     glBindFramebuffer(GL_FRAMEBUFFER, context->defaultFramebufferObject());
-    if (ctx->tileCache) {
-        ctx->tileCache->updateTiles(view_, call.target->textureId(), vao_, call.target->width(),
-                                    call.target->height());
-    }
+    // The tiles are brought up to date where they are drawn (below at small
+    // zooms, and by the navigator): a frame that shows the composed picture
+    // itself copies nothing into them.
     if (ctx->targetLayer) {
         return glGetError();
     }
@@ -636,6 +635,8 @@ void LayerCompositor::drawScreen(ComposeCall& call) {
                                             nullptr, false, ctx->bgColor, 1.0f, true, zoom, true,
                                             true, backgroundColor_);
     } else {
+        ctx->tileCache->updateTiles(view_, call.target->textureId(), vao_, call.target->width(),
+                                    call.target->height());
         glViewport(0, 0, ctx->viewportWidth, ctx->viewportHeight);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

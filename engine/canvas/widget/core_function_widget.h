@@ -153,6 +153,7 @@ struct CanvasSizeChange {
 // GUI thread only. Every GL call outside initializeGL, resizeGL and paintGL
 // runs inside a GlContextGuard.
 struct DecodedLayerData;
+class LayerDataPrefetch;
 class CoreFunctionWidget : public QOpenGLWidget,
                            protected QOpenGLExtraFunctions,
                            public TandemCanvas {
@@ -1045,7 +1046,8 @@ private:
     // Recovery.
     // Puts a layer's file, read and decompressed beforehand (off this
     // thread), into the layer.
-    void loadLayerData(Layer* layer, bool compressedOlderData, DecodedLayerData& decoded);
+    void loadLayerData(Layer* layer, bool compressedOlderData, DecodedLayerData& decoded,
+                       LayerDataPrefetch* prefetch = nullptr);
     void finishRecovery();
     void failRecovery();
 

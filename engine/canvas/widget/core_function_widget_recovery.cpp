@@ -47,7 +47,7 @@ void CoreFunctionWidget::restoreActiveLayer(int key, const std::string& id) {
 }
 
 void CoreFunctionWidget::loadLayerData(Layer* layer, bool compressedOlderData,
-                                       DecodedLayerData& decoded) {
+                                       DecodedLayerData& decoded, LayerDataPrefetch* prefetch) {
     if (!decoded.header) {
         return;
     }
@@ -56,11 +56,15 @@ void CoreFunctionWidget::loadLayerData(Layer* layer, bool compressedOlderData,
     if (decoded.tagged) {
         if (decoded.sizeMatches) {
             // Each block is uploaded from the buffer it was decompressed into,
-            // and freed as soon as the driver has its copy.
+            // which goes back to the readers (or is freed) as soon as the
+            // driver has its copy.
             for (std::unique_ptr<LayerDataBlock>& block : decoded.blocks) {
                 layer->surface()->uploadPixelsAt(
                     reinterpret_cast<const uchar*>(block->pixels.get()), block->x, block->y,
                     block->width, block->height);
+                if (prefetch) {
+                    prefetch->giveBack(std::move(block));
+                }
                 block.reset();
                 layer->setModified(false);
             }
@@ -153,7 +157,7 @@ void CoreFunctionWidget::recoverDraft() {
             if (!layer) {
                 continue;
             }
-            loadLayerData(layer, info->compresslayerdata(), decoded);
+            loadLayerData(layer, info->compresslayerdata(), decoded, &prefetch);
         }
     }
     restoreActiveLayer(localMemberKey_, work->activelayer());

@@ -238,6 +238,45 @@ private Q_SLOTS:
         runtime_->deleteWork(work);
     }
 
+    // The navigator of a new work that nothing was painted on shows the
+    // white paper, whether it was shown before the canvas's first frame or
+    // after it.
+    void navigatorShowsTheBlankPaper_data() {
+        QTest::addColumn<bool>("navigatorFirst");
+        QTest::newRow("navigator after the canvas") << false;
+        QTest::newRow("navigator before the canvas") << true;
+    }
+    void navigatorShowsTheBlankPaper() {
+        QFETCH(bool, navigatorFirst);
+        NavigatorMap* map = runtime_->navigatorMap();
+        map->resize(200, 200);
+        if (navigatorFirst) {
+            map->show();
+            QVERIFY(QTest::qWaitForWindowExposed(map));
+        }
+        EngineWork* work = runtime_->newWork(QStringLiteral("blank"), 400, 300, 300);
+        QVERIFY(show(work));
+        if (!navigatorFirst) {
+            map->show();
+            QVERIFY(QTest::qWaitForWindowExposed(map));
+        }
+        // The middle of the map lies on the paper at any fit.
+        QRgb middle = 0;
+        for (int i = 0; i < 100; ++i) {
+            QTest::qWait(20);
+            const QImage frame = map->grabFramebuffer();
+            middle = frame.pixel(frame.width() / 2, frame.height() / 2);
+            if (qAbs(qRed(middle) - 255) <= 1 && qAbs(qGreen(middle) - 255) <= 1 &&
+                qAbs(qBlue(middle) - 255) <= 1) {
+                break;
+            }
+        }
+        map->hide();
+        closeAndDelete(work);
+        QVERIFY2(qRed(middle) >= 254 && qGreen(middle) >= 254 && qBlue(middle) >= 254,
+                 qPrintable(QString::number(middle, 16)));
+    }
+
     void teamAndReplayWorks() {
         EngineWork* team = runtime_->openTeamWork(42);
         QVERIFY(team);

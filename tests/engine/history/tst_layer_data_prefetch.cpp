@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstring>
 #include <vector>
 
 #include "engine/history/layer_data_prefetch.h"
@@ -161,23 +162,38 @@ private Q_SLOTS:
 
     // Every file gives, through the workers, exactly what reading it alone
     // gives, whatever the number of layers read ahead.
+    // Uploaded blocks given back (as loading does) lend their buffers to
+    // later layers, which must still read exactly their own bytes: each given
+    // back is scribbled over first.
     void inOrder_data() {
         QTest::addColumn<int>("ahead");
-        QTest::newRow("one ahead") << 1;
-        QTest::newRow("three ahead") << 3;
-        QTest::newRow("processor threads") << 0;
-        QTest::newRow("more than the layers") << 64;
+        QTest::addColumn<bool>("giveBack");
+        QTest::newRow("one ahead") << 1 << false;
+        QTest::newRow("three ahead") << 3 << false;
+        QTest::newRow("processor threads") << 0 << false;
+        QTest::newRow("more than the layers") << 64 << false;
+        QTest::newRow("one ahead, blocks given back") << 1 << true;
+        QTest::newRow("three ahead, blocks given back") << 3 << true;
+        QTest::newRow("processor threads, blocks given back") << 0 << true;
     }
     void inOrder() {
         QFETCH(int, ahead);
+        QFETCH(bool, giveBack);
         const std::vector<Case> all = cases();
         const QVector<LayerDataPrefetch::Request> requests = write(all);
         LayerDataPrefetch prefetch(requests, ahead);
         for (int i = 0; i < int(all.size()); ++i) {
-            check(all[size_t(i)], prefetch.take(i));
+            DecodedLayerData decoded = prefetch.take(i);
+            check(all[size_t(i)], decoded);
             if (QTest::currentTestFailed()) {
                 qWarning() << "layer" << all[size_t(i)].name;
                 return;
+            }
+            if (giveBack) {
+                for (std::unique_ptr<LayerDataBlock>& block : decoded.blocks) {
+                    std::memset(block->pixels.get(), 0x5A, size_t(block->capacity));
+                    prefetch.giveBack(std::move(block));
+                }
             }
         }
     }

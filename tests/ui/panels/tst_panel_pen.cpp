@@ -70,7 +70,15 @@ EngineRuntime* runtime() {
 }
 
 // The panel as the main window builds it, over the program's brush store.
+// The settings page is made on first use; unless asked otherwise the
+// fixture makes it at once, so its rows exist before any brush is chosen.
 struct Fixture {
+    explicit Fixture(bool settingPageFirst = true) {
+        if (settingPageFirst) {
+            panel.settingPage();
+        }
+    }
+
     setting::PenPanel penPanel;
     SilentPrompts prompts;
     CountingStore store{manager()};
@@ -325,10 +333,18 @@ private Q_SLOTS:
         QCOMPARE(f.store.saves, 0);
     }
 
+    // The settings page made before the choice, or first shown after it
+    // (the program's way: it is made when the painter opens it).
+    void choosingABrushLoadsEveryRow_data() {
+        QTest::addColumn<bool>("pageFirst");
+        QTest::newRow("page made first") << true;
+        QTest::newRow("page shown after the choice") << false;
+    }
     void choosingABrushLoadsEveryRow() {
+        QFETCH(bool, pageFirst);
         const QString id = makeEditedGroup();
         QVERIFY(!id.isEmpty());
-        Fixture f;
+        Fixture f(pageFirst);
         EngineBrush* edited = f.brush(id, 0);
         f.model.pressBrush(f.brush(id, 1));
         QCOMPARE(f.row(QStringLiteral("width"))->editor()->value(), 80);
@@ -339,6 +355,12 @@ private Q_SLOTS:
         f.model.pressBrush(edited);
         QCOMPARE(edited->editedBrush()->SerializeAsString(), before);
         QCOMPARE(f.store.saves, 0);
+        if (!pageFirst) {
+            QVERIFY(!f.row(QStringLiteral("hardness")));
+            f.panel.pageGroup()->button(1)->click();
+            QCOMPARE(f.panel.pages()->currentIndex(), 1);
+            QCOMPARE(f.store.saves, 0);
+        }
 
         int rows = 0;
         for (UISliderItem* row : f.panel.findChildren<UISliderItem*>()) {

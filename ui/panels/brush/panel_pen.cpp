@@ -67,7 +67,8 @@ PanelPen::PanelPen(QWidget* parent, PenGroupModel* model, QWidget* preview)
 
     pages_ = new QStackedWidget;
     pages_->addWidget(createPenPage());
-    pages_->addWidget(createSettingPage());
+    // A stand-in holds the settings page's place until it is first shown.
+    pages_->addWidget(new CustomWidget);
     layout->addWidget(pages_, 1);
 
     switchPageTo(0);
@@ -184,6 +185,9 @@ QWidget* PanelPen::createPenPage() {
 void PanelPen::switchPageTo(int id) {
     if (id < 0) {
         id = pages_->currentIndex() == 0 ? 1 : 0;
+    }
+    if (id == 1) {
+        settingPage();
     }
     pages_->setCurrentIndex(id);
     pageGroup_->setCheckedIndex(id);

@@ -47,18 +47,23 @@ public:
     RadioGroup* pageGroup() const { return pageGroup_; }
     QPushButton* menuButton() const { return menuButton_; }
     QWidget* preview() const { return preview_; }
+    // The settings page, made on first use (its rows and pickers are many
+    // widgets the list page does not need); the accessors below make it.
+    QWidget* settingPage() const;
     // The settings page's parts.
-    QScrollArea* settingScroll() const { return settingScroll_; }
-    QPushButton* sectionTab(int index) const { return tabs_[index]; }
-    QComboBox* pressureCombo() const { return pressureCombo_; }
-    QPushButton* shapeButton() const { return shapeButton_; }
-    QPushButton* textureButton() const { return textureButton_; }
-    UIPenShape* shapePicker() const { return shapePicker_; }
-    UIPenShape* texturePicker() const { return texturePicker_; }
-    UISettingItemBox* smallWidthBox() const { return smallWidthBox_; }
-    UISettingItemBox* smallWidthPercentBox() const { return smallWidthPercentBox_; }
-    UISettingItemBox* smallBrushFlowBox() const { return smallBrushFlowBox_; }
-    UISettingItemBox* smallBrushFlowPercentBox() const { return smallBrushFlowPercentBox_; }
+    QScrollArea* settingScroll() const { return settingPage(), settingScroll_; }
+    QPushButton* sectionTab(int index) const { return settingPage(), tabs_[index]; }
+    QComboBox* pressureCombo() const { return settingPage(), pressureCombo_; }
+    QPushButton* shapeButton() const { return settingPage(), shapeButton_; }
+    QPushButton* textureButton() const { return settingPage(), textureButton_; }
+    UIPenShape* shapePicker() const { return settingPage(), shapePicker_; }
+    UIPenShape* texturePicker() const { return settingPage(), texturePicker_; }
+    UISettingItemBox* smallWidthBox() const { return settingPage(), smallWidthBox_; }
+    UISettingItemBox* smallWidthPercentBox() const { return settingPage(), smallWidthPercentBox_; }
+    UISettingItemBox* smallBrushFlowBox() const { return settingPage(), smallBrushFlowBox_; }
+    UISettingItemBox* smallBrushFlowPercentBox() const {
+        return settingPage(), smallBrushFlowPercentBox_;
+    }
 
 public Q_SLOTS:
     // A negative id means the other page.
@@ -71,6 +76,8 @@ private:
     QWidget* createTop();
     QWidget* createPenPage();
     QWidget* createSettingPage();
+    // Shows the bag's present values in the rows of a page made after them.
+    void syncSettingPage();
     QWidget* createCheckItem(const QString& label, const QString& name);
     QWidget* createSwitchItem(const QString& label, const QString& name);
     void updateMenu();
@@ -87,6 +94,7 @@ private:
     RadioGroup* pageGroup_ = nullptr;
     QPushButton* menuButton_ = nullptr;
     QStackedWidget* pages_ = nullptr;
+    QWidget* settingPage_ = nullptr;
     Params* params_ = nullptr;
     UIFoldablePenBoxGroup* penGroups_ = nullptr;
     bool loading_ = false;

@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -331,6 +332,74 @@ QWidget* PanelPen::createSettingPage() {
     connect(texturePicker_, &UIPenShape::checked, this,
             [this](const QString& path, bool isBuildIn) { onPicked(false, path, isBuildIn); });
     return page;
+}
+
+QWidget* PanelPen::settingPage() const {
+    if (!settingPage_) {
+        // Made on first use, from a const accessor as well: the page is part
+        // of what the panel shows, not of its state.
+        auto* self = const_cast<PanelPen*>(this);
+        QWidget* page = self->createSettingPage();
+        QWidget* standIn = pages_->widget(1);
+        self->settingPage_ = page;
+        const bool current = pages_->currentIndex() == 1;
+        pages_->insertWidget(1, page);
+        if (standIn) {
+            pages_->removeWidget(standIn);
+            standIn->deleteLater();
+        }
+        if (current) {
+            pages_->setCurrentIndex(1);
+        }
+        self->syncSettingPage();
+    }
+    return settingPage_;
+}
+
+void PanelPen::syncSettingPage() {
+    const QMap<QString, double>& numbers = params_->numbers();
+    if (!numbers.isEmpty()) {
+        const QList<UISliderItem*> rows = settingPage_->findChildren<UISliderItem*>();
+        // Bounds first, then each row's own value within them.
+        for (UISliderItem* row : rows) {
+            for (auto it = numbers.cbegin(); it != numbers.cend(); ++it) {
+                row->onParamsChanged(it.key());
+            }
+        }
+        for (UISliderItem* row : rows) {
+            const QString name = row->property("param").toString();
+            if (numbers.contains(name)) {
+                row->onParamsChanged(name);
+            }
+        }
+        for (QCheckBox* check : settingPage_->findChildren<QCheckBox*>()) {
+            const QString name = check->property("param").toString();
+            if (numbers.contains(name)) {
+                const QSignalBlocker block(check);
+                check->setChecked(numbers.value(name) > 0);
+            }
+        }
+        for (SwitchButton* toggle : settingPage_->findChildren<SwitchButton*>()) {
+            const QString name = toggle->property("param").toString();
+            if (numbers.contains(name)) {
+                const QSignalBlocker block(toggle);
+                toggle->setOpen(numbers.value(name) > 0);
+            }
+        }
+        const QString pressure = QStringLiteral("pressUsePercent");
+        if (numbers.contains(pressure)) {
+            onPressureMode(numbers.value(pressure));
+        }
+    }
+    bool ok = false;
+    const QString shape = params_->getString(QStringLiteral("maskTexPath"), &ok);
+    if (ok) {
+        showBrushImage(shapeButton_, shape, true);
+    }
+    const QString texture = params_->getString(QStringLiteral("texPath"), &ok);
+    if (ok) {
+        showBrushImage(textureButton_, texture, false);
+    }
 }
 
 void PanelPen::onPressureMode(double value) {
