@@ -2,10 +2,12 @@
 // dabs (spacing a quarter of the radius, hardness 0.8, flow 0.5, no texture)
 // into a 2048 x 2048 stroke buffer, fed one input event (about 6 pixels of
 // path) at a time as a live stroke is, for dab radii 4, 16, 64 and 256 pixels.
-// Each stroke ends with glFinish. Where libmypaint was found, it draws the same
-// curve with the same hardness, opacity and spacing in the same iteration, one
-// begin/end of its surface per event, and each line prints both figures and
-// zov's figure divided by libmypaint's ("ratio").
+// Each stroke ends with glFinish; one untimed stroke of each side comes first,
+// so neither the first use of a buffer nor shader compilation is counted.
+// Where libmypaint was found, it draws the same curve with the same hardness,
+// opacity and spacing in the same iteration, one begin/end of its surface per
+// event, and each line prints both figures and zov's figure divided by
+// libmypaint's ("ratio").
 // Needs a display with OpenGL: run it under xvfb-run.
 #include <benchmark/benchmark.h>
 
@@ -88,6 +90,15 @@ int countDabs(const Brush& brush, const std::vector<QPointF>& pts) {
         .copies;
 }
 
+// The stroke fed one input event at a time, as a live stroke is.
+[[gnu::noinline]] void paintStroke(PaintSurface* surface, StrokeSampler* sampler,
+                                   const Brush& brush, const std::vector<QPointF>& pts) {
+    for (size_t i = 0; i < pts.size(); ++i) {
+        feed(sampler, pts, i);
+        surface->drawStroke(sampler, &brush, QString(), 1, nullptr);
+    }
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -107,15 +118,20 @@ void BM_StrokeDabs(benchmark::State& st) {
     double peerSeconds = 0;
     long peerDabs = 0;
 #endif
+    // One stroke of each before timing: the first use of the stroke buffer
+    // makes its storage and the driver compiles its shaders, and libmypaint's
+    // surface is made before its timing starts too.
+    paintStroke(&surface, &sampler, brush, pts);
+    f->glFinish();
+#ifdef ZOV_HAVE_MYPAINT
+    peer.drawStroke(pts);
+#endif
     double zovSeconds = 0;
     for (auto _ : st) {
         surface.clear(nullptr, true, true);
         f->glFinish();
         const auto start = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < pts.size(); ++i) {
-            feed(&sampler, pts, i);
-            surface.drawStroke(&sampler, &brush, QString(), 1, nullptr);
-        }
+        paintStroke(&surface, &sampler, brush, pts);
         f->glFinish();
         zovSeconds += secondsSince(start);
 #ifdef ZOV_HAVE_MYPAINT

@@ -207,9 +207,10 @@ void PaintSurface::setupBrush(int quadCount, const Brush* brush, StrokeSampler* 
     }
 
     if (kept) {
-        program->setInPosition(pool_->positions(), quadCount * 18)
-            ->setInTexcoord(pool_->texCoords(), quadCount * 12)
-            ->setHalfLineWidth(pool_->halfLineWidths(), quadCount * 6);
+        // Program, uniforms and attribute arrays are as the kept pass left
+        // them: only the dabs are uploaded.
+        program->streamInPosition(pool_->positions(), quadCount * 18)
+            ->streamHalfLineWidth(pool_->halfLineWidths(), quadCount * 6);
         glDrawArrays(GL_TRIANGLES, 0, 6 * quadCount);
         restBlending();
         return;

@@ -15,17 +15,20 @@ bool BrushProgram::plainCovers(bool useShape, bool useTex, float hollowVal) {
 }
 
 void BrushProgram::setShaderPaths() {
-    setPaths(QStringLiteral("brush.vsh"), variant_ == Variant::Plain
-                                              ? QStringLiteral("brushplain.fsh")
-                                              : QStringLiteral("brush.fsh"));
+    if (variant_ == Variant::Plain) {
+        setPaths(QStringLiteral("brushplain.vsh"), QStringLiteral("brushplain.fsh"));
+    } else {
+        setPaths(QStringLiteral("brush.vsh"), QStringLiteral("brush.fsh"));
+    }
 }
 
 void BrushProgram::resolveLocations() {
-    // The plain shader reads no grain, shape or hollow inputs: they are not
-    // looked up (location -1), so their setters have nothing to set.
+    // The plain shaders read no grain, shape, hollow or texture coordinate
+    // inputs: they are not looked up (location -1), so their setters have
+    // nothing to set.
     const bool full = variant_ == Variant::Full;
     inPositionLocation_ = attributeLocation("inPosition");
-    inTexcoordLocation_ = attributeLocation("inTexcoord");
+    inTexcoordLocation_ = full ? attributeLocation("inTexcoord") : -1;
     inTexOffsetLocation_ = full ? attributeLocation("inTexOffset") : -1;
     halfLineWidthLocation_ = attributeLocation("halfLineWidth");
     mvpMatrixLocation_ = uniformLocation("mvpMatrix");
@@ -58,6 +61,16 @@ void BrushProgram::release() {
 
 BrushProgram* BrushProgram::setInPosition(const float* data, int count) {
     setVertexAttribute(0, inPositionLocation_, 3, data, count);
+    return this;
+}
+
+BrushProgram* BrushProgram::streamInPosition(const float* data, int count) {
+    streamVertexAttribute(0, inPositionLocation_, 3, data, count);
+    return this;
+}
+
+BrushProgram* BrushProgram::streamHalfLineWidth(const float* data, int count) {
+    streamVertexAttribute(3, halfLineWidthLocation_, 1, data, count);
     return this;
 }
 

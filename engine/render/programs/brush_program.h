@@ -7,9 +7,11 @@ class QMatrix4x4;
 // Renders the dabs of a stroke into a stroke buffer.
 //
 // The plain variant is for the common dab: no shape image, no grain and no
-// hollow core. It takes the same inputs (the setters of the ones its shader
-// does not read have nothing to set) and gives the same pixels for fewer
-// instructions per fragment.
+// hollow core. It takes the same inputs (the setters of the ones its shaders
+// do not read have nothing to set) and gives the same pixels for fewer
+// instructions per fragment. It reads no texture coordinates: every dab's
+// six vertices stand for the corners in the dab walk's order, (0,0), (0,1),
+// (1,0), (1,0), (0,1), (1,1), from the first vertex of the draw on.
 class BrushProgram : public Program {
 public:
     enum class Variant { Full, Plain };
@@ -29,6 +31,10 @@ public:
     BrushProgram* setInTexcoord(const float* data, int count);     // 2 a vertex, buffer 1
     BrushProgram* setInTexOffset(const float* data, int count);    // 1 a vertex, buffer 2
     BrushProgram* setHalfLineWidth(const float* data, int count);  // 1 a vertex, buffer 3
+    // The same uploads for a pass of the program kept bound (Program::keepBound),
+    // whose attributes already read those buffers.
+    BrushProgram* streamInPosition(const float* data, int count);
+    BrushProgram* streamHalfLineWidth(const float* data, int count);
     BrushProgram* setMvpMatrix(const QMatrix4x4& matrix);
     BrushProgram* setBaseImage(GLuint texture);  // unit 0
     BrushProgram* setRoundness(float value);

@@ -130,6 +130,16 @@ void Program::uploadVertices(int index, int count, const float* data) {
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(count) * GLsizeiptr(sizeof(float)), data);
 }
 
+void Program::streamVertexAttribute(int bufferIndex, int location, int components,
+                                    const float* data, int count) {
+    const GLuint before = bufferName(bufferIndex);
+    uploadVertices(bufferIndex, count, data);
+    if (location >= 0 && bufferName(bufferIndex) != before) {
+        glVertexAttribPointer(GLuint(location), components, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glEnableVertexAttribArray(GLuint(location));
+    }
+}
+
 void Program::build() {
     shaderProgram_ = new QOpenGLShaderProgram();
     linked_ =

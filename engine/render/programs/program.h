@@ -68,6 +68,11 @@ public:
     // Copies `count` floats into buffer `index`, growing it by doubling when it
     // is too small (the buffer then gets a new name). The buffer stays bound.
     void uploadVertices(int index, int count, const float* data);
+    // uploadVertices for a pass of a program kept bound, whose attribute at
+    // `location` reads buffer `bufferIndex` already: it is pointed at the
+    // buffer again only when the upload had to make a new one.
+    void streamVertexAttribute(int bufferIndex, int location, int components, const float* data,
+                               int count);
     void build();
     void bind(QOpenGLVertexArrayObject* vertexArray);
 
