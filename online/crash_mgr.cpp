@@ -74,15 +74,13 @@ void CrashMgr::uploadDmpsInThread() {
 }
 
 void onDumpUploadCredentials(bool, const QJsonObject& reply) {
-    const QString akid = reply.value(QStringLiteral("AccessKeyId")).toString();
-    const QString aks = reply.value(QStringLiteral("AccessKeySecret")).toString();
-    const QString token = reply.value(QStringLiteral("SecurityToken")).toString();
-    if (akid.isEmpty() || aks.isEmpty() || token.isEmpty())
+    const StoreCredentials credentials = StoreCredentials::fromReply(reply);
+    if (!credentials.isComplete())
         return;
     auto* mgr = new CrashMgr();
-    mgr->accessKeyId = akid;
-    mgr->accessKeySecret = aks;
-    mgr->securityToken = token;
+    mgr->accessKeyId = credentials.accessKeyId;
+    mgr->accessKeySecret = credentials.accessKeySecret;
+    mgr->securityToken = credentials.securityToken;
     // The device id is read on the pool thread; it was computed (and cached)
     // for the credentials request already.
     deviceId();

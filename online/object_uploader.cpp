@@ -163,3 +163,28 @@ void ObjectStoreUploader::onProgress(int transferred) {
     Q_EMIT uploadProcess(uploadedSize_ + transferred, totalSize_, succeeded_, failed_,
                          files_.size());
 }
+
+StoreCredentials StoreCredentials::fromReply(const QJsonObject& reply) {
+    return StoreCredentials{reply.value(QStringLiteral("AccessKeyId")).toString(),
+                            reply.value(QStringLiteral("AccessKeySecret")).toString(),
+                            reply.value(QStringLiteral("SecurityToken")).toString()};
+}
+
+bool StoreCredentials::isComplete() const {
+    return !accessKeyId.isEmpty() && !accessKeySecret.isEmpty() && !securityToken.isEmpty();
+}
+
+void StoreCredentials::attachTo(QObject* holder) const {
+    holder->setProperty("akid", accessKeyId);
+    holder->setProperty("aks", accessKeySecret);
+    holder->setProperty("token", securityToken);
+}
+
+StoreCredentials StoreCredentials::of(const QObject* holder) {
+    return StoreCredentials{holder->property("akid").toString(), holder->property("aks").toString(),
+                            holder->property("token").toString()};
+}
+
+ObjectStoreUploader* StoreCredentials::newUploader() const {
+    return new ObjectStoreUploader(accessKeyId, accessKeySecret, securityToken, nullptr);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -77,4 +78,21 @@ private:
     int failed_ = 0;
     int uploadedSize_ = 0;
     int totalSize_ = 0;
+};
+
+// The temporary store credentials a "getStsAccess" reply carries. A busy box
+// keeps them between its steps (as properties of the box); an upload takes
+// them from there.
+struct StoreCredentials {
+    QString accessKeyId;
+    QString accessKeySecret;
+    QString securityToken;
+
+    static StoreCredentials fromReply(const QJsonObject& reply);
+    bool isComplete() const;
+    void attachTo(QObject* holder) const;
+    static StoreCredentials of(const QObject* holder);
+    // Without a parent: the uploader deletes itself once it has reported, so
+    // a closing dialog never destroys a running upload.
+    ObjectStoreUploader* newUploader() const;
 };

@@ -157,27 +157,19 @@ void UIFeedbackDialog::requestCredentials(WaitingDialog* busy) {
     cb.callback = [this, guard](bool, const QJsonObject& reply) {
         if (!guard)
             return;
-        const QString akid = reply.value(QStringLiteral("AccessKeyId")).toString();
-        const QString aks = reply.value(QStringLiteral("AccessKeySecret")).toString();
-        const QString token = reply.value(QStringLiteral("SecurityToken")).toString();
-        if (akid.isEmpty() || aks.isEmpty() || token.isEmpty()) {
+        const StoreCredentials credentials = StoreCredentials::fromReply(reply);
+        if (!credentials.isComplete()) {
             endWith(guard, QStringLiteral("上传失败！"));
             return;
         }
-        guard->setProperty("akid", akid);
-        guard->setProperty("aks", aks);
-        guard->setProperty("token", token);
+        credentials.attachTo(guard);
         guard->finishStep(1);
     };
     ZovApi::instanceFor(this)->getStsAccess(cb);
 }
 
 void UIFeedbackDialog::upload(WaitingDialog* busy) {
-    // The uploader is not a child of the busy box: it deletes itself once its
-    // thread has ended, so closing the box never destroys a running upload.
-    auto* uploader =
-        new ObjectStoreUploader(busy->property("akid").toString(), busy->property("aks").toString(),
-                         busy->property("token").toString(), nullptr);
+    ObjectStoreUploader* uploader = StoreCredentials::of(busy).newUploader();
     for (ImageSelector* s : qAsConst(imageSelectors_)) {
         if (s->imagePath().isEmpty())
             continue;

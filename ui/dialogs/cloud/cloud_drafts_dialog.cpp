@@ -326,16 +326,12 @@ void CloudDraftsDialog::uploadCredentials(WaitingDialog* busy) {
     cb.callback = [guard](bool, const QJsonObject& reply) {
         if (!guard)
             return;
-        const QString akid = reply.value(QStringLiteral("AccessKeyId")).toString();
-        const QString aks = reply.value(QStringLiteral("AccessKeySecret")).toString();
-        const QString token = reply.value(QStringLiteral("SecurityToken")).toString();
-        if (akid.isEmpty() || aks.isEmpty() || token.isEmpty()) {
+        const StoreCredentials credentials = StoreCredentials::fromReply(reply);
+        if (!credentials.isComplete()) {
             guard->closeWithText(QStringLiteral("上传失败！"), 500);
             return;
         }
-        guard->setProperty("akid", akid);
-        guard->setProperty("aks", aks);
-        guard->setProperty("token", token);
+        credentials.attachTo(guard);
         guard->setText(QStringLiteral("上传中(2%)..."));
         guard->finishStep(1);
     };
@@ -374,11 +370,7 @@ void CloudDraftsDialog::uploadReadPackage(WaitingDialog* busy, const QString& pa
 }
 
 void CloudDraftsDialog::uploadTransfer(WaitingDialog* busy, const QString& packagePath) {
-    // Not a child of the busy box: it deletes itself once its thread has
-    // ended, so a closing box never destroys a running upload.
-    auto* uploader =
-        new ObjectStoreUploader(busy->property("akid").toString(), busy->property("aks").toString(),
-                                busy->property("token").toString(), nullptr);
+    ObjectStoreUploader* uploader = StoreCredentials::of(busy).newUploader();
     uploader->addFile(busy->property("localCoverPath").toString(),
                       busy->property("coverPath").toString());
     uploader->addFile(packagePath, busy->property("path").toString());

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/canvas/widget/publish_params.h"
+#include "online/object_uploader.h"
 #include "ui/kit/frameless_dialog.h"
 
 class ImageWidget;
@@ -138,7 +139,5 @@ private:
     bool publishNow_ = false;
 
     // The credentials of one attempt, dropped when it ends.
-    QString akid_;
-    QString aks_;
-    QString token_;
+    StoreCredentials credentials_;
 };

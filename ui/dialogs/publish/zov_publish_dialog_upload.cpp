@@ -133,9 +133,7 @@ PublishRecord ZovPublishDialog::record() const {
 }
 
 void ZovPublishDialog::runPublishSteps() {
-    akid_.clear();
-    aks_.clear();
-    token_.clear();
+    credentials_ = StoreCredentials();
     WaitingDialog box(QStringLiteral("发布中..."), this, false, false);
     box.setSteps(3);
     connect(&box, &WaitingDialog::step1, this, [this, &box] { requestCredentials(&box); });
@@ -143,9 +141,7 @@ void ZovPublishDialog::runPublishSteps() {
     connect(&box, &WaitingDialog::step3, this, [this, &box] { sendRecord(&box); });
     box.exec();
     // The credentials served this attempt only.
-    akid_.clear();
-    aks_.clear();
-    token_.clear();
+    credentials_ = StoreCredentials();
 }
 
 void ZovPublishDialog::requestCredentials(WaitingDialog* box) {
@@ -163,10 +159,8 @@ void ZovPublishDialog::requestCredentials(WaitingDialog* box) {
                 0, this, [] { notice(QStringLiteral("网络请求错误！请检查网络是否链接！")); });
             return;
         }
-        akid_ = reply.value(QStringLiteral("AccessKeyId")).toString();
-        aks_ = reply.value(QStringLiteral("AccessKeySecret")).toString();
-        token_ = reply.value(QStringLiteral("SecurityToken")).toString();
-        if (akid_.isEmpty() || aks_.isEmpty() || token_.isEmpty()) {
+        credentials_ = StoreCredentials::fromReply(reply);
+        if (!credentials_.isComplete()) {
             guard->close();
             return;
         }
@@ -176,9 +170,7 @@ void ZovPublishDialog::requestCredentials(WaitingDialog* box) {
 }
 
 void ZovPublishDialog::upload(WaitingDialog* box) {
-    // Not a child of the busy box: the uploader deletes itself once it has
-    // reported, so a closed box never takes a running upload with it.
-    auto* uploader = new ObjectStoreUploader(akid_, aks_, token_, nullptr);
+    ObjectStoreUploader* uploader = credentials_.newUploader();
     const QString prefix = publish_rules::objectKeyPrefix(QDate::currentDate());
     fileKey_ = publish_rules::newObjectKey(prefix, QStringLiteral(".zip"));
     uploader->addFile(params_.packagePath, fileKey_);

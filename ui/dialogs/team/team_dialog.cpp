@@ -467,30 +467,22 @@ void TeamDialog::requestCredentials(WaitingDialog* busy) {
         if (!guard) {
             return;
         }
-        const QString akid = reply.value(QStringLiteral("AccessKeyId")).toString();
-        const QString aks = reply.value(QStringLiteral("AccessKeySecret")).toString();
-        const QString token = reply.value(QStringLiteral("SecurityToken")).toString();
-        if (akid.isEmpty() || aks.isEmpty() || token.isEmpty()) {
+        const StoreCredentials credentials = StoreCredentials::fromReply(reply);
+        if (!credentials.isComplete()) {
             guard->close();
             if (!ok && reply.contains(QStringLiteral("netError"))) {
                 Q_EMIT Setting::instance()->runTime.netError();
             }
             return;
         }
-        guard->setProperty("akid", akid);
-        guard->setProperty("aks", aks);
-        guard->setProperty("token", token);
+        credentials.attachTo(guard);
         guard->finishStep(1);
     };
     ZovApi::instanceFor(this)->getStsAccess(cb);
 }
 
 void TeamDialog::uploadPictures(WaitingDialog* busy) {
-    // Not a child of the busy box: the uploader deletes itself once it has
-    // reported, so closing the box never destroys a running upload.
-    auto* uploader =
-        new ObjectStoreUploader(busy->property("akid").toString(), busy->property("aks").toString(),
-                                busy->property("token").toString(), nullptr);
+    ObjectStoreUploader* uploader = StoreCredentials::of(busy).newUploader();
     for (ImageSelector* s : qAsConst(imageSelectors)) {
         if (s->imagePath().isEmpty()) {
             continue;
