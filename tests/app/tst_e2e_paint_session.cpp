@@ -225,6 +225,20 @@ class TestE2ePaintSession : public QObject {
         return id;
     }
 
+    // The longest run of pure white pixels on one row in the upper half of
+    // the screen right of x0 (where the navigator shows the page).
+    static int longestWhiteRun(const QImage& shot, int x0) {
+        int best = 0;
+        for (int y = 0; y < shot.height() / 2; ++y) {
+            int run = 0;
+            for (int x = qMax(0, x0); x < shot.width(); ++x) {
+                run = (shot.pixel(x, y) & 0xffffff) == 0xffffff ? run + 1 : 0;
+                best = qMax(best, run);
+            }
+        }
+        return best;
+    }
+
     // The program shows the document; its rectangle on the screen.
     QRect waitForDocument(QImage* shot) {
         QRect doc;
@@ -348,6 +362,15 @@ private Q_SLOTS:
         const QRect doc = waitForDocument(&shot);
         QVERIFY2(doc.isValid(), "no 1200 x 800 document on the screen");
         QCOMPARE(inkPixels(shot, doc), 0);
+        // The navigator at the top right shows the new page, white (it once
+        // stayed black until something was painted).
+        QVERIFY2(waitFor(
+                     [&] {
+                         shot = screenshot();
+                         return longestWhiteRun(shot, doc.right() + 100) >= 100;
+                     },
+                     30000, 500),
+                 "the navigator does not show the white page");
 
         // A stroke with the mouse.
         const QPoint from = doc.topLeft() + QPoint(400, 300);
