@@ -122,8 +122,9 @@ void ZovNetBase::finish(QNetworkReply* reply, const ZovNetCallBack& cb) {
     // Only a number counts: the text "50" is an ordinary reply.
     if (ok && status.isDouble() && status.toInt() == 50) {
         setting::User& user = Setting::instance()->user;
-        if (reply->property(kSentToken).toString() != user.token) {
+        if (!user.token.isEmpty() && reply->property(kSentToken).toString() != user.token) {
             // Sent under an earlier session: the current one is not in question.
+            // (While signed out, every refusal still asks for a sign-in.)
             qDebug().noquote() << "stale sign-in refusal ignored:"
                                << request_text::loggableUrl(reply->url());
             return;
