@@ -22,11 +22,11 @@
 #include <functional>
 #include <memory>
 
-
 #include "engine/history/document_draft_matcher.h"
 #include "engine/history/draft_data.h"
 #include "engine/history/draft_package.h"
 #include "engine/history/layer_data_file.h"
+#include "support/e2e_screen.h"
 #include "support/own_display.h"
 #include "support/service_process.h"
 
@@ -111,45 +111,8 @@ QList<QRect> textLines(const QImage& shot, const QRect& area) {
     return lines;
 }
 
-// The document's rectangle on the screen at 100 %: a white area whose rows
-// and columns run the document's size (the outermost pixel row and column
-// are blended with the surround, so the runs may be two pixels shorter).
 QRect documentRect(const QImage& shot) {
-    if (shot.isNull()) {
-        return {};
-    }
-    const QRgb white = qRgb(255, 255, 255);
-    auto fits = [](int run, int size) { return run >= size - 2 && run <= size; };
-    for (int y = 80; y < shot.height(); y += 7) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
-        int x = 0;
-        while (x < shot.width()) {
-            if (line[x] != white) {
-                ++x;
-                continue;
-            }
-            const int left = x;
-            while (x < shot.width() && line[x] == white)
-                ++x;
-            if (!fits(x - left, kDocWidth)) {
-                continue;
-            }
-            // A column near the left edge: the stroke does not reach it.
-            const int cx = left + 2;
-            int top = y;
-            while (top > 0 && shot.pixel(cx, top - 1) == white)
-                --top;
-            int bottom = y;
-            while (bottom + 1 < shot.height() && shot.pixel(cx, bottom + 1) == white)
-                ++bottom;
-            if (fits(bottom - top + 1, kDocHeight)) {
-                const int dx = (kDocWidth - (x - left)) / 2;
-                const int dy = (kDocHeight - (bottom - top + 1)) / 2;
-                return QRect(left - dx, top - dy, kDocWidth, kDocHeight);
-            }
-        }
-    }
-    return {};
+    return documentRectOnScreen(shot, QSize(kDocWidth, kDocHeight));
 }
 
 // Sends an imported document into a folder of the test's choosing.
@@ -227,19 +190,7 @@ class TestE2eCloudDrafts : public QObject {
         return id;
     }
     QRect geometry(const QString& id) {
-        QRect r;
-        for (const QString& line :
-             run("xdotool", {"getwindowgeometry", "--shell", id}).split('\n')) {
-            if (line.startsWith("X="))
-                r.moveLeft(line.mid(2).toInt());
-            if (line.startsWith("Y="))
-                r.moveTop(line.mid(2).toInt());
-            if (line.startsWith("WIDTH="))
-                r.setWidth(line.mid(6).toInt());
-            if (line.startsWith("HEIGHT="))
-                r.setHeight(line.mid(7).toInt());
-        }
-        return r;
+        return parseWindowGeometry(run("xdotool", {"getwindowgeometry", "--shell", id}));
     }
     void click(const QPoint& at) {
         xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});

@@ -23,6 +23,7 @@
 #include "engine/history/draft_package.h"
 #include "engine/history/layer_data_file.h"
 #include "engine/protobuf/DrawModel.pb.h"
+#include "support/e2e_screen.h"
 #include "support/own_display.h"
 
 namespace {
@@ -66,46 +67,8 @@ class TestE2ePaintSession : public QObject {
         return QImage(path).convertToFormat(QImage::Format_RGB32);
     }
 
-    // The document's rectangle on the screen at 100 %: a white area whose
-    // centre row and column run the document's size; the canvas blends its
-    // outermost pixel row and column with the surround, so the white runs
-    // may be up to two pixels shorter.
     static QRect documentRect(const QImage& shot) {
-        if (shot.isNull()) {
-            return {};
-        }
-        const QRgb white = qRgb(255, 255, 255);
-        auto fits = [](int run, int size) { return run >= size - 2 && run <= size; };
-        for (int y = 80; y < shot.height(); y += 7) {
-            const QRgb* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
-            int x = 0;
-            while (x < shot.width()) {
-                if (line[x] != white) {
-                    ++x;
-                    continue;
-                }
-                const int left = x;
-                while (x < shot.width() && line[x] == white)
-                    ++x;
-                if (!fits(x - left, kDocWidth)) {
-                    continue;
-                }
-                // A column near the left edge: the stroke does not reach it.
-                const int cx = left + 2;
-                int top = y;
-                while (top > 0 && shot.pixel(cx, top - 1) == white)
-                    --top;
-                int bottom = y;
-                while (bottom + 1 < shot.height() && shot.pixel(cx, bottom + 1) == white)
-                    ++bottom;
-                if (fits(bottom - top + 1, kDocHeight)) {
-                    const int dx = (kDocWidth - (x - left)) / 2;
-                    const int dy = (kDocHeight - (bottom - top + 1)) / 2;
-                    return QRect(left - dx, top - dy, kDocWidth, kDocHeight);
-                }
-            }
-        }
-        return {};
+        return documentRectOnScreen(shot, QSize(kDocWidth, kDocHeight));
     }
 
     static int differingPixels(const QImage& a, const QImage& b, int tolerance) {

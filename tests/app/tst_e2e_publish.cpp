@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+#include "support/e2e_screen.h"
 #include "support/own_display.h"
 #include "support/service_process.h"
 
@@ -89,46 +90,9 @@ int cursorPixels(const QImage& shot, const QRect& area) {
                        [](QRgb p) { return qRed(p) < 64 && qGreen(p) < 64 && qBlue(p) < 64; });
 }
 
-// The document's rectangle on the screen at 100 %: a white square of the
-// document's size (its outermost rows and columns are blended with the
-// surround, so the white runs may be up to two pixels shorter), found below
-// the title bar and left of the right panels (the navigator shows the work
-// small).
+// The work's rectangle on the screen at 100 %.
 QRect documentRect(const QImage& shot) {
-    if (shot.isNull()) {
-        return {};
-    }
-    const QRgb white = qRgb(255, 255, 255);
-    auto fits = [](int run) { return run >= kDocSize - 2 && run <= kDocSize; };
-    for (int y = 80; y < shot.height(); y += 5) {
-        int x = 0;
-        while (x < shot.width()) {
-            if (shot.pixel(x, y) != white) {
-                ++x;
-                continue;
-            }
-            const int left = x;
-            while (x < shot.width() && shot.pixel(x, y) == white)
-                ++x;
-            if (!fits(x - left)) {
-                continue;
-            }
-            // A column near the left edge: the strokes do not reach it.
-            const int cx = left + 2;
-            int top = y;
-            while (top > 0 && shot.pixel(cx, top - 1) == white)
-                --top;
-            int bottom = y;
-            while (bottom + 1 < shot.height() && shot.pixel(cx, bottom + 1) == white)
-                ++bottom;
-            if (fits(bottom - top + 1)) {
-                const int dx = (kDocSize - (x - left)) / 2;
-                const int dy = (kDocSize - (bottom - top + 1)) / 2;
-                return QRect(left - dx, top - dy, kDocSize, kDocSize);
-            }
-        }
-    }
-    return {};
+    return documentRectOnScreen(shot, QSize(kDocSize, kDocSize), 5);
 }
 
 }  // namespace
@@ -178,19 +142,7 @@ class TestE2ePublish : public QObject {
         return id;
     }
     QRect geometry(const QString& id) {
-        QRect r;
-        for (const QString& line :
-             run("xdotool", {"getwindowgeometry", "--shell", id}).split('\n')) {
-            if (line.startsWith("X="))
-                r.moveLeft(line.mid(2).toInt());
-            if (line.startsWith("Y="))
-                r.moveTop(line.mid(2).toInt());
-            if (line.startsWith("WIDTH="))
-                r.setWidth(line.mid(6).toInt());
-            if (line.startsWith("HEIGHT="))
-                r.setHeight(line.mid(7).toInt());
-        }
-        return r;
+        return parseWindowGeometry(run("xdotool", {"getwindowgeometry", "--shell", id}));
     }
     void click(const QPoint& at) {
         xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});

@@ -30,6 +30,7 @@
 #include "engine/protobuf/DrawModel.pb.h"
 #include "service/room_client.h"
 #include "support/e2e_room_records.h"
+#include "support/e2e_screen.h"
 #include "support/own_display.h"
 #include "support/service_process.h"
 
@@ -225,19 +226,7 @@ class TestE2eRoomSession : public QObject {
         return id;
     }
     QRect geometry(const QString& id) {
-        QRect r;
-        for (const QString& line :
-             run("xdotool", {"getwindowgeometry", "--shell", id}).split('\n')) {
-            if (line.startsWith("X="))
-                r.moveLeft(line.mid(2).toInt());
-            if (line.startsWith("Y="))
-                r.moveTop(line.mid(2).toInt());
-            if (line.startsWith("WIDTH="))
-                r.setWidth(line.mid(6).toInt());
-            if (line.startsWith("HEIGHT="))
-                r.setHeight(line.mid(7).toInt());
-        }
-        return r;
+        return parseWindowGeometry(run("xdotool", {"getwindowgeometry", "--shell", id}));
     }
     void click(const QPoint& at) {
         xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
