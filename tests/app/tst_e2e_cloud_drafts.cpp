@@ -9,7 +9,6 @@
 // screenshots of failures land in the test's working folder.
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -22,10 +21,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/history/document_draft_matcher.h"
-#include "engine/history/draft_data.h"
-#include "engine/history/draft_package.h"
-#include "engine/history/layer_data_file.h"
+#include "support/e2e_saved_document.h"
 #include "support/e2e_screen.h"
 #include "support/own_display.h"
 #include "support/service_process.h"
@@ -115,16 +111,6 @@ QRect documentRect(const QImage& shot) {
     return documentRectOnScreen(shot, QSize(kDocWidth, kDocHeight));
 }
 
-// Sends an imported document into a folder of the test's choosing.
-class FolderMatcher : public DocumentDraftMatcher {
-public:
-    explicit FolderMatcher(QString folder) : folder_(std::move(folder)) {}
-    QString matchDraftForFile(const QString&, const QString&) override { return folder_; }
-
-private:
-    QString folder_;
-};
-
 // One painter: a zov process in home folders of its own.
 struct Painter {
     QString tag;
@@ -154,12 +140,7 @@ class TestE2eCloudDrafts : public QObject {
     }
     void xdo(const QStringList& args) { run("xdotool", args); }
 
-    QImage screenshot() {
-        const QString path = home_.filePath("shot.png");
-        QFile::remove(path);
-        run("import", {"-window", "root", path});
-        return QImage(path).convertToFormat(QImage::Format_RGB32);
-    }
+    QImage screenshot() { return grabScreen(env_, home_.filePath("shot.png")); }
     void keepShot(const QString& name) {
         screenshot().save(QDir::current().filePath("e2e_cloud_drafts_" + name + ".png"));
     }
@@ -357,48 +338,17 @@ class TestE2eCloudDrafts : public QObject {
     }
 
     // The saved document's layers composed over white, as the canvas shows
-    // them at 100 % (the layer files hold premultiplied RGBA rows, bottom
-    // row first).
+    // them at 100 %.
     QImage savedPixels(const QString& document, const QString& tag) {
         const QString folder = home_.filePath("imported-" + tag);
-        FolderMatcher matcher(folder);
-        DocumentDraftMatcher::install(&matcher);
         QString error;
-        auto drafts = importPackageSimple(document, home_.filePath("extract-" + tag), error);
-        DocumentDraftMatcher::install(nullptr);
+        const auto drafts =
+            importSavedDocument(document, folder, home_.filePath("extract-" + tag), &error);
         if (drafts.size() != 1) {
             qWarning() << "document not read:" << error;
             return {};
         }
-        QImage out(kDocWidth, kDocHeight, QImage::Format_RGB32);
-        out.fill(Qt::white);
-        QDirIterator it(folder + "/layers", QDir::Files);
-        while (it.hasNext()) {
-            LayerDataFile file;
-            auto header = file.open(it.next());
-            if (!header || header->width != kDocWidth || header->height != kDocHeight) {
-                continue;
-            }
-            while (auto block = file.readBlock()) {
-                for (int row = 0; row < block->height; ++row) {
-                    const int y = kDocHeight - 1 - (block->y + row);
-                    QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-                    const auto* px = reinterpret_cast<const uchar*>(block->pixels.get()) +
-                                     row * block->width * 4;
-                    for (int col = 0; col < block->width; ++col) {
-                        const uchar* s = px + col * 4;
-                        const int a = s[3];
-                        if (a == 0)
-                            continue;
-                        QRgb& d = line[block->x + col];
-                        auto over = [a](int c, int dst) { return c + dst * (255 - a) / 255; };
-                        d = qRgb(over(s[0], qRed(d)), over(s[1], qGreen(d)), over(s[2], qBlue(d)));
-                    }
-                }
-                file.recycle(std::move(block));
-            }
-        }
-        return out;
+        return layersOverWhite(folder + "/layers", QSize(kDocWidth, kDocHeight));
     }
 
 private Q_SLOTS:

@@ -8,7 +8,6 @@
 // generous bound instead of sleeping a fixed time.
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
@@ -18,11 +17,9 @@
 #include <functional>
 #include <memory>
 
-#include "engine/history/document_draft_matcher.h"
 #include "engine/history/draft_data.h"
-#include "engine/history/draft_package.h"
-#include "engine/history/layer_data_file.h"
 #include "engine/protobuf/DrawModel.pb.h"
+#include "support/e2e_saved_document.h"
 #include "support/e2e_screen.h"
 #include "support/own_display.h"
 
@@ -30,15 +27,6 @@ namespace {
 
 constexpr int kDocWidth = 1200;
 constexpr int kDocHeight = 800;
-
-class FolderMatcher : public DocumentDraftMatcher {
-public:
-    explicit FolderMatcher(QString folder) : folder_(std::move(folder)) {}
-    QString matchDraftForFile(const QString&, const QString&) override { return folder_; }
-
-private:
-    QString folder_;
-};
 
 }  // namespace
 
@@ -60,12 +48,7 @@ class TestE2ePaintSession : public QObject {
 
     void xdo(const QStringList& args) { run("xdotool", args); }
 
-    QImage screenshot() {
-        const QString path = home_.filePath("shot.png");
-        QFile::remove(path);
-        run("import", {"-window", "root", path});
-        return QImage(path).convertToFormat(QImage::Format_RGB32);
-    }
+    QImage screenshot() { return grabScreen(env_, home_.filePath("shot.png")); }
 
     static QRect documentRect(const QImage& shot) {
         return documentRectOnScreen(shot, QSize(kDocWidth, kDocHeight));
@@ -225,17 +208,13 @@ class TestE2ePaintSession : public QObject {
     // given, receives how many layers the document's record lists.
     QImage savedPixels(const QString& document, const QString& tag, int* layers = nullptr) {
         const QString folder = home_.filePath("imported-" + tag);
-        FolderMatcher matcher(folder);
-        DocumentDraftMatcher::install(&matcher);
         QString error;
-        auto drafts = importPackageSimple(document, home_.filePath("extract-" + tag), error);
-        DocumentDraftMatcher::install(nullptr);
+        auto drafts =
+            importSavedDocument(document, folder, home_.filePath("extract-" + tag), &error);
         if (drafts.size() != 1) {
             qWarning() << "document not read:" << error;
             return {};
         }
-        QImage out(kDocWidth, kDocHeight, QImage::Format_RGB32);
-        out.fill(Qt::white);
         if (layers) {
             // The document's record is the saved one or, for a work saved
             // from its draft, the working one: the one that lists layers.
@@ -250,33 +229,7 @@ class TestE2ePaintSession : public QObject {
                 *layers = qMax(*layers, n);
             }
         }
-        QDirIterator it(folder + "/layers", QDir::Files);
-        while (it.hasNext()) {
-            LayerDataFile file;
-            auto header = file.open(it.next());
-            if (!header || header->width != kDocWidth || header->height != kDocHeight) {
-                continue;
-            }
-            while (auto block = file.readBlock()) {
-                for (int row = 0; row < block->height; ++row) {
-                    const int y = kDocHeight - 1 - (block->y + row);
-                    QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-                    const auto* px = reinterpret_cast<const uchar*>(block->pixels.get()) +
-                                     row * block->width * 4;
-                    for (int col = 0; col < block->width; ++col) {
-                        const uchar* p = px + col * 4;
-                        const int a = p[3];
-                        if (a == 0)
-                            continue;
-                        QRgb& d = line[block->x + col];
-                        auto over = [a](int s, int dst) { return s + dst * (255 - a) / 255; };
-                        d = qRgb(over(p[0], qRed(d)), over(p[1], qGreen(d)), over(p[2], qBlue(d)));
-                    }
-                }
-                file.recycle(std::move(block));
-            }
-        }
-        return out;
+        return layersOverWhite(folder + "/layers", QSize(kDocWidth, kDocHeight));
     }
 
 private Q_SLOTS:

@@ -114,12 +114,7 @@ class TestE2ePublish : public QObject {
     }
     void xdo(const QStringList& args) { run("xdotool", args); }
 
-    QImage screenshot() {
-        const QString path = home_.filePath("shot.png");
-        QFile::remove(path);
-        run("import", {"-window", "root", path});
-        return QImage(path).convertToFormat(QImage::Format_RGB32);
-    }
+    QImage screenshot() { return grabScreen(env_, home_.filePath("shot.png")); }
     void keepShot(const QString& name) {
         screenshot().save(QDir::current().filePath("e2e_publish_" + name + ".png"));
     }

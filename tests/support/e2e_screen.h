@@ -1,13 +1,16 @@
 #pragma once
 
-// What the end-to-end tests read off the screen: where a document shows at
-// 100 %, and where a window is.
+// What the end-to-end tests read off the screen: the screen itself, where a
+// document shows at 100 %, and where a window is.
 
+#include <QFile>
 #include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+
+#include "support/own_display.h"
 
 // The document's rectangle on the screen at 100 %: a white area whose rows
 // and columns run the document's size. The canvas blends its outermost pixel
@@ -64,4 +67,13 @@ inline QRect parseWindowGeometry(const QString& shellOutput) {
             r.setHeight(line.mid(7).toInt());
     }
     return r;
+}
+
+// The whole screen of the display `env` names, through ImageMagick's import
+// into `path` (a file of the test's own).
+inline QImage grabScreen(const QProcessEnvironment& env, const QString& path) {
+    QFile::remove(path);
+    runTool(env, QStringLiteral("import"),
+            {QStringLiteral("-window"), QStringLiteral("root"), path});
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
 }
