@@ -17,6 +17,7 @@
 #include "bench/bench_gl.h"
 
 #include "app/gl_share_context.h"
+#include "app/room_book_fixture.h"
 #include "app/work_area_fixture.h"
 #include "app/zov_work_book.h"
 #include "engine/canvas/compose/layer_compositor.h"
@@ -200,31 +201,11 @@ public:
     }
 
 private:
-    void signIn(const Member& m) {
-        Setting* s = Setting::instance();
-        s->user.id = m.id();
-        s->user.token = m.token();
-        s->user.nick = m.user.value(QStringLiteral("nick")).toString();
-    }
+    void signIn(const Member& m) { room_book::signIn(m.user); }
 
     ZovWorkBook* enter(const Member& m) {
-        signIn(m);
-        setting::Team& team = Setting::instance()->team;
-        team.roomId = int(room_);
-        team.inTeamMode = true;
-        team.wsUrl =
-            QStringLiteral("ws://%1/room/1/%2/%3").arg(serverAddress_).arg(room_).arg(m.id());
-        auto book = std::make_unique<ZovWorkBook>();
-        if (!book->connectTeam(int(room_))) {
-            return nullptr;
-        }
-        // Side by side: top-level canvases stacked on one another do not
-        // draw alike on the virtual display.
-        book->resize(620, 700);
-        book->move(640 * int(books_.size()), 0);
-        book->show();
-        CoreFunctionWidget* c = book->work()->canvasWidget();
-        if (!spinUntil([c] { return c->canvasReady() && c->roomLiveReady(); }, 20000)) {
+        auto book = room_book::enter(m.user, room_, serverAddress_, int(books_.size()));
+        if (!book) {
             return nullptr;
         }
         books_.push_back(std::move(book));

@@ -25,6 +25,7 @@
 #include "engine/protobuf/history_entry.h"
 #include "engine/render/layer.h"
 #include "online/zov_api.h"
+#include "room_book_fixture.h"
 #include "service/room_client.h"
 #include "team/paint_frames.h"
 #include "team/tandem_helper.h"
@@ -130,33 +131,12 @@ class TestRoomCanvasPaint : public QObject {
     QString serverAddress_;
     std::vector<std::unique_ptr<ZovWorkBook>> books_;
 
-    void signIn(const Member& m) {
-        Setting* s = Setting::instance();
-        s->user.id = m.id();
-        s->user.token = m.token();
-        s->user.nick = m.user.value(QStringLiteral("nick")).toString();
-    }
+    void signIn(const Member& m) { room_book::signIn(m.user); }
 
     // A work book of the room for `m`, shown, its history caught up.
     ZovWorkBook* enter(const Member& m) {
-        signIn(m);
-        setting::Team& team = Setting::instance()->team;
-        team.roomId = int(room_);
-        team.inTeamMode = true;
-        team.wsUrl =
-            QStringLiteral("ws://%1/room/1/%2/%3").arg(serverAddress_).arg(room_).arg(m.id());
-        auto book = std::make_unique<ZovWorkBook>();
-        if (!book->connectTeam(int(room_))) {
-            return nullptr;
-        }
-        // Side by side: in the program only one work shows at a time, and
-        // top-level canvases stacked on one another do not draw alike under
-        // the test display.
-        book->resize(620, 700);
-        book->move(640 * int(books_.size()), 0);
-        book->show();
-        CoreFunctionWidget* c = book->work()->canvasWidget();
-        if (!QTest::qWaitFor([c] { return c->canvasReady() && c->roomLiveReady(); }, 20000)) {
+        auto book = room_book::enter(m.user, room_, serverAddress_, int(books_.size()));
+        if (!book) {
             return nullptr;
         }
         books_.push_back(std::move(book));
