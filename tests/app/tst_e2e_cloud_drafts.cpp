@@ -25,6 +25,7 @@
 #include "support/e2e_screen.h"
 #include "support/own_display.h"
 #include "support/service_process.h"
+#include "support/stored_sign_in.h"
 
 namespace {
 
@@ -40,12 +41,6 @@ constexpr QPoint kCloudButton{684, 170};
 
 constexpr QRgb kUploadBlue = qRgb(0x37, 0x7B, 0xF6);
 constexpr QRgb kCoverGrey = qRgb(0xF0, 0xF0, 0xF1);
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 QByteArray readFile(const QString& path) {
     QFile f(path);
@@ -199,12 +194,7 @@ class TestE2eCloudDrafts : public QObject {
         p.home = home_.filePath("home-" + p.tag);
         p.env = userFoldersEnvironment(p.home, displayName_);
         p.env.insert("ZOV_SERVICE_URL", service_->baseUrl());
-        const QJsonObject tokenInfo{
-            {"t", "0"}, {"token", ServiceProcess::tokenOf(user_)}, {"overTime", ""}};
-        const QJsonObject stored{{"setting.User", QJsonObject{{"id", ServiceProcess::idOf(user_)},
-                                                              {"tokenInfo", tokenInfo}}}};
-        if (!writeFile(p.home + "/data/Korvanest/s.dat",
-                       qCompress(QJsonDocument(stored).toJson()))) {
+        if (!storeSignIn(p.home, user_)) {
             return false;
         }
         p.log.clear();

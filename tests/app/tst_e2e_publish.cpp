@@ -27,6 +27,7 @@
 #include "support/e2e_screen.h"
 #include "support/own_display.h"
 #include "support/service_process.h"
+#include "support/stored_sign_in.h"
 
 namespace {
 
@@ -248,12 +249,7 @@ private Q_SLOTS:
         const QJsonObject user = service_->registerAndSignIn(kPhone, "publish-pw", &error);
         QVERIFY2(!user.isEmpty(), qPrintable(error));
         userId_ = ServiceProcess::idOf(user);
-        const QJsonObject tokenInfo{
-            {"t", "0"}, {"token", ServiceProcess::tokenOf(user)}, {"overTime", ""}};
-        const QJsonObject stored{
-            {"setting.User", QJsonObject{{"id", userId_}, {"tokenInfo", tokenInfo}}}};
-        QVERIFY(writeFile(home_.filePath("data/Korvanest/s.dat"),
-                          qCompress(QJsonDocument(stored).toJson())));
+        QVERIFY(storeSignIn(home_.path(), user));
     }
 
     void cleanup() {

@@ -33,14 +33,9 @@
 #include "support/e2e_screen.h"
 #include "support/own_display.h"
 #include "support/service_process.h"
+#include "support/stored_sign_in.h"
 
 namespace {
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // One painter: a zov process in user folders of its own.
 struct Painter {
@@ -241,11 +236,7 @@ class TestE2eRoomSession : public QObject {
         const QString home = home_.filePath("home-" + p.tag);
         p.env = userFoldersEnvironment(home, display_name_);
         p.env.insert("ZOV_SERVICE_URL", service_->baseUrl());
-        const QJsonObject tokenInfo{
-            {"t", "0"}, {"token", ServiceProcess::tokenOf(user)}, {"overTime", ""}};
-        const QJsonObject stored{{"setting.User", QJsonObject{{"id", ServiceProcess::idOf(user)},
-                                                              {"tokenInfo", tokenInfo}}}};
-        if (!writeFile(home + "/data/Korvanest/s.dat", qCompress(QJsonDocument(stored).toJson()))) {
+        if (!storeSignIn(home, user)) {
             return false;
         }
         p.process = std::make_unique<QProcess>();
