@@ -24,6 +24,7 @@
 #include "online/upgrade.h"
 #include "online/zov_api.h"
 #include "ui/dialogs/upgrade/upgrade_dialog.h"
+#include "ui/kit/monitor_probe.h"
 #include "ui/kit/ui.h"
 
 namespace {
@@ -176,6 +177,7 @@ int main(int argc, char* argv[]) {
     int rc = 0;
     {
         ZovApplication app(argc, argv);
+        MonitorProbe::releaseDisplay();
         runlog::step("application made");
         const CommandLine commandLine = CommandLine::parse(QCoreApplication::arguments());
         if (commandLine.registration) {

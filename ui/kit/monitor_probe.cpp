@@ -9,15 +9,18 @@
 
 namespace {
 
+Display* g_display = nullptr;
+
 MonitorWidths measureX11() {
     MonitorWidths widths;
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         return widths;
     }
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = g_display ? g_display : XOpenDisplay(nullptr);
     if (!display) {
         return widths;
     }
+    g_display = display;
     const int screen = DefaultScreen(display);
     widths.logical = DisplayWidth(display, screen);
     widths.physical = widths.logical;
@@ -59,7 +62,6 @@ MonitorWidths measureX11() {
             XRRFreeScreenResources(resources);
         }
     }
-    XCloseDisplay(display);
     return widths;
 }
 
@@ -83,6 +85,13 @@ bool MonitorProbe::parseOverride(const char* text, MonitorWidths* widths) {
     widths->logical = logical;
     widths->physical = physical;
     return true;
+}
+
+void MonitorProbe::releaseDisplay() {
+    if (g_display) {
+        XCloseDisplay(g_display);
+        g_display = nullptr;
+    }
 }
 
 MonitorWidths MonitorProbe::measure() {

@@ -17,6 +17,11 @@ struct MonitorWidths {
 class MonitorProbe {
 public:
     static MonitorWidths measure();
+    // The display connection of the measurement stays open until this is
+    // called once the application object has its own: an X server left
+    // without clients resets itself (bare servers such as Xvfb do), and the
+    // application object's connection would wait for that reset.
+    static void releaseDisplay();
     // The override's value, or false when it is absent or malformed.
     static bool parseOverride(const char* text, MonitorWidths* widths);
 };
