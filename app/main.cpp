@@ -207,7 +207,8 @@ int main(int argc, char* argv[]) {
         runlog::step("engine started");
         Upgrade::instance()->readVersionRecord();
         UpgradeDialog::install();
-        UI::applyAppStyle();
+        // The style sheet comes once the window is built (see ui.h).
+        UI::applyAppStyleExceptSheet();
         runlog::step("style applied");
 #ifndef Q_OS_WIN
         // The OpenGL driver loads beside the building of the window. Loading
@@ -228,6 +229,8 @@ int main(int argc, char* argv[]) {
             ZovMainWin window;
             UI::setMainWindow(&window);
             runlog::step("main window made");
+            UI::applyAppStyleSheet();
+            runlog::step("style sheet applied");
             const int renderModeV2 = setting->runTime.renderModeV2;
             new FirstFrame(&window, [probe, skipProbe, renderModeV2, &app, glGuard] {
                 delete glGuard.data();

@@ -44,6 +44,27 @@ protected:
     }
 };
 
+// Between the two steps of the application's style: a window shown before
+// the style sheet came (a prompt during the window's building) gets it first.
+class SheetBeforeFirstWindow : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            UI::applyAppStyleSheet();
+        }
+        return false;
+    }
+};
+
+QPointer<SheetBeforeFirstWindow>& pendingSheetRef() {
+    static QPointer<SheetBeforeFirstWindow> pending;
+    return pending;
+}
+
 QPointer<QWidget>& mainWindowRef() {
     static QPointer<QWidget> window;
     return window;
@@ -96,6 +117,11 @@ void UI::monitorInfo(int* logicalWidth, int* physicalWidth, int* scalePercent) c
 }
 
 void UI::applyAppStyle() {
+    applyAppStyleExceptSheet();
+    applyAppStyleSheet();
+}
+
+void UI::applyAppStyleExceptSheet() {
     QFont::insertSubstitutions(QStringLiteral("宋体"), cjkFallbacks());
     QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"), cjkFallbacks());
     // Panels' own style sheets name 宋体 by its Latin name; left alone, the
@@ -107,10 +133,23 @@ void UI::applyAppStyle() {
         placeholders = new PlaceholderTone(qApp);
         qApp->installEventFilter(placeholders);
     }
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/rc/imgs/logo.png")));
+    if (!pendingSheetRef() && qApp->styleSheet().isEmpty()) {
+        pendingSheetRef() = new SheetBeforeFirstWindow(qApp);
+        qApp->installEventFilter(pendingSheetRef());
+    }
+}
+
+void UI::applyAppStyleSheet() {
+    // Deleted later: this may run inside the filter's own event handler.
+    if (pendingSheetRef()) {
+        qApp->removeEventFilter(pendingSheetRef());
+        pendingSheetRef()->deleteLater();
+        pendingSheetRef() = nullptr;
+    }
     // The text reader decodes it as UTF-8 by its byte-order mark; a resource
     // that cannot be read gives an empty style sheet.
     qApp->setStyleSheet(readTextFile(QStringLiteral(":/rc/qss/app.qss")));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/rc/imgs/logo.png")));
 }
 
 void UI::disableWheel(QWidget* widget) {

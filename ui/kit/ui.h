@@ -22,6 +22,13 @@ public:
 
     // Application font, the style sheet ":/rc/qss/app.qss" and window icon.
     static void applyAppStyle();
+    // The same in two steps: everything but the style sheet, then the style
+    // sheet. Widgets made between the two are not restyled each time one is
+    // put into another, only once when the style sheet comes (the program's
+    // start builds its window so, and gives it the style sheet before it is
+    // shown).
+    static void applyAppStyleExceptSheet();
+    static void applyAppStyleSheet();
     // The widget (and the widgets around it) never sees wheel events.
     void disableWheel(QWidget* widget);
 
