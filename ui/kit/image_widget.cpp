@@ -1,4 +1,5 @@
 #include "ui/kit/image_widget.h"
+#include "ui/kit/icon_cache.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -65,7 +66,7 @@ void ImageWidget::setIcon(const QString& path, bool encrypted) {
         });
         return;
     }
-    QPushButton::setIcon(QIcon(path));
+    QPushButton::setIcon(resourceIcon(path));
 }
 
 void ImageWidget::setImage(const QImage& image) {

@@ -1,4 +1,5 @@
 #include "ui/kit/radio_group.h"
+#include "ui/kit/icon_cache.h"
 
 #include <QAbstractButton>
 #include <QIcon>
@@ -83,6 +84,6 @@ void RadioGroup::refresh() {
         e.button->setChecked(on);
         e.button->setText(on ? e.checkedText : e.text);
         const QString& icon = on ? e.checkedIcon : e.icon;
-        e.button->setIcon(icon.isEmpty() ? QIcon() : QIcon(icon));
+        e.button->setIcon(resourceIcon(icon));
     }
 }

@@ -1,4 +1,5 @@
 #include "ui/toolbars/toolbar.h"
+#include "ui/kit/icon_cache.h"
 #include "ui/kit/image_widget.h"
 
 #include <QHBoxLayout>
@@ -52,7 +53,7 @@ void Toolbar::addSpacing(int pixels) {
 QPushButton* Toolbar::createButton(const QString& text, const QString& iconPath) {
     auto* button = new QPushButton(text);
     if (!iconPath.isEmpty()) {
-        button->setIcon(QIcon(iconPath));
+        button->setIcon(resourceIcon(iconPath));
         if (text.isEmpty()) {
             button->setFixedSize(30, 26);
             button->setIconSize(QSize(24, 24));
