@@ -26,6 +26,7 @@
 #include "ui/dialogs/upgrade/upgrade_dialog.h"
 #include "ui/kit/monitor_probe.h"
 #include "ui/kit/ui.h"
+#include "ui/toolbars/tools.h"
 
 namespace {
 
@@ -250,6 +251,8 @@ int main(int argc, char* argv[]) {
                 if (result.warnDriver() && !skipProbe) {
                     QTimer::singleShot(500, &app, &showGraphicsDriverWarning);
                 }
+                // The option bars of the tools not shown at start.
+                QTimer::singleShot(0, &app, [] { Tools::instance()->buildAllToolbars(); });
             });
             // Later starts are answered once the window exists to come up.
             QObject::connect(&channel, &InstanceChannel::pathReceived, &app,

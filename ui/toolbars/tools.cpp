@@ -28,23 +28,36 @@ constexpr int kRestoreCheckMs = 50;
 
 Tools* s_instance = nullptr;
 
-// Every tool's own option bar; the brush bar is made before the eraser bar.
-QMap<Tool::ToolId, Toolbar*> makeBars() {
-    QMap<Tool::ToolId, Toolbar*> bars;
-    bars.insert(Tool::Brush, new ToolbarPen());
-    bars.insert(Tool::Eraser, new ToolbarEraser());
-    bars.insert(Tool::LeafPen, new ToolbarLeafPen());
-    bars.insert(Tool::Selection, new ToolbarLasso());
-    bars.insert(Tool::Bucket, new ToolbarPaint());
-    bars.insert(Tool::Eyedropper,
-                new Toolbar(QStringLiteral("吸管"), QStringLiteral(":/rc/svgs/xiguan.svg")));
-    bars.insert(Tool::Shape, new ToolbarShape());
-    bars.insert(Tool::Text, new ToolbarText());
-    bars.insert(Tool::RotateCanvas, new ToolbarRotate());
-    bars.insert(Tool::Magnifier, new ToolbarMagnifier());
-    bars.insert(Tool::FreeTransform, new ToolbarAuto());
-    bars.insert(Tool::ImportImage, new ToolbarImg());
-    return bars;
+// A tool's own option bar.
+Toolbar* makeBar(Tool::ToolId id) {
+    switch (id) {
+        case Tool::Brush:
+            return new ToolbarPen();
+        case Tool::Eraser:
+            return new ToolbarEraser();
+        case Tool::LeafPen:
+            return new ToolbarLeafPen();
+        case Tool::Selection:
+            return new ToolbarLasso();
+        case Tool::Bucket:
+            return new ToolbarPaint();
+        case Tool::Eyedropper:
+            return new Toolbar(QStringLiteral("吸管"), Tools::iconPathOf(Tool::Eyedropper));
+        case Tool::Shape:
+            return new ToolbarShape();
+        case Tool::Text:
+            return new ToolbarText();
+        case Tool::RotateCanvas:
+            return new ToolbarRotate();
+        case Tool::Magnifier:
+            return new ToolbarMagnifier();
+        case Tool::FreeTransform:
+            return new ToolbarAuto();
+        case Tool::ImportImage:
+            return new ToolbarImg();
+        default:
+            return nullptr;
+    }
 }
 
 }  // namespace
@@ -56,8 +69,6 @@ Tools::Tools() : QObject(nullptr), group_(new RadioGroup(nullptr, false)) {
     if (!s_instance) {
         s_instance = this;
     }
-    toolbars_ = makeBars();
-
     stack_ = new QStackedWidget();
     stack_->setFixedHeight(38);
 
@@ -72,10 +83,18 @@ Tools::Tools() : QObject(nullptr), group_(new RadioGroup(nullptr, false)) {
             button->setFocusPolicy(Qt::NoFocus);
             updateTooltip(button, tool_rules::shortcutIdOf(id));
             buttons_.append(button);
-            group_->addButton(button, QString(), toolbars_.value(id)->iconPath(), QString(),
-                              QString(), false);
+            group_->addButton(button, QString(), iconPathOf(id), QString(), QString(), false);
         }
-        stack_->addWidget(toolbars_.value(id));
+        // The brush's bar is shown first; the others wait for their use.
+        if (id == Tool::Brush) {
+            Toolbar* bar = makeBar(id);
+            toolbars_.insert(id, bar);
+            stack_->addWidget(bar);
+        } else {
+            auto* place = new QWidget();
+            placeholders_.insert(id, place);
+            stack_->addWidget(place);
+        }
     }
     owned_.append(stack_);
     for (QPushButton* button : qAsConst(buttons_)) {
@@ -117,6 +136,71 @@ Tools* Tools::instance() {
     return s_instance;
 }
 
+QString Tools::iconPathOf(Tool::ToolId id) {
+    switch (id) {
+        case Tool::Brush:
+            return QStringLiteral(":/rc/svgs/huabi.svg");
+        case Tool::Eraser:
+            return QStringLiteral(":/rc/svgs/xiangpi.svg");
+        case Tool::LeafPen:
+            return QStringLiteral(":/rc/svgs/liuyebi.svg");
+        case Tool::Selection:
+            return QStringLiteral(":/rc/svgs/taosuo.svg");
+        case Tool::Bucket:
+            return QStringLiteral(":/rc/svgs/youqitong.svg");
+        case Tool::Eyedropper:
+            return QStringLiteral(":/rc/svgs/xiguan.svg");
+        case Tool::Shape:
+            return QStringLiteral(":/rc/svgs/juxing.svg");
+        case Tool::Text:
+            return QStringLiteral(":/rc/svgs/wenzi.svg");
+        case Tool::RotateCanvas:
+            return QStringLiteral(":/rc/svgs/xuanzhuan.svg");
+        case Tool::Magnifier:
+            return QStringLiteral(":/rc/svgs/fangdajing.svg");
+        case Tool::FreeTransform:
+            return QStringLiteral(":/rc/svgs/taosuo.svg");
+        case Tool::ImportImage:
+            return QStringLiteral(":/rc/svgs/ziyou.svg");
+        default:
+            return QString();
+    }
+}
+
+Toolbar* Tools::toolbar(Tool::ToolId id) {
+    return ensureBar(id);
+}
+
+void Tools::buildAllToolbars() {
+    for (Tool::ToolId id : tool_rules::buttonOrder()) {
+        ensureBar(id);
+    }
+}
+
+Toolbar* Tools::ensureBar(Tool::ToolId id) {
+    if (Toolbar* bar = toolbars_.value(id, nullptr)) {
+        return bar;
+    }
+    QWidget* place = placeholders_.value(id, nullptr);
+    if (!place) {
+        return nullptr;
+    }
+    Toolbar* bar = makeBar(id);
+    if (!bar) {
+        return nullptr;
+    }
+    placeholders_.remove(id);
+    toolbars_.insert(id, bar);
+    // In the empty place's stead; the shown bar stays shown.
+    stack_->insertWidget(stack_->indexOf(place), bar);
+    stack_->removeWidget(place);
+    delete place;
+    if (teamMode_) {
+        bar->enterTeamMode(false);
+    }
+    return bar;
+}
+
 bool Tools::switchTool(Tool::ToolId id) {
     if (id == current_) {
         return false;
@@ -134,10 +218,10 @@ bool Tools::switchTool(Tool::ToolId id) {
         return false;
     }
 
-    if (Toolbar* leaving = toolbars_.value(previous_, nullptr)) {
+    if (Toolbar* leaving = ensureBar(previous_)) {
         leaving->onLeave(id);
     }
-    Toolbar* entering = toolbars_.value(id, nullptr);
+    Toolbar* entering = ensureBar(id);
     if (entering) {
         entering->onEnter(previous_);
         if (current_ != id) {
@@ -186,19 +270,21 @@ void Tools::replaceToolbar(Tool::ToolId id, Toolbar* bar) {
     if (!bar || bar == old) {
         return;
     }
-    const int at = old ? stack_->indexOf(old) : -1;
-    const bool shown = old && stack_->currentWidget() == old;
+    // The bar or the empty place it stands in.
+    QWidget* slot = old ? static_cast<QWidget*>(old) : placeholders_.take(id);
+    const int at = slot ? stack_->indexOf(slot) : -1;
+    const bool shown = slot && stack_->currentWidget() == slot;
     toolbars_.insert(id, bar);
     if (at >= 0) {
         stack_->insertWidget(at, bar);
-        stack_->removeWidget(old);
+        stack_->removeWidget(slot);
     } else {
         stack_->addWidget(bar);
     }
     if (shown) {
         stack_->setCurrentWidget(bar);
     }
-    delete old;
+    delete slot;
 }
 
 void Tools::setKeyTextProvider(KeyTextProvider provider) {
@@ -237,6 +323,7 @@ void Tools::setCurrentWorkState() {
 }
 
 void Tools::enterTeamMode() {
+    teamMode_ = true;
     for (QPushButton* button : qAsConst(buttons_)) {
         if (button->property("toolid").toInt() == Tool::Text) {
             button->hide();
@@ -249,6 +336,7 @@ void Tools::enterTeamMode() {
 }
 
 void Tools::enterPersonalMode() {
+    teamMode_ = false;
     for (QPushButton* button : qAsConst(buttons_)) {
         button->show();
     }

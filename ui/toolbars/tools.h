@@ -17,7 +17,10 @@ class Toolbar;
 class ToolWorkTarget;
 
 // The process-wide registry of painting tools: the ten tool buttons, one
-// option bar per tool in a stack, and the current and previous tool. Every
+// option bar per tool in a stack, and the current and previous tool. Only the
+// brush's bar is made at once; every other bar is made when it is first
+// asked for, or by buildAllToolbars (the program calls it after its first
+// frame). Until then an empty place holds its place in the stack. Every
 // change of tool goes through switchTool, which asks the current work to
 // change its work mode, lets the outgoing and incoming bars react, shows the
 // incoming bar, checks its button and emits `switched`.
@@ -46,7 +49,11 @@ public:
     Tool::ToolId previousTool() const { return previous_; }
     const QList<QPushButton*>& buttons() const { return buttons_; }
     QStackedWidget* toolbarStack() const { return stack_; }
-    Toolbar* toolbar(Tool::ToolId id) const { return toolbars_.value(id, nullptr); }
+    // The tool's bar, made now if it was not yet; null for no tool.
+    Toolbar* toolbar(Tool::ToolId id);
+    void buildAllToolbars();
+    // The picture of the tool's button and bar.
+    static QString iconPathOf(Tool::ToolId id);
     RadioGroup* buttonGroup() const { return group_; }
 
     // Puts a tool's own bar in place of the one the registry holds (which is
@@ -74,12 +81,16 @@ Q_SIGNALS:
 
 private:
     void restoreCheck();
+    Toolbar* ensureBar(Tool::ToolId id);
     void updateTooltip(QPushButton* button, int shortcutId);
 
     Tool::ToolId previous_ = Tool::None;
     Tool::ToolId current_ = Tool::None;
     QList<QPushButton*> buttons_;
     QMap<Tool::ToolId, Toolbar*> toolbars_;
+    // The empty places of bars not made yet.
+    QMap<Tool::ToolId, QWidget*> placeholders_;
+    bool teamMode_ = false;
     RadioGroup* group_;
     QStackedWidget* stack_;
     ToolWorkTarget* work_ = nullptr;

@@ -6,12 +6,14 @@
 #include <QtTest>
 
 #include "foundation/setting.h"
+#include "ui/kit/image_widget.h"
 #include "ui/kit/radio_group.h"
 #include "ui/toolbars/tool_rules.h"
 #include "ui/toolbars/tool_work_target.h"
 #include "ui/toolbars/toolbar.h"
+#include "ui/toolbars/toolbar_eraser.h"
+#include "ui/toolbars/toolbar_mirror.h"
 #include "ui/toolbars/tools.h"
-#include "ui/kit/image_widget.h"
 
 namespace {
 
@@ -103,6 +105,56 @@ private Q_SLOTS:
             QCOMPARE(b->focusPolicy(), Qt::NoFocus);
             QVERIFY2(!b->icon().isNull(), "every tool button shows its icon");
         }
+    }
+
+    // Only the brush's bar is made with the registry; each other bar is made
+    // when first asked for, in its own place of the stack, and all of them
+    // by buildAllToolbars.
+    void barsMadeOnFirstUse() {
+        Tools tools;
+        QStackedWidget* stack = tools.toolbarStack();
+        auto madeBars = [stack] {
+            int made = 0;
+            for (int i = 0; i < stack->count(); ++i) {
+                made += qobject_cast<Toolbar*>(stack->widget(i)) ? 1 : 0;
+            }
+            return made;
+        };
+        QCOMPARE(madeBars(), 1);
+        Toolbar* brush = tools.toolbar(Tool::Brush);
+        QCOMPARE(stack->currentWidget(), brush);
+        Toolbar* eraser = tools.toolbar(Tool::Eraser);
+        QVERIFY(qobject_cast<ToolbarEraser*>(eraser));
+        QCOMPARE(tools.toolbar(Tool::Eraser), eraser);
+        QCOMPARE(madeBars(), 2);
+        QCOMPARE(stack->count(), 12);
+        QCOMPARE(stack->indexOf(eraser), tool_rules::orderIndexOf(Tool::Eraser));
+        QCOMPARE(stack->currentWidget(), brush);
+        QVERIFY(tools.switchTool(Tool::Shape));
+        QCOMPARE(stack->currentWidget(), tools.toolbar(Tool::Shape));
+        QCOMPARE(stack->indexOf(tools.toolbar(Tool::Shape)), tool_rules::orderIndexOf(Tool::Shape));
+        tools.buildAllToolbars();
+        QCOMPARE(madeBars(), 12);
+        QCOMPARE(stack->count(), 12);
+        for (Tool::ToolId id : tool_rules::buttonOrder()) {
+            QCOMPARE(stack->indexOf(tools.toolbar(id)), tool_rules::orderIndexOf(id));
+            QCOMPARE(tools.toolbar(id)->iconPath(), Tools::iconPathOf(id));
+        }
+        QVERIFY(!tools.toolbar(Tool::None));
+    }
+
+    // A bar made during team mode is in team mode, as one made before it.
+    void barMadeInTeamModeFollowsIt() {
+        Tools tools;
+        auto* before = qobject_cast<ToolbarEraser*>(tools.toolbar(Tool::Eraser));
+        tools.enterTeamMode();
+        auto* shape = tools.toolbar(Tool::Shape);
+        QVERIFY(!before->mirror()->isVisibleTo(before));
+        QVERIFY(!shape->findChild<ToolbarMirror*>()->isVisibleTo(shape));
+        tools.enterPersonalMode();
+        QVERIFY(shape->findChild<ToolbarMirror*>()->isVisibleTo(shape));
+        auto* leaf = tools.toolbar(Tool::LeafPen);
+        QVERIFY(leaf->findChild<ToolbarMirror*>()->isVisibleTo(leaf));
     }
 
     // Sequences of switches: (tools switched to in order, then the expected
