@@ -175,4 +175,3 @@ void CoreFunctionWidget::commitHistoryEntry(ActionFragment* fragment, bool flag,
     QTimer::singleShot(kRoomUploadDelayMs, Qt::PreciseTimer, this,
                        [this]() { sendHistoryEntryToRoom(localMemberKey_); });
 }
-
