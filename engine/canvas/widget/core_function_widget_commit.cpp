@@ -175,3 +175,4 @@ void CoreFunctionWidget::commitHistoryEntry(ActionFragment* fragment, bool flag,
     QTimer::singleShot(kRoomUploadDelayMs, Qt::PreciseTimer, this,
                        [this]() { sendHistoryEntryToRoom(localMemberKey_); });
 }
+
