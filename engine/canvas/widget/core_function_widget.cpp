@@ -103,7 +103,7 @@ CoreFunctionWidget::CoreFunctionWidget(const ImageDraftParams& params, QWidget* 
     // The picture's storage is made shortly after a frame is on screen, when
     // the window's other first paints have run too.
     connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
-        const Layer* picture = memberTable_->canvasLayer;
+        const Layer* picture = memberTable_ ? memberTable_->canvasLayer : nullptr;
         const PaintSurface* surface = picture ? picture->surface() : nullptr;
         if (canvasStorageQueued_ || !surface || !surface->renderTexture() ||
             surface->renderTexture()->isAllocated()) {
