@@ -7,7 +7,8 @@
 // to a flushed file. To show where the rest of an open goes, the document's
 // unpacking into a draft folder (the package import alone) is timed too.
 // Beside them too, ImageMagick reading the layered PSD `zov` exports of the
-// same work; and a new work of 2480 × 3508 made and shown to its first frame.
+// same work; and a new work of 2480 × 3508 made and shown to its first frame,
+// and the first stroke on it.
 // All figures in ms per operation; the ratios are printed at the end.
 //
 // Needs a display with OpenGL (xvfb-run -a). The set-up paints and saves
@@ -371,11 +372,50 @@ void BM_NewWorkFirstFrame(benchmark::State& st) {
     seconds()["new work"] = total / double(st.iterations());
 }
 
+// The first stroke on a new work: the work shown to its first frame, a
+// moment's pause as a painter reaches for the canvas, then the press and the
+// first moves of a stroke until their frame is drawn and finished.
+void BM_NewWorkFirstStroke(benchmark::State& st) {
+    scene();
+    double total = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        EngineWork* work = EngineRuntime::instance()->newWork("a4", 2480, 3508, 300);
+        if (!work || !showUntilFirstFrame(work)) {
+            st.SkipWithError("new work failed");
+            return;
+        }
+        QTest::qWait(300);
+        CoreFunctionWidget* c = work->canvasWidget();
+        work->setWorkMode(2, false);
+        st.ResumeTiming();
+        fprintf(stderr, "TIMED START\n");
+        QElapsedTimer t;
+        t.start();
+        Scene::mouse(c, QEvent::MouseButtonPress, QPointF(800, 1000));
+        for (int x = 900; x <= 1300; x += 100) {
+            Scene::mouse(c, QEvent::MouseMove, QPointF(x, 1000));
+        }
+        {
+            GlContextGuard guard(c);
+            c->drawFrame();
+            c->context()->functions()->glFinish();
+        }
+        total += t.nsecsElapsed() / 1e9;
+        st.PauseTiming();
+        Scene::mouse(c, QEvent::MouseButtonRelease, QPointF(1300, 1000));
+        closeWork(work);
+        st.ResumeTiming();
+    }
+    seconds()["first stroke"] = total / double(st.iterations());
+}
+
 BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportPackage)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadDocumentBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MagickReadsPsd)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_NewWorkFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_NewWorkFirstStroke)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveAfterStroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteDocumentBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -426,6 +466,10 @@ int main(int argc, char** argv) {
     if (s.contains("new work")) {
         std::printf("new 2480x3508 work to its first frame: %.0f ms (goal 300 ms or under)\n",
                     s["new work"] * 1e3);
+    }
+    if (s.contains("first stroke")) {
+        std::printf("its first stroke, press and first moves to their frame: %.0f ms\n",
+                    s["first stroke"] * 1e3);
     }
     if (s.value("write bytes") > 0 && s.contains("save")) {
         std::printf(

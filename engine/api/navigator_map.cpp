@@ -11,6 +11,7 @@
 #include "engine/canvas/view/canvas_view.h"
 #include "engine/canvas/widget/core_function_widget.h"
 #include "engine/render/layer.h"
+#include "engine/render/paint_surface.h"
 #include "engine/render/programs/bg_shader.h"
 #include "engine/render/programs/dot_line_program.h"
 #include "engine/render/programs/program_cache.h"
@@ -89,8 +90,8 @@ void NavigatorMap::paintGL() {
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    source.tiles->updateTiles(view_, source.layer->textureId(), vao_, source.layer->width(),
-                              source.layer->height());
+    const PaintSurface* picture = source.layer->surface();
+    source.tiles->updateTiles(view_, picture ? picture->renderTexture() : nullptr, vao_);
     glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
     glViewport(0, 0, w, h);
     source.tiles->draw(view_, true, view_->mirrored, vao_, view_->navigatorZoom());

@@ -96,7 +96,7 @@ void RenderTexture::allocateOnFirstUse() {
         glDisable(GL_SCISSOR_TEST);
     }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(0, 0, 0, 0);
+    glClearColor(blankColor_[0], blankColor_[1], blankColor_[2], blankColor_[3]);
     glClear(GL_COLOR_BUFFER_BIT);
     glDeleteFramebuffers(1, &clearFramebuffer);
 
@@ -118,11 +118,20 @@ void RenderTexture::buildQuad() {
     std::copy(q, q + 18, quad_);
 }
 
+void RenderTexture::setBlankColor(const float* rgba) {
+    if (texture_) {
+        return;
+    }
+    touch();
+    std::copy(rgba, rgba + 4, blankColor_);
+}
+
 void RenderTexture::resize(int width, int height) {
     touch();
     if (width == width_ && height == height_) {
         return;
     }
+    std::fill(blankColor_, blankColor_ + 4, 0.0f);
     width_ = width;
     height_ = height;
     if (texture_) {
@@ -134,6 +143,7 @@ void RenderTexture::resize(int width, int height) {
 
 void RenderTexture::clear(bool resetDirty, bool bindFramebuffer) {
     touch();
+    std::fill(blankColor_, blankColor_ + 4, 0.0f);
     if (bindFramebuffer && !texture_) {
         // Storage not made yet reads as cleared already; the state left
         // behind is the same as after a clear.

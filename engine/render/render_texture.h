@@ -51,8 +51,17 @@ public:
     bool isModified() const { return modified_; }
     void setModified(bool modified) { modified_ = modified; }
 
-    // Makes the storage (cleared) on first use, in the current context, and
-    // leaves every binding and state it touches as it found them.
+    // Storage not made yet holds one colour everywhere, transparent unless
+    // set here (premultiplied RGBA, 0 to 1); the storage is made filled with
+    // it. A picture that is one colour throughout (an empty canvas over its
+    // background) is thus known without a canvas-sized pass. Ignored once
+    // the storage exists; a clear or a new size makes it transparent again.
+    void setBlankColor(const float* rgba);
+    const float* blankColor() const { return blankColor_; }
+
+    // Makes the storage (filled with the blank colour) on first use, in the
+    // current context, and leaves every binding and state it touches as it
+    // found them.
     GLuint texture() const {
         if (!texture_ && !released_ && width_ > 0 && height_ > 0) {
             const_cast<RenderTexture*>(this)->allocateOnFirstUse();
@@ -86,6 +95,7 @@ private:
     float quad_[18] = {};
     IntRect dirtyRect_;
     bool modified_ = false;
+    float blankColor_[4] = {};
     bool released_ = false;   // after release() the names stay 0
     quint64 generation_ = 0;  // unique among all textures of the process
 };

@@ -169,6 +169,12 @@ private:
     void composeTransformPreview(CanvasMemberTable* ctx);
     void composeMember(ComposeCall& call, int key, MemberPaintState* state);
     void composePass(ComposeCall& call, int key, MemberPaintState* state, const IntRect& rect);
+    // A picture whose storage is not made yet is one colour throughout. When
+    // the pass would draw the background alone over it, the picture takes
+    // the background as that colour instead (or already holds it) and the
+    // pass draws nothing: true. An empty canvas thus shows its first frame
+    // without a canvas-sized allocation and fill.
+    bool keepsPictureBlank(ComposeCall& call, const QList<Layer*>* stack, quint32 bg);
     void drawLayerInPass(ComposeCall& call, GroupState& group, Layer* layer, bool visible,
                          float opacity);
     void closeGroup(ComposeCall& call, GroupState& group);

@@ -10,6 +10,7 @@
 // re-attaching textures; it is bound once per compose.
 
 #include <QOpenGLContext>
+#include <algorithm>
 
 #include "engine/canvas/compose/compose_call.h"
 #include "engine/canvas/compose/layer_compositor.h"
@@ -252,6 +253,13 @@ void LayerCompositor::composePass(ComposeCall& call, int key, MemberPaintState* 
     passGeometry_.targetWidth = tw;
     passGeometry_.targetHeight = th;
 
+    const QList<Layer*>* stack = findLayers(key);
+    const quint32 bg = (!ctx->inTeamRoom && ctx->bgVisible) ? ctx->bgColor : 0u;
+    if (keepsPictureBlank(call, stack, bg)) {
+        composedRects_.append(rect);
+        return;
+    }
+
     if (ctx->targetLayer) {
         glViewport(0, 0, tw, th);
     } else {
@@ -264,10 +272,8 @@ void LayerCompositor::composePass(ComposeCall& call, int key, MemberPaintState* 
     // Where the layer loop starts: at the current layer when the picture
     // kept below it holds the rectangle (copied in already), else with the
     // background, which replaces the rectangle.
-    const QList<Layer*>* stack = findLayers(key);
     const BelowCachePlan plan = stack ? planBelowCache(call, *stack) : BelowCachePlan();
     if (plan.firstLayer == 0) {
-        const quint32 bg = (!ctx->inTeamRoom && ctx->bgVisible) ? ctx->bgColor : 0u;
         ColorProgram* color = ProgramCache::instance()->colorProgram();
         color->bind(vao_);
         color->setMvpMatrix(call.targetMatrix)
@@ -326,6 +332,41 @@ void LayerCompositor::composePass(ComposeCall& call, int key, MemberPaintState* 
                             call.mode);
     }
     composedRects_.append(rect);
+}
+
+bool LayerCompositor::keepsPictureBlank(ComposeCall& call, const QList<Layer*>* stack, quint32 bg) {
+    // Only the canvas's own picture on screen, while nothing is in progress
+    // over the layers (a stroke, a preview, a selection).
+    CanvasMemberTable* ctx = call.ctx;
+    if (ctx->targetLayer || ctx->inTeamRoom || call.composite != call.target->surface() ||
+        call.selection || call.stroking || call.transformPreview || call.filterPreview) {
+        return false;
+    }
+    RenderTexture* picture = call.composite->renderTexture();
+    if (!picture || picture->isAllocated()) {
+        return false;
+    }
+    // A layer outside any clip group with nothing drawn is skipped by the
+    // layer loop; with every layer so, the pass draws the background alone.
+    if (stack) {
+        for (Layer* layer : *stack) {
+            if (layer->clipMaskType() != 0 || !layer->dirtyRect()->isEmpty()) {
+                return false;
+            }
+        }
+    }
+    const float* color = toGlColor(bg);
+    const IntRect whole(0, 0, canvasWidth_, canvasHeight_);
+    const IntRect& r = call.rect;
+    const bool coversWhole =
+        r.left <= 0 && r.top <= 0 && r.right >= whole.right && r.bottom >= whole.bottom;
+    if (coversWhole) {
+        picture->setBlankColor(color);
+        return true;
+    }
+    // Part of a picture that is one colour: unchanged when that colour is
+    // the background's.
+    return std::equal(color, color + 4, picture->blankColor());
 }
 
 void LayerCompositor::blitInto(ComposeCall& call, PaintSurface* source, PaintSurface* dest,
@@ -635,8 +676,7 @@ void LayerCompositor::drawScreen(ComposeCall& call) {
                                             nullptr, false, ctx->bgColor, 1.0f, true, zoom, true,
                                             true, backgroundColor_);
     } else {
-        ctx->tileCache->updateTiles(view_, call.target->textureId(), vao_, call.target->width(),
-                                    call.target->height());
+        ctx->tileCache->updateTiles(view_, call.target->surface()->renderTexture(), vao_);
         glViewport(0, 0, ctx->viewportWidth, ctx->viewportHeight);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

@@ -53,8 +53,8 @@ void TileTexture::render(int sourceHeight) {
 }
 
 bool TileTexture::draw(CanvasView* view, BlitProgram* program, bool navigator, bool mirrored,
-                       float scale) {
-    if (!copied_) {
+                       float scale, GLuint blank) {
+    if (!copied_ && !blank) {
         return false;
     }
     // render() set the filtering, the same at every scale.
@@ -68,7 +68,7 @@ bool TileTexture::draw(CanvasView* view, BlitProgram* program, bool navigator, b
     const float* v = view->rectVertices(edgesOf(r));
     std::copy(v, v + 18, positions);
     program->setMvpMatrix(matrix)
-        ->setSrcImage(texture_->texture())
+        ->setSrcImage(blank ? blank : texture_->texture())
         ->setOpacity(1.0f)
         ->setBlitType(0)
         ->setInPosition(positions, 18)

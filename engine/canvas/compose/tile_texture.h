@@ -39,8 +39,11 @@ public:
     // Draws the tile at its place on the canvas (the navigator's or the
     // canvas's matrix; mirrored across the area's vertical axis when asked)
     // onto the bound framebuffer; BlitProgram bound by the caller. False when
-    // the tile was skipped (never copied: nothing to show).
-    bool draw(CanvasView* view, BlitProgram* program, bool navigator, bool mirrored, float scale);
+    // the tile was skipped (never copied: nothing to show). A `blank`
+    // texture (one texel: a canvas of one colour) is drawn in the tile's
+    // place instead of its own pixels.
+    bool draw(CanvasView* view, BlitProgram* program, bool navigator, bool mirrored, float scale,
+              GLuint blank = 0);
 
     // A reused tile takes a new place; texture and flags stay.
     void place(const IntRect& sourceRect, int areaWidth, int areaHeight);

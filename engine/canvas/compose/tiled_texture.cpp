@@ -10,6 +10,7 @@
 #include "engine/canvas/view/canvas_view.h"
 #include "engine/render/programs/blit_program.h"
 #include "engine/render/programs/program_cache.h"
+#include "engine/render/render_texture.h"
 
 QVector<IntRect> TiledTexture::tileRects(int width, int height) {
     QVector<IntRect> rects;
@@ -93,9 +94,29 @@ void TiledTexture::markDirty(const QList<IntRect*>& rects) {
     }
 }
 
+void TiledTexture::updateTiles(CanvasView* view, const RenderTexture* source,
+                               QOpenGLVertexArrayObject* vao) {
+    if (source && !source->isAllocated() && source->width() == width_ &&
+        source->height() == height_) {
+        const float* color = source->blankColor();
+        if (!blankTexture_ || !std::equal(color, color + 4, blankTexture_->blankColor())) {
+            blankTexture_ = std::make_unique<RenderTexture>(1, 1);
+            blankTexture_->setBlankColor(color);
+        }
+        blank_ = true;
+        return;
+    }
+    if (!source || source->width() != width_ || source->height() != height_) {
+        blank_ = false;
+        return;
+    }
+    updateTiles(view, source->texture(), vao, source->width(), source->height());
+}
+
 void TiledTexture::updateTiles(CanvasView* /*view*/, GLuint sourceTexture,
                                QOpenGLVertexArrayObject* /*vao*/, int sourceWidth,
                                int sourceHeight) {
+    blank_ = false;
     if (tiles_.isEmpty() || sourceWidth != width_ || sourceHeight != height_) {
         return;
     }
@@ -189,11 +210,23 @@ void TiledTexture::draw(CanvasView* view, bool navigator, bool mirrored,
             shown_.append(tile);
         }
     }
+    GLuint blank = 0;
+    if (blank_ && blankTexture_) {
+        // Sampled like the tiles (nearest); one texel reads the same
+        // wherever the tile's taps fall.
+        blank = blankTexture_->texture();
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, blank);
+        const TileTexture::Filtering f = TileTexture::filteringFor(scale);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f.minFilter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f.magFilter);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
     glEnable(GL_BLEND);
     BlitProgram* program = ProgramCache::instance()->blitProgram();
     program->bind(vao);
     for (TileTexture* tile : shown_) {
-        tile->draw(view, program, navigator, mirrored, scale);
+        tile->draw(view, program, navigator, mirrored, scale, blank);
     }
     program->release();
     glDisable(GL_BLEND);

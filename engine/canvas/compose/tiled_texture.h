@@ -3,10 +3,12 @@
 #include <QList>
 #include <QOpenGLFunctions>
 #include <QVector>
+#include <memory>
 
 #include "engine/render/int_rect.h"
 
 class CanvasView;
+class RenderTexture;
 class QOpenGLVertexArrayObject;
 class TileTexture;
 
@@ -40,6 +42,11 @@ public:
     // the source size is not the area's.
     void updateTiles(CanvasView* view, GLuint sourceTexture, QOpenGLVertexArrayObject* vao,
                      int sourceWidth, int sourceHeight);
+    // The same from the composed canvas itself. While its storage is not
+    // made it is one colour throughout (its blank colour): nothing is copied
+    // or made, the tiles stay dirty, and draw shows that colour in every
+    // tile's place, as the copied tiles would.
+    void updateTiles(CanvasView* view, const RenderTexture* source, QOpenGLVertexArrayObject* vao);
     // Draws every tile onto the bound framebuffer, blending with the
     // caller's blend function.
     void draw(CanvasView* view, bool navigator, bool mirrored, QOpenGLVertexArrayObject* vao,
@@ -54,6 +61,10 @@ private:
     void buildTiles();
     // Created on the first copy; the tiles read the composed canvas through it.
     GLuint readFramebuffer_ = 0;
+    // Set by updateTiles from a source without storage: every tile is drawn
+    // from blankTexture_, one texel of the source's colour.
+    bool blank_ = false;
+    std::unique_ptr<RenderTexture> blankTexture_;
     // The tiles a draw reaches; kept to allocate nothing per frame.
     QList<TileTexture*> shown_;
 

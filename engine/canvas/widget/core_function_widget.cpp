@@ -9,6 +9,7 @@
 #include <QOpenGLVertexArrayObject>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <cmath>
 
 #include "engine/canvas/compose/compositor_layer_source.h"
@@ -36,6 +37,7 @@
 #include "engine/render/filters/filter_renderer.h"
 #include "engine/render/layer.h"
 #include "engine/render/paint_surface.h"
+#include "engine/render/render_texture.h"
 #include "engine/render/stroke_sampler.h"
 #include "engine/render/vertex_array_pool.h"
 #include "foundation/file_utils.h"
@@ -98,6 +100,21 @@ CoreFunctionWidget::CoreFunctionWidget(const ImageDraftParams& params, QWidget* 
     createdThisSession_ = canvasKind_ == 1;
     connect(this, &CoreFunctionWidget::loadDraftFailed, this,
             &CoreFunctionWidget::onLoadDraftFailed);
+    // The picture's storage is made shortly after a frame is on screen, when
+    // the window's other first paints have run too.
+    connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
+        const Layer* picture = memberTable_ ? memberTable_->canvasLayer : nullptr;
+        const PaintSurface* surface = picture ? picture->surface() : nullptr;
+        if (canvasStorageQueued_ || !surface || !surface->renderTexture() ||
+            surface->renderTexture()->isAllocated()) {
+            return;
+        }
+        canvasStorageQueued_ = true;
+        QTimer::singleShot(100, this, [this] {
+            canvasStorageQueued_ = false;
+            prepareCanvasStorage();
+        });
+    });
     buildCursors();
     startAutoSave();
     if (inTeamRoom_) {
@@ -137,6 +154,7 @@ CoreFunctionWidget::~CoreFunctionWidget() {
         overlaySurface_ = nullptr;
         delete mergeSurface_;
         mergeSurface_ = nullptr;
+        blankPicture_.reset();
 
         delete memberTable_->blendSurface;
         memberTable_->blendSurface = nullptr;

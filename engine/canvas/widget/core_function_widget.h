@@ -304,7 +304,15 @@ public:
                                IntRect* accumulated);
     void drawFrame();
     void composeFrame(int width, int height, Layer* target);
+    // An empty canvas shows its first frame without the storage of its
+    // composed picture and tiles (they are one colour); once a frame is on
+    // screen they are made here, so that the first stroke does not wait for
+    // them. Makes only what is missing.
+    void prepareCanvasStorage();
     void drawBrushOutline(Layer* canvasLayer);
+    // The composed picture's texture for an overlay that reads it; while the
+    // picture has no storage, blankPicture_ (the same colour), made on demand.
+    GLuint overlaySourceTexture(Layer* canvasLayer);
     // Where the pointer is (widget logical pixels) and whether it is inside:
     // the brush outline follows it. The input Part sets both.
     void setPointerPosition(float x, float y, bool inside);
@@ -1180,6 +1188,10 @@ private:
     int widgetWidth_ = 0;
     int widgetHeight_ = 0;
     bool canvasReady_ = false;
+    bool canvasStorageQueued_ = false;
+    // One texel of the picture's colour while the picture has no storage:
+    // what the brush outline reads under it then.
+    std::unique_ptr<RenderTexture> blankPicture_;
     QRgb workspaceColor_ = kWorkspaceColor;
     int maxTextureSize_ = 0;
     float minZoomFactor_ = 0.6f;

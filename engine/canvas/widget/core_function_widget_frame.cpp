@@ -10,11 +10,13 @@
 #include <cmath>
 
 #include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/compose/tiled_texture.h"
 #include "engine/canvas/deform/mirror_controller.h"
 #include "engine/canvas/members/canvas_member_table.h"
 #include "engine/canvas/members/member_paint_state.h"
 #include "engine/canvas/view/canvas_view.h"
 #include "engine/canvas/widget/core_function_widget.h"
+#include "engine/canvas/widget/gl_context_guard.h"
 #include "engine/history/draft_data.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/protobuf/DrawModel.pb.h"
@@ -24,6 +26,7 @@
 #include "engine/render/programs/brush_cross_program.h"
 #include "engine/render/programs/color_program.h"
 #include "engine/render/programs/program_cache.h"
+#include "engine/render/render_texture.h"
 #include "engine/render/stroke_sampler.h"
 #include "foundation/color_utils.h"
 
@@ -75,6 +78,37 @@ void CoreFunctionWidget::composeMirroredRegion(int key, const MirrorInfo* mirror
             strokeSurface_->addDirtyRect(accumulated, true);
         }
     }
+}
+
+void CoreFunctionWidget::prepareCanvasStorage() {
+    CanvasMemberTable* ctx = memberTable_.get();
+    const Layer* picture = ctx->canvasLayer;
+    RenderTexture* texture =
+        picture && picture->surface() ? picture->surface()->renderTexture() : nullptr;
+    if (!canvasReady_ || !view_ || !context() || !texture) {
+        return;
+    }
+    GlContextGuard guard(this);
+    texture->texture();
+    // The tiles are what the screen shows at half zoom and below (the
+    // navigator brings them up to date itself when it draws).
+    if (ctx->tileCache && view_->zoom() <= 0.5f) {
+        ctx->tileCache->updateTiles(view_, texture, vao_);
+    }
+}
+
+GLuint CoreFunctionWidget::overlaySourceTexture(Layer* canvasLayer) {
+    const RenderTexture* picture =
+        canvasLayer->surface() ? canvasLayer->surface()->renderTexture() : nullptr;
+    if (!picture || picture->isAllocated()) {
+        return canvasLayer->textureId();
+    }
+    const float* color = picture->blankColor();
+    if (!blankPicture_ || !std::equal(color, color + 4, blankPicture_->blankColor())) {
+        blankPicture_ = std::make_unique<RenderTexture>(1, 1);
+        blankPicture_->setBlankColor(color);
+    }
+    return blankPicture_->texture();
 }
 
 void CoreFunctionWidget::paintGL() {
@@ -206,6 +240,7 @@ void CoreFunctionWidget::drawBrushOutline(Layer* canvasLayer) {
     const float d = brush->width() * view_->zoom();
     CanvasMemberTable* ctx = memberTable_.get();
     QMatrix4x4 projection = view_->canvasProjection();
+    const GLuint under = overlaySourceTexture(canvasLayer);
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -233,7 +268,7 @@ void CoreFunctionWidget::drawBrushOutline(Layer* canvasLayer) {
         p->bind(vao_);
         p->setRoundness(0.5f)
             ->setBrushWidth(d)
-            ->setBrushTex(canvasLayer->textureId())
+            ->setBrushTex(under)
             ->setBrushTexCoord(texCoords, 12)
             ->setInTexcoord(view_->geometryArray6(), 12)
             ->setMvpMatrix(projection)
@@ -247,7 +282,7 @@ void CoreFunctionWidget::drawBrushOutline(Layer* canvasLayer) {
     BrushCrossProgram* cross = ProgramCache::instance()->brushCrossProgram();
     cross->bind(vao_);
     cross->setCrossSize(7.0f)
-        ->setBrushTex(canvasLayer->textureId())
+        ->setBrushTex(under)
         ->setBrushTexCoord(texCoords, 12)
         ->setInTexcoord(view_->geometryArray6(), 12)
         ->setMvpMatrix(projection)

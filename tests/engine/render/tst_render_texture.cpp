@@ -18,6 +18,7 @@ private Q_SLOTS:
     void fromImage();
     void clearResetsDirty();
     void storageOnFirstUseKeepsCallerState();
+    void storageIsMadeInItsBlankColor();
     void quadCoversTexture();
     void poolGrowth();
     void outlineLists();
@@ -167,6 +168,34 @@ void TestRenderTexture::storageOnFirstUseKeepsCallerState() {
     // Every pixel of the new storage is cleared, not only the scissored one.
     QCOMPARE(gl_.readTexture(t.texture(), 15, 7, 1, 1), (QVector<uchar>{0, 0, 0, 0}));
     QCOMPARE(gl_.readTexture(t.texture(), 0, 0, 1, 1), (QVector<uchar>{0, 0, 0, 0}));
+}
+
+// Storage not made yet is one colour: the storage is made in it. A clear or
+// a new size makes it transparent again; once made, the colour is ignored.
+void TestRenderTexture::storageIsMadeInItsBlankColor() {
+    const float white[4] = {1, 1, 1, 1};
+    const float half[4] = {0.5f, 0, 0, 0.5f};
+    RenderTexture t(8, 4);
+    t.setBlankColor(white);
+    QVERIFY(!t.isAllocated());
+    QCOMPARE(gl_.readTexture(t.texture(), 7, 3, 1, 1), (QVector<uchar>{255, 255, 255, 255}));
+    QCOMPARE(gl_.readTexture(t.texture(), 0, 0, 1, 1), (QVector<uchar>{255, 255, 255, 255}));
+    t.setBlankColor(half);  // made already: nothing changes
+    QCOMPARE(gl_.readTexture(t.texture(), 3, 2, 1, 1), (QVector<uchar>{255, 255, 255, 255}));
+
+    RenderTexture cleared(8, 4);
+    cleared.setBlankColor(half);
+    QCOMPARE(cleared.blankColor()[0], 0.5f);
+    cleared.clear(true, true);
+    QVERIFY(!cleared.isAllocated());
+    QCOMPARE(gl_.readTexture(cleared.texture(), 1, 1, 1, 1), (QVector<uchar>{0, 0, 0, 0}));
+
+    RenderTexture resized(8, 4);
+    resized.setBlankColor(white);
+    resized.resize(8, 4);  // the same size keeps everything
+    QCOMPARE(resized.blankColor()[3], 1.0f);
+    resized.resize(6, 6);
+    QCOMPARE(gl_.readTexture(resized.texture(), 5, 5, 1, 1), (QVector<uchar>{0, 0, 0, 0}));
 }
 
 void TestRenderTexture::quadCoversTexture() {

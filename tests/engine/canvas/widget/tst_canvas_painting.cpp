@@ -3,8 +3,9 @@
 // bucket fill, each read back from the widget's framebuffer; the gesture
 // rules (one stroke per pen press, a second device starts nothing, mouse
 // pressures, the stabiliser's wait, no rectangle without movement), the
-// barrel eyedropper, the 15° snap, the symmetry buttons, and a draft larger
-// than the texture limit failing to load.
+// barrel eyedropper, the 15° snap, the symmetry buttons, a draft larger
+// than the texture limit failing to load, and an empty canvas's frames
+// drawn without the storage of its composed picture.
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -17,6 +18,8 @@
 #include <memory>
 
 #include "engine/canvas/canvas_fixture.h"
+#include "engine/canvas/compose/tile_texture.h"
+#include "engine/canvas/compose/tiled_texture.h"
 #include "engine/canvas/members/canvas_member_table.h"
 #include "engine/canvas/members/member_paint_state.h"
 #include "engine/canvas/view/canvas_view.h"
@@ -30,6 +33,9 @@
 #include "engine/protobuf/ExportDraftInfoModel.pb.h"
 #include "engine/protobuf/LayerAction.pb.h"
 #include "engine/render/brush_registry.h"
+#include "engine/render/layer.h"
+#include "engine/render/paint_surface.h"
+#include "engine/render/render_texture.h"
 #include "support/fresh_data_home.h"
 
 namespace {
@@ -166,6 +172,61 @@ private Q_SLOTS:
         canvas->resize(240, 180);
         QTest::qWait(20);
         QCOMPARE(canvas->draftData(), draft);
+    }
+
+    // An empty canvas is one colour throughout: its frames are drawn without
+    // the storage of the composed picture and of its tiles, with the pixels
+    // they give once made, and the first stroke paints over them as ever.
+    void blankCanvasShowsWithoutPictureStorage_data() {
+        QTest::addColumn<bool>("outline");
+        QTest::addColumn<bool>("hiddenBackground");
+        QTest::newRow("background") << false << false;
+        QTest::newRow("background, brush outline") << true << false;
+        QTest::newRow("hidden background") << false << true;
+    }
+
+    void blankCanvasShowsWithoutPictureStorage() {
+        QFETCH(bool, outline);
+        QFETCH(bool, hiddenBackground);
+        // Large enough that the window shows it below half zoom, from the tiles.
+        auto canvas = makeCanvas(ImageDraftParams(1200, 1600, 300, home_.filePath("blank")));
+        QVERIFY(canvas);
+        CoreFunctionWidget* c = canvas.get();
+        c->setWorkMode(0);
+        QVERIFY(c->view()->zoom() <= 0.5f);
+        c->draftData()->workDrawData()->set_bgishide(hiddenBackground);
+        c->setPointerPosition(120, 90, outline);
+        c->refreshAll();
+        const QImage blank = c->grabFramebuffer();
+
+        CanvasMemberTable* table = c->memberTable();
+        RenderTexture* picture = table->canvasLayer->surface()->renderTexture();
+        QVERIFY(!picture->isAllocated());
+        // The background's colour, or transparent where it is hidden.
+        QCOMPARE(picture->blankColor()[3], hiddenBackground ? 0.0f : 1.0f);
+        for (const TileTexture* tile : table->tileCache->tiles()) {
+            QVERIFY(!tile->texture()->isAllocated());
+        }
+
+        // Made, and composed the ordinary way: the same frame.
+        c->prepareCanvasStorage();
+        QVERIFY(picture->isAllocated());
+        for (const TileTexture* tile : table->tileCache->tiles()) {
+            QVERIFY(tile->texture()->isAllocated());
+            QVERIFY(!tile->dirty());
+        }
+        c->refreshAll();
+        const QImage made = c->grabFramebuffer();
+        QCOMPARE(made, blank);
+        if (!hiddenBackground) {
+            QVERIFY(isWhite(frameAt(c, blank, 100, 100)));
+        }
+
+        drag(c, {{500, 800}, {550, 800}, {600, 800}, {650, 800}, {700, 800}});
+        QCOMPARE(c->submittedStrokes(), 1);
+        // The stroke is in the layer, and on screen (much reduced).
+        QVERIFY(c->currentLayerOf(0)->dirtyRect()->overlaps(IntRect(590, 790, 610, 810)));
+        QVERIFY(c->grabFramebuffer() != blank);
     }
 
     void brushStrokeByMouse() {
