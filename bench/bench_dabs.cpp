@@ -2,6 +2,11 @@
 // dabs (spacing a quarter of the radius, hardness 0.8, flow 0.5, no texture)
 // into a 2048 x 2048 stroke buffer, fed one input event (about 6 pixels of
 // path) at a time as a live stroke is, for dab radii 4, 16, 64 and 256 pixels.
+// BM_StrokeDabsPerFrame models the canvas as it paints: input events come
+// about 120 times a second (the rate the libmypaint side is fed at) and the
+// screen shows 60 frames a second, so the canvas draws the dabs of two events
+// in one pass when it composes a frame; libmypaint likewise updates its
+// surface once per frame (one begin/end around two events).
 // Each stroke ends with glFinish; one untimed stroke of each side comes first,
 // so neither the first use of a buffer nor shader compilation is counted.
 // Where libmypaint was found, it draws the same curve with the same hardness,
@@ -34,6 +39,8 @@ namespace {
 
 constexpr int kSide = 2048;
 constexpr int kTargetDabs = 20000;
+// Input events per displayed frame: 120 events a second on a 60 Hz screen.
+constexpr int kEventsPerFrame = 2;
 
 GlFixture* gl = nullptr;
 
@@ -90,12 +97,16 @@ int countDabs(const Brush& brush, const std::vector<QPointF>& pts) {
         .copies;
 }
 
-// The stroke fed one input event at a time, as a live stroke is.
+// The stroke fed one input event at a time, as a live stroke is, its dabs
+// drawn after every `eventsPerDraw` events and after the last.
 [[gnu::noinline]] void paintStroke(PaintSurface* surface, StrokeSampler* sampler,
-                                   const Brush& brush, const std::vector<QPointF>& pts) {
+                                   const Brush& brush, const std::vector<QPointF>& pts,
+                                   int eventsPerDraw) {
     for (size_t i = 0; i < pts.size(); ++i) {
         feed(sampler, pts, i);
-        surface->drawStroke(sampler, &brush, QString(), 1, nullptr);
+        if ((i + 1) % size_t(eventsPerDraw) == 0 || i + 1 == pts.size()) {
+            surface->drawStroke(sampler, &brush, QString(), 1, nullptr);
+        }
     }
 }
 
@@ -103,7 +114,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_StrokeDabs(benchmark::State& st) {
+void strokeDabs(benchmark::State& st, int eventsPerFrame) {
     const int radius = int(st.range(0));
     const Brush brush = benchBrush(radius);
     const std::vector<QPointF> pts = curve(radius);
@@ -121,22 +132,22 @@ void BM_StrokeDabs(benchmark::State& st) {
     // One stroke of each before timing: the first use of the stroke buffer
     // makes its storage and the driver compiles its shaders, and libmypaint's
     // surface is made before its timing starts too.
-    paintStroke(&surface, &sampler, brush, pts);
+    paintStroke(&surface, &sampler, brush, pts, eventsPerFrame);
     f->glFinish();
 #ifdef ZOV_HAVE_MYPAINT
-    peer.drawStroke(pts);
+    peer.drawStroke(pts, eventsPerFrame);
 #endif
     double zovSeconds = 0;
     for (auto _ : st) {
         surface.clear(nullptr, true, true);
         f->glFinish();
         const auto start = std::chrono::steady_clock::now();
-        paintStroke(&surface, &sampler, brush, pts);
+        paintStroke(&surface, &sampler, brush, pts, eventsPerFrame);
         f->glFinish();
         zovSeconds += secondsSince(start);
 #ifdef ZOV_HAVE_MYPAINT
         const auto peerStart = std::chrono::steady_clock::now();
-        peerDabs += peer.drawStroke(pts);
+        peerDabs += peer.drawStroke(pts, eventsPerFrame);
         peerSeconds += secondsSince(peerStart);
 #endif
     }
@@ -154,7 +165,23 @@ void BM_StrokeDabs(benchmark::State& st) {
     st.SetLabel("time = ms per stroke; libmypaint not found, no peer figures");
 #endif
 }
+// Dabs drawn after every input event.
+void BM_StrokeDabs(benchmark::State& st) {
+    strokeDabs(st, 1);
+}
+// Dabs drawn once per displayed frame, as the canvas does.
+void BM_StrokeDabsPerFrame(benchmark::State& st) {
+    strokeDabs(st, kEventsPerFrame);
+}
 BENCHMARK(BM_StrokeDabs)
+    ->ArgName("radius")
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_StrokeDabsPerFrame)
     ->ArgName("radius")
     ->Arg(4)
     ->Arg(16)

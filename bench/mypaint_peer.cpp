@@ -58,16 +58,22 @@ int MyPaintPeer::countingDrawDab(MyPaintSurface* self, float x, float y, float r
                     lockAlpha, colorize);
 }
 
-long MyPaintPeer::drawStroke(const std::vector<QPointF>& points) {
+long MyPaintPeer::drawStroke(const std::vector<QPointF>& points, int eventsPerFrame) {
     gDabs = 0;
     mypaint_brush_reset(brush_);
     mypaint_brush_new_stroke(brush_);
-    for (const QPointF& p : points) {
-        mypaint_surface_begin_atomic(surface_);
+    const size_t perFrame = size_t(eventsPerFrame > 1 ? eventsPerFrame : 1);
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i % perFrame == 0) {
+            mypaint_surface_begin_atomic(surface_);
+        }
+        const QPointF& p = points[i];
         mypaint_brush_stroke_to(brush_, surface_, float(p.x()), float(p.y()), 1.0f, 0, 0,
                                 kEventSeconds);
-        MyPaintRectangle roi;
-        mypaint_surface_end_atomic(surface_, &roi);
+        if ((i + 1) % perFrame == 0 || i + 1 == points.size()) {
+            MyPaintRectangle roi;
+            mypaint_surface_end_atomic(surface_, &roi);
+        }
     }
     return gDabs;
 }

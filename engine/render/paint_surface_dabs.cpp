@@ -126,7 +126,7 @@ IntRect* PaintSurface::drawStroke(StrokeSampler* sampler, const Brush* brush,
     const DabPlacer::Mirror copies = dabMirror(mirror);
     DabPlacer::Result placed;
     do {
-        placed = DabPlacer::place(
+        placed = DabPlacer::placeWith(
             params, copies, scale, stroke,
             [sampler](int i) {
                 const SamplePoint* p = sampler->pointAt(i);

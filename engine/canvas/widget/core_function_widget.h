@@ -903,6 +903,9 @@ private:
     void finishPaintStroke(double x, double y, double pressure);
     const MirrorInfo* strokeMirror() const;
     IntRect* renderStroke(Brush* brush, bool final);
+    // Draws the dabs of the input events since the last frame into the stroke
+    // buffer and marks their area for composition (see continuePaintStroke).
+    void drawPendingDabs();
     void fillBucketAt(int seedX, int seedY, quint32 color, bool sampleAll);
     // Dispatch.
     void strokeBegin(double x, double y, double pressure);
@@ -1149,6 +1152,8 @@ private:
     int stabilizer_ = 0;
     IntRect strokeRect_;
     IntRect segmentRect_;
+    // Samples of the stroke whose dabs are not drawn yet.
+    bool dabsPending_ = false;
     int moveCounter_ = 0;
     bool moved_ = false;
     int submittedStrokes_ = 0;

@@ -133,6 +133,9 @@ void CoreFunctionWidget::composeFrame(int width, int height, Layer* target) {
     if (!view_ || !compositor_) {
         return;
     }
+    // The stroke buffer is read below: the dabs of the moves since the last
+    // frame go into it first.
+    drawPendingDabs();
     CanvasMemberTable* ctx = memberTable_.get();
     if (QWindow* active = QGuiApplication::focusWindow()) {
         devicePixelRatio_ = active->devicePixelRatio();

@@ -1,6 +1,7 @@
 // Painting by work mode: a press starts the stroke record and the sampler,
-// each move renders its newest segment into the stroke buffer (shapes only
-// move their outline), and the release renders the rest and commits the
+// each move adds its newest segment to the sampler (shapes only move their
+// outline), the next frame renders the dabs of all moves since the one
+// before, and the release renders the rest and commits the
 // stroke. Every stroke goes through the one stroke path: the sampler, the
 // smoother and PaintSurface's dab and leaf passes, seeded from the record.
 
@@ -76,6 +77,7 @@ const MirrorInfo* CoreFunctionWidget::strokeMirror() const {
 }
 
 void CoreFunctionWidget::beginPaintStroke(double x, double y, double pressure) {
+    dabsPending_ = false;
     sampler_->reset();
     strokeSurface_->clear(nullptr, true, true);
     scratchSurface_->clear(nullptr, true, true);
@@ -217,11 +219,21 @@ void CoreFunctionWidget::continuePaintStroke(double x, double y, double pressure
             }
             if (render) {
                 sampler_->quadTo(control.x(), control.y(), end.x(), end.y(), end.pressure(), 6);
-                if (IntRect* changed = renderStroke(brush, false)) {
-                    segmentRect_ = *changed;
+                if (workMode_ == 4 || workMode_ == 5) {
+                    if (IntRect* changed = renderStroke(brush, false)) {
+                        segmentRect_ = *changed;
+                    }
+                    strokeRect_.unite(segmentRect_);
+                    composeMirroredRegion(localMemberKey_, strokeMirror(), &segmentRect_,
+                                          &strokeRect_);
+                } else {
+                    // A pen reports moves faster than the screen shows frames:
+                    // the dabs of all moves since the last frame are drawn in
+                    // one pass when the next frame is composed (or at the
+                    // release). The dab walk goes on from its cursor in the
+                    // sampler, so the dabs are the same as move by move.
+                    dabsPending_ = true;
                 }
-                strokeRect_.unite(segmentRect_);
-                composeMirroredRegion(localMemberKey_, strokeMirror(), &segmentRect_, &strokeRect_);
             }
         }
     }
@@ -229,10 +241,32 @@ void CoreFunctionWidget::continuePaintStroke(double x, double y, double pressure
     requestRedraw();
 }
 
+void CoreFunctionWidget::drawPendingDabs() {
+    if (!dabsPending_) {
+        return;
+    }
+    dabsPending_ = false;
+    if (operationState_ != 1 || workMode_ == 4 || workMode_ == 5 || isShapeMode(workMode_)) {
+        return;
+    }
+    Brush* brush = brushOf(localMemberKey_, selectionMode_, workMode_);
+    if (!brush) {
+        return;
+    }
+    IntRect changed;
+    if (IntRect* rect = renderStroke(brush, false)) {
+        changed = *rect;
+    }
+    strokeRect_.unite(changed);
+    composeMirroredRegion(localMemberKey_, strokeMirror(), &changed, &strokeRect_);
+    composeRegion(&changed, localMemberKey_);
+}
+
 void CoreFunctionWidget::finishPaintStroke(double x, double y, double pressure) {
     if (operationState_ != 1) {
         return;
     }
+    drawPendingDabs();
     segmentRect_.setEmpty();
     const QPointF c = view_->mapToCanvas(float(x), float(y));
     const float cx = float(c.x());

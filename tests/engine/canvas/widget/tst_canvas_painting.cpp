@@ -255,6 +255,34 @@ private Q_SLOTS:
         QVERIFY(isWhite(frameAt(c, frame, 20, 120)));
     }
 
+    // Moves only add samples; the dabs of all moves since the last frame are
+    // drawn when the next frame is composed, and the rest at the release.
+    void movesDrawTheirDabsAtTheNextFrame() {
+        auto canvas = blankCanvas(0);
+        QVERIFY(canvas);
+        CoreFunctionWidget* c = canvas.get();
+        mouse(c, QEvent::MouseButtonPress, at(c, 30, 100));
+        for (int x = 40; x <= 90; x += 10) {
+            mouse(c, QEvent::MouseMove, at(c, x, 100));
+        }
+        QVERIFY(c->strokeRect().isEmpty());
+        const QImage during = c->grabFramebuffer();
+        const IntRect drawn = c->strokeRect();
+        QVERIFY(!drawn.isEmpty());
+        QVERIFY(isPen(frameAt(c, during, 60, 100)));
+        QVERIFY(isWhite(frameAt(c, during, 140, 100)));
+        for (int x = 100; x <= 150; x += 10) {
+            mouse(c, QEvent::MouseMove, at(c, x, 100));
+        }
+        QVERIFY(c->strokeRect() == drawn);  // no frame since: nothing new drawn
+        mouse(c, QEvent::MouseButtonRelease, at(c, 150, 100));
+        QVERIFY(c->strokeRect().right > drawn.right);
+        QCOMPARE(c->submittedStrokes(), 1);
+        const QImage frame = c->grabFramebuffer();
+        QVERIFY(isPen(frameAt(c, frame, 60, 100)));
+        QVERIFY(isPen(frameAt(c, frame, 130, 100)));
+    }
+
     void mousePressures() {
         auto canvas = blankCanvas(0);
         QVERIFY(canvas);
