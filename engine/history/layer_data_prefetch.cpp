@@ -31,6 +31,21 @@ bool blockFits(const LayerDataBlock& block, int layerWidth, int layerHeight) {
 
 }  // namespace
 
+bool blocksCoverLayer(const DecodedLayerData& layer, int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return false;
+    }
+    std::vector<bool> rows(size_t(height), false);
+    for (const std::unique_ptr<LayerDataBlock>& block : layer.blocks) {
+        if (!block || block->x != 0 || block->width != width || block->y < 0 ||
+            qint64(block->y) + block->height > height) {
+            continue;
+        }
+        std::fill(rows.begin() + block->y, rows.begin() + block->y + block->height, true);
+    }
+    return std::find(rows.begin(), rows.end(), false) == rows.end();
+}
+
 DecodedLayerData decodeLayerDataFile(const QString& path, int width, int height) {
     LayerDataFile file;
     return decodeLayerDataFile(file, path, width, height);
