@@ -5,8 +5,13 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 #include <new>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 #include "engine/protobuf/record_validators.h"
 #include "foundation/byte_order.h"
@@ -24,6 +29,30 @@ bool rawSizeMatches(qint32 rawSize, qint32 width, qint32 height) {
 // announcing more would make us allocate for data it cannot hold.
 constexpr qint64 kMaxLz4Ratio = 255;
 constexpr qint64 kLz4RatioSlack = 1024;
+
+// Buffers handed back and kept for the next blocks: as many as the bands of
+// a large layer.
+constexpr size_t kMaxSpares = 4;
+
+// A new buffer for a block's pixels. Fresh memory costs a page fault for
+// every 4 KiB on its first write, which for a canvas-sized band costs more
+// than decompressing into it; large buffers ask for huge pages, so a band
+// faults in a few dozen times instead of thousands.
+std::unique_ptr<char[]> newBlockBuffer(qint32 bytes) {
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[size_t(bytes)]);
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    constexpr quintptr kHuge = quintptr(2) << 20;
+    if (buffer && bytes >= qint32(4 * kHuge)) {
+        const quintptr start = (quintptr(buffer.get()) + kHuge - 1) & ~(kHuge - 1);
+        const quintptr end = (quintptr(buffer.get()) + quintptr(bytes)) & ~(kHuge - 1);
+        if (end > start) {
+            // Advice only: where it is not taken the buffer works the same.
+            madvise(reinterpret_cast<void*>(start), size_t(end - start), MADV_HUGEPAGE);
+        }
+    }
+#endif
+    return buffer;
+}
 
 void putBe32(char* out, qint32 value) {
     const quint32 v = quint32(value);
@@ -202,12 +231,19 @@ std::unique_ptr<LayerDataBlock> LayerDataFile::readBlock() {
     }
     std::unique_ptr<char[]> pixels;
     qint64 capacity = rawSize;
-    if (spare_ && spareSize_ >= rawSize) {
-        pixels = std::move(spare_);
-        capacity = spareSize_;
-        spareSize_ = 0;
+    // The smallest kept buffer that holds the block.
+    auto fit = spares_.end();
+    for (auto it = spares_.begin(); it != spares_.end(); ++it) {
+        if (it->capacity >= rawSize && (fit == spares_.end() || it->capacity < fit->capacity)) {
+            fit = it;
+        }
+    }
+    if (fit != spares_.end()) {
+        pixels = std::move(fit->pixels);
+        capacity = fit->capacity;
+        spares_.erase(fit);
     } else {
-        pixels.reset(new (std::nothrow) char[size_t(rawSize)]);
+        pixels = newBlockBuffer(rawSize);
         if (!pixels) {
             qDebug() << "no memory for a layer data block of" << rawSize << "bytes";
             return nullptr;
@@ -215,8 +251,10 @@ std::unique_ptr<LayerDataBlock> LayerDataFile::readBlock() {
     }
     if (LZ4_decompress_safe(buffer_.constData(), pixels.get(), packed, rawSize) != rawSize) {
         qDebug() << "layer data block does not decompress to its size";
-        spare_ = std::move(pixels);
-        spareSize_ = capacity;
+        LayerDataBlock failed;
+        failed.pixels = std::move(pixels);
+        failed.capacity = capacity;
+        keepBuffer(failed);
         return nullptr;
     }
     std::unique_ptr<LayerDataBlock> block(new LayerDataBlock);
@@ -232,10 +270,29 @@ std::unique_ptr<LayerDataBlock> LayerDataFile::readBlock() {
 }
 
 void LayerDataFile::recycle(std::unique_ptr<LayerDataBlock> block) {
-    if (block && block->pixels && block->capacity > spareSize_) {
-        spare_ = std::move(block->pixels);
-        spareSize_ = block->capacity;
+    if (block) {
+        keepBuffer(*block);
     }
+}
+
+void LayerDataFile::keepBuffer(LayerDataBlock& block) {
+    if (!block.pixels || block.capacity <= 0) {
+        block.pixels.reset();
+        return;
+    }
+    if (spares_.size() < kMaxSpares) {
+        spares_.push_back(Spare{std::move(block.pixels), block.capacity});
+        return;
+    }
+    // Full: the new buffer stands in for the smallest kept one when larger.
+    auto smallest =
+        std::min_element(spares_.begin(), spares_.end(),
+                         [](const Spare& a, const Spare& b) { return a.capacity < b.capacity; });
+    if (smallest->capacity < block.capacity) {
+        smallest->pixels = std::move(block.pixels);
+        smallest->capacity = block.capacity;
+    }
+    block.pixels.reset();
 }
 
 void LayerDataFile::discard() {

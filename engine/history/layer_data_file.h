@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "engine/history/layer_data_block.h"
 #include "engine/history/layer_data_header.h"
@@ -66,11 +67,19 @@ public:
     void discard();
 
 private:
+    // Keeps the block's buffer (its pixels become null).
+    void keepBuffer(LayerDataBlock& block);
+
     std::unique_ptr<QFile> reader_;
     std::unique_ptr<ReplaceFile> writer_;
     QByteArray buffer_;  // compressed bytes of the block being written or read
-    std::unique_ptr<char[]> spare_;
-    qint64 spareSize_ = 0;
+    // Buffers of blocks handed back, a few (a layer of many bands reuses
+    // one for each band).
+    struct Spare {
+        std::unique_ptr<char[]> pixels;
+        qint64 capacity = 0;
+    };
+    std::vector<Spare> spares_;
     qint32 width_ = 0;
     qint32 height_ = 0;
     bool failed_ = false;

@@ -10,8 +10,12 @@ namespace {
 
 constexpr int kDefaultAhead = 4;
 // Blocks given back and not yet reused; the workers take them as they start
-// a layer, so more would only hold memory.
-constexpr size_t kMaxSpares = 2;
+// a layer, so more would only hold memory. A large layer is read in two
+// bands or more, and each band wants a buffer of its own.
+constexpr size_t kMaxSpares = 4;
+// The given-back blocks a worker takes as it starts a layer: one for each
+// band of a layer up to 5000 rows high.
+constexpr size_t kSparesPerLayer = 2;
 
 // Whether a stored block lies inside the layer and holds exactly its pixels.
 bool blockFits(const LayerDataBlock& block, int layerWidth, int layerHeight) {
@@ -26,6 +30,21 @@ bool blockFits(const LayerDataBlock& block, int layerWidth, int layerHeight) {
 }
 
 }  // namespace
+
+bool blocksCoverLayer(const DecodedLayerData& layer, int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return false;
+    }
+    std::vector<bool> rows(size_t(height), false);
+    for (const std::unique_ptr<LayerDataBlock>& block : layer.blocks) {
+        if (!block || block->x != 0 || block->width != width || block->y < 0 ||
+            qint64(block->y) + block->height > height) {
+            continue;
+        }
+        std::fill(rows.begin() + block->y, rows.begin() + block->y + block->height, true);
+    }
+    return std::find(rows.begin(), rows.end(), false) == rows.end();
+}
 
 DecodedLayerData decodeLayerDataFile(const QString& path, int width, int height) {
     LayerDataFile file;
@@ -92,7 +111,7 @@ void LayerDataPrefetch::work() {
     LayerDataFile file;
     for (;;) {
         int index = -1;
-        std::unique_ptr<LayerDataBlock> spare;
+        std::vector<std::unique_ptr<LayerDataBlock>> spares;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait(lock, [this] {
@@ -103,12 +122,14 @@ void LayerDataPrefetch::work() {
             }
             index = next_++;
             ++outstanding_;
-            if (!spares_.empty()) {
-                spare = std::move(spares_.back());
+            while (!spares_.empty() && spares.size() < kSparesPerLayer) {
+                spares.push_back(std::move(spares_.back()));
                 spares_.pop_back();
             }
         }
-        file.recycle(std::move(spare));
+        for (std::unique_ptr<LayerDataBlock>& spare : spares) {
+            file.recycle(std::move(spare));
+        }
         const Request& r = requests_.at(index);
         auto decoded = std::make_unique<DecodedLayerData>(
             decodeLayerDataFile(file, r.path, r.width, r.height));

@@ -27,6 +27,11 @@ struct DecodedLayerData {
 
 class LayerDataFile;
 
+// Whether the blocks together write every pixel of a width × height layer
+// (bands of whole rows that leave no row out), so its texture needs no
+// clearing before they are uploaded.
+bool blocksCoverLayer(const DecodedLayerData& layer, int width, int height);
+
 // Reads the file at `path` (empty: nothing) for a layer of width × height.
 DecodedLayerData decodeLayerDataFile(const QString& path, int width, int height);
 // The same through `file`, whose buffers (the packed bytes' and a recycled

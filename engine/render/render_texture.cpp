@@ -111,6 +111,24 @@ void RenderTexture::allocateOnFirstUse() {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
 }
 
+void RenderTexture::allocateUncleared() {
+    if (texture_ || released_ || width_ <= 0 || height_ <= 0 || !QOpenGLContext::currentContext()) {
+        return;
+    }
+    touch();
+    GLint activeUnit = 0;
+    GLint boundTexture = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    applyDefaultParameters(this);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, GLuint(boundTexture));
+    glActiveTexture(GLenum(activeUnit));
+}
+
 void RenderTexture::buildQuad() {
     const float w = float(width_);
     const float h = float(height_);

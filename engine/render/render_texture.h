@@ -35,6 +35,11 @@ public:
     void clear(bool resetDirty, bool bindFramebuffer);
     // Deletes the GL objects; the names become 0.
     void release();
+    // Makes the storage now without clearing it, for a caller about to write
+    // every pixel (a loaded layer whose stored bands cover it): the clear
+    // would be a pass over the whole texture that the writes undo. Does
+    // nothing when the storage exists. Needs a current context.
+    void allocateUncleared();
 
     void unionDirty(int left, int top, int right, int bottom, bool markModified);
     void unionDirtyRect(const IntRect* rect, bool markModified);

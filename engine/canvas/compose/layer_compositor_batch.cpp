@@ -84,7 +84,12 @@ void LayerCompositor::flushBatch(ComposeCall& call) {
     }
     // The program lays the whole sequence, the layers with nothing in the
     // rectangle included; it is worth its pass where two layers or more show
-    // there and a blend mode is among them.
+    // there and a blend mode is among them. A run of normal layers alone is
+    // laid by its batch too where the whole picture is composed (the first
+    // frame of an opened work, a full refresh): one pass in place of one a
+    // layer halves the drawing of that frame. A stroke's smaller rectangles
+    // keep such runs to their own passes, so no program is built while the
+    // button is held.
     int shown = 0;
     bool blends = false;
     int modes[LayerBatchProgram::kMaxLayers] = {};
@@ -97,7 +102,9 @@ void LayerCompositor::flushBatch(ComposeCall& call) {
         }
     }
     LayerBatchProgram* p = nullptr;
-    if (blends && shown > 1) {
+    const bool wholePicture = call.rect.left <= 0 && call.rect.top <= 0 &&
+                              call.rect.right >= canvasWidth_ && call.rect.bottom >= canvasHeight_;
+    if (shown > 1 && (blends || wholePicture)) {
         p = ProgramCache::instance()->layerBatchProgram(modes, count,
                                                         LayerBatchProgram::framebufferFetch());
     }

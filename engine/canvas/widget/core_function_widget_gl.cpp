@@ -9,8 +9,12 @@
 #include "engine/canvas/members/canvas_member_table.h"
 #include "engine/canvas/view/canvas_view.h"
 #include "engine/canvas/widget/core_function_widget.h"
+#include "engine/render/driver_memory.h"
 
 void CoreFunctionWidget::initializeGL() {
+    // The layers' textures are the largest allocations of a work; made of
+    // huge pages they cost a fraction of the page faults (driver_memory.h).
+    driver_memory::adviseHugePages(true);
     initializeOpenGLFunctions();
     qDebug().noquote() << "CoreFunctionWidget::initializeGL@1:"
                        << (QOpenGLContext::currentContext() ? 1 : 0);

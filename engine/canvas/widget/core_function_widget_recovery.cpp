@@ -24,6 +24,7 @@
 #include "engine/protobuf/ExportDraftInfoModel.pb.h"
 #include "engine/render/layer.h"
 #include "engine/render/paint_surface.h"
+#include "engine/render/render_texture.h"
 #include "foundation/file_utils.h"
 
 namespace {
@@ -57,7 +58,11 @@ void CoreFunctionWidget::loadLayerData(Layer* layer, bool compressedOlderData,
         if (decoded.sizeMatches) {
             // Each block is uploaded from the buffer it was decompressed into,
             // which goes back to the readers (or is freed) as soon as the
-            // driver has its copy.
+            // driver has its copy. Blocks that cover the whole layer make
+            // its texture once, not cleared first.
+            if (blocksCoverLayer(decoded, width, height) && layer->surface()->renderTexture()) {
+                layer->surface()->renderTexture()->allocateUncleared();
+            }
             for (std::unique_ptr<LayerDataBlock>& block : decoded.blocks) {
                 layer->surface()->uploadPixelsAt(
                     reinterpret_cast<const uchar*>(block->pixels.get()), block->x, block->y,

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <climits>
+#include <cstring>
 
 #include "engine/history/layer_data_bands.h"
 #include "engine/history/layer_data_file.h"
@@ -161,6 +162,50 @@ private Q_SLOTS:
         QVERIFY(!r.readBlock());
         r.close();
         QVERIFY(!r.isOpen());
+    }
+
+    // A layer read in bands of two sizes, all handed back, lends every band
+    // of the next layer a buffer (none is fresh memory: a fresh one is just
+    // the band's size, a lent one keeps the size it had), each band still
+    // read exactly, whatever the lent buffers held.
+    void handedBackBuffersServeEveryBand() {
+        const int W = 40;
+        const int heights[] = {3100, 2900};  // bands of 2500 and 600, then 2500 and 400 rows
+        for (int file = 0; file < 2; ++file) {
+            const int H = heights[file];
+            LayerDataFile f;
+            f.create(path(QStringLiteral("lend%1").arg(file)), {QString(), 2, W, H, true});
+            for (const LayerDataBand& b : layerDataBands(IntRect(0, 0, W, H), H)) {
+                const QByteArray px = pattern(b.width, b.height, file * 10 + b.y);
+                f.writeBlock(px.constData(), px.size(), b.x, b.y, b.width, b.height);
+            }
+            QVERIFY(f.close());
+        }
+        LayerDataFile r;
+        QList<qint64> lent;
+        for (int file = 0; file < 2; ++file) {
+            const int H = heights[file];
+            QVERIFY(r.open(path(QStringLiteral("lend%1").arg(file))));
+            std::vector<std::unique_ptr<LayerDataBlock>> read;
+            QList<qint64> capacities;
+            for (const LayerDataBand& b : layerDataBands(IntRect(0, 0, W, H), H)) {
+                std::unique_ptr<LayerDataBlock> block = r.readBlock();
+                QVERIFY(block);
+                QCOMPARE(QByteArray(block->pixels.get(), block->rawSize),
+                         pattern(b.width, b.height, file * 10 + b.y));
+                capacities << block->capacity;
+                read.push_back(std::move(block));
+            }
+            QVERIFY(!r.readBlock());
+            if (file == 1) {
+                QCOMPARE(capacities, lent);
+            }
+            for (std::unique_ptr<LayerDataBlock>& block : read) {
+                lent << block->capacity;
+                std::memset(block->pixels.get(), 0x5A, size_t(block->capacity));
+                r.recycle(std::move(block));
+            }
+        }
     }
 
     // The tail rules: more than 24 bytes must remain, and the packed bytes

@@ -198,6 +198,39 @@ private Q_SLOTS:
         }
     }
 
+    // Whether the blocks write every pixel of the layer (then its texture is
+    // made without clearing): only bands of whole rows that leave no row
+    // out do.
+    void blocksCoverLayer_data() {
+        QTest::addColumn<QList<QRect>>("blocks");  // x, y, width, height
+        QTest::addColumn<bool>("covers");
+        QTest::newRow("one band") << QList<QRect>{{0, 0, kW, kH}} << true;
+        QTest::newRow("bands, any order") << QList<QRect>{{0, 30, kW, 18}, {0, 0, kW, 30}} << true;
+        QTest::newRow("overlapping bands") << QList<QRect>{{0, 0, kW, 30}, {0, 20, kW, 28}} << true;
+        QTest::newRow("a row left out") << QList<QRect>{{0, 0, kW, 30}, {0, 31, kW, 17}} << false;
+        QTest::newRow("the top row left out") << QList<QRect>{{0, 0, kW, kH - 1}} << false;
+        QTest::newRow("narrower than the layer") << QList<QRect>{{0, 0, kW - 1, kH}} << false;
+        QTest::newRow("off the left edge") << QList<QRect>{{1, 0, kW - 1, kH}} << false;
+        QTest::newRow("a rectangle inside")
+            << QList<QRect>{{0, 0, kW, 24}, {8, 24, 40, 24}} << false;
+        QTest::newRow("no blocks") << QList<QRect>{} << false;
+    }
+    void blocksCoverLayer() {
+        QFETCH(QList<QRect>, blocks);
+        QFETCH(bool, covers);
+        DecodedLayerData layer;
+        for (const QRect& r : blocks) {
+            auto block = std::make_unique<LayerDataBlock>();
+            block->x = r.x();
+            block->y = r.y();
+            block->width = r.width();
+            block->height = r.height();
+            block->rawSize = r.width() * r.height() * 4;
+            layer.blocks.push_back(std::move(block));
+        }
+        QCOMPARE(::blocksCoverLayer(layer, kW, kH), covers);
+    }
+
     // Taken out of order or twice, a layer is read on the calling thread and
     // the rest still come.
     void outOfOrder() {

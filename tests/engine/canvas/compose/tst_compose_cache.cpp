@@ -306,6 +306,30 @@ private Q_SLOTS:
         QVERIFY(plain.first() != plain.last());  // the stroke painted
     }
 
+    // A work of normal layers only (an opened work's first frame): the whole
+    // picture lays them in one batch pass, with the bytes of a pass a layer.
+    void wholePictureOfNormalLayersInOneBatch() {
+        auto canvas = makeTestCanvas(home_, kSide, &folder_);
+        QVERIFY(canvas);
+        CoreFunctionWidget* c = canvas.get();
+        for (int i = 0; i < 9; ++i) {
+            Layer* layer = appendCurrentTestLayer(c);
+            GlContextGuard guard(c);
+            paintNoise(layer, quint32(100 + i));
+            layer->setOpacity(i % 3 == 0 ? 1.0f : 0.35f + 0.07f * float(i));
+        }
+        c->compositor()->setCurrentLayer(0, c->compositor()->layers(0)->at(0));
+        const int programs = ProgramCache::instance()->layerBatchProgramCount();
+        c->refreshAll();
+        const QByteArray batched = composeAndRead(c);
+        QCOMPARE(ProgramCache::instance()->layerBatchProgramCount(), programs + 1);
+        c->compositor()->setLayerBatching(false);
+        c->refreshAll();
+        const QByteArray single = composeAndRead(c);
+        c->compositor()->setLayerBatching(true);
+        QVERIFY(batched == single);
+    }
+
     // The stack is composed whole (which keeps the picture below the current
     // layer), a stroke begins on the middle layer and its steps start from
     // the kept picture: what they leave must be the bytes of a full
