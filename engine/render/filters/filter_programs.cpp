@@ -33,5 +33,6 @@ FilterPrograms::FilterPrograms()
       brightToTrans_(new BrightToTransShader()),
       dispersion_(new DispersionShader()),
       oil_(new OilShader()),
+      oilByTexel_(new OilShader(true)),
       emboss_(new EmbossShader()),
       colorBalance_(new ColorBalanceShader()) {}

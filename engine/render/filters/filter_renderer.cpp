@@ -385,10 +385,14 @@ void FilterRenderer::oil(PaintSurface* s, PaintSurface* t, const FilterAction_Si
     const float strength = FilterMath::clampOilStrength(params.strength());
     const bool texelCentred =
         canvasWidth == float(s->width()) && canvasHeight == float(s->height());
+    // Taps on texel centres are fetched by index: the same texels nearest
+    // sampling reads, at a fraction of the cost.
+    OilShader* shader = texelCentred && texelSampling_ ? FilterPrograms::instance()->oilByTexel()
+                                                       : FilterPrograms::instance()->oil();
     singlePass<OilShader>(
-        s, t, FilterPrograms::instance()->oil(),
-        [&](OilShader* shader) {
-            shader->setStren(strength)->setTexsize(1.0f / canvasWidth, 1.0f / canvasHeight);
+        s, t, shader,
+        [&](OilShader* bound) {
+            bound->setStren(strength)->setTexsize(1.0f / canvasWidth, 1.0f / canvasHeight);
         },
         texelCentred);
 }

@@ -2,7 +2,7 @@
 
 #include <QMatrix4x4>
 
-OilShader::OilShader() {
+OilShader::OilShader(bool byTexel) : byTexel_(byTexel) {
     createBuffers(2);
     setShaderPaths();
     build();
@@ -11,6 +11,10 @@ OilShader::OilShader() {
 
 void OilShader::setShaderPaths() {
     setPaths(QStringLiteral("blit.vsh"), QStringLiteral("filters/oil.fsh"));
+}
+
+QByteArray OilShader::editFragmentSource(const QByteArray& body) const {
+    return byTexel_ ? QByteArrayLiteral("#define BY_TEXEL\n") + body : body;
 }
 
 void OilShader::resolveLocations() {

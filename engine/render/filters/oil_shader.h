@@ -6,10 +6,11 @@ class QMatrix4x4;
 
 // Oil painting (filter type 10).
 // Fragment shader "filters/oil.fsh" over the shared "blit.vsh"; the source
-// image is read from texture unit 0.
+// image is read from texture unit 0. Built `byTexel`, the taps are fetched
+// by texel index: only for a source whose texel is the canvas pixel.
 class OilShader : public Program {
 public:
-    OilShader();
+    explicit OilShader(bool byTexel = false);
 
     void release() override;
     void resolveLocations() override;
@@ -22,7 +23,11 @@ public:
     OilShader* setStren(float value);
     OilShader* setTexsize(float x, float y);
 
+protected:
+    QByteArray editFragmentSource(const QByteArray& body) const override;
+
 private:
+    bool byTexel_ = false;
     int inPositionLocation_ = -1;
     int inTexcoordLocation_ = -1;
     int mvpMatrixLocation_ = -1;
