@@ -26,6 +26,13 @@
 #include "engine/render/vertex_array_pool.h"
 #include "tests/engine/render/canvas_view_fixture.h"
 
+// Builds before the whole-blur call ran the pass pairs one by one.
+#if __has_include("engine/render/filters/blur_on_cpu.h")
+#define ZOV_HAS_BLUR_PAIRS 1
+#else
+#define ZOV_HAS_BLUR_PAIRS 0
+#endif
+
 namespace {
 
 using Bytes = std::vector<uchar>;
@@ -167,9 +174,13 @@ int main(int argc, char** argv) {
                 }
                 run(QString("blur_%1_%2").arg(step).arg(size), [&]() -> PaintSurface& {
                     const int passes = FilterMath::blurPassCount(step);
+#if ZOV_HAS_BLUR_PAIRS
+                    renderer.gaussianBlurPairs(&s, &t, passes, size, 2);
+#else
                     for (int i = 0; i < passes; ++i) {
                         renderer.gaussianBlur(&s, &t, 2 * i, size, i == passes - 1);
                     }
+#endif
                     return s;
                 });
             }

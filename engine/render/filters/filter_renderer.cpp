@@ -3,9 +3,11 @@
 #include <QOpenGLContext>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/protobuf/LayerAction.pb.h"
+#include "engine/render/filters/blur_on_cpu.h"
 #include "engine/render/filters/bright_to_trans_shader.h"
 #include "engine/render/filters/color_balance_shader.h"
 #include "engine/render/filters/color_elements_shader.h"
@@ -26,6 +28,7 @@
 #include "engine/render/programs/program_cache.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/render_view.h"
+#include "engine/render/vertex_array_pool.h"
 
 FilterRenderer::FilterRenderer(RenderView* view, QOpenGLVertexArrayObject* vao)
     : view_(view), vao_(vao) {
@@ -190,6 +193,92 @@ void FilterRenderer::gaussianBlur(PaintSurface* s, PaintSurface* t, int step, in
     detachTarget();
 }
 
+void FilterRenderer::gaussianBlurPairs(PaintSurface* s, PaintSurface* t, int pairs, int size,
+                                       int stepPerPair) {
+    if (pairs <= 0) {
+        return;
+    }
+    if (FilterMath::clampBlurSize(size) == 1 && texelSampling_ &&
+        blurPairsOnCpu(s, pairs, stepPerPair)) {
+        return;
+    }
+    for (int i = 0; i < pairs; ++i) {
+        gaussianBlur(s, t, stepPerPair * i, size, i == pairs - 1);
+    }
+}
+
+void FilterRenderer::releaseCpuBuffers() {
+    std::vector<uint8_t>().swap(cpuPixels_);
+    std::vector<uint8_t>().swap(cpuScratch_);
+}
+
+bool FilterRenderer::cpuBlurAgrees() {
+    if (cpuBlur_ != 0) {
+        return cpuBlur_ > 0;
+    }
+    cpuBlur_ = -1;
+    // Only the software rasterizer computes the pass with the float
+    // arithmetic blur_on_cpu repeats (and only there is the processor the
+    // faster of the two); a hardware GPU keeps its own passes.
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!blur_on_cpu::available() || !renderer || !strstr(renderer, "llvmpipe")) {
+        return false;
+    }
+    // Both blurs of a picture of random bytes, with two pass pairs (the last
+    // one holds colour within coverage), must give the same bytes.
+    constexpr int kSide = 64;
+    PaintSurface a(view_, nullptr, nullptr, VertexArrayPool::instance());
+    PaintSurface b(view_, nullptr, nullptr, VertexArrayPool::instance());
+    a.setSize(kSide, kSide);
+    b.setSize(kSide, kSide);
+    std::vector<uint8_t> picture(size_t(kSide) * kSide * 4);
+    quint32 seed = 12345;
+    for (uint8_t& byte : picture) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = uint8_t(seed >> 24);
+    }
+    a.uploadPixelsAt(picture.data(), 0, 0, kSide, kSide);
+    // The blur's taps are fetched by the fragment's own pixel: the view's
+    // quad covers the small viewport whatever its target size.
+    const std::vector<float> weights = FilterMath::gaussianWeights(1);
+    for (int i = 0; i < 2; ++i) {
+        gaussianBlur(&a, &b, 2 * i, 1, i == 1);
+    }
+    std::vector<uint8_t> gpu(picture.size());
+    a.readPixelsInto(0, 0, kSide, kSide, gpu.data());
+    std::vector<uint8_t> scratch(picture.size());
+    blur_on_cpu::run(picture.data(), scratch.data(), kSide, kSide, 2, 2, weights[0], weights[1]);
+    cpuBlur_ = picture == gpu ? 1 : -1;
+    return cpuBlur_ > 0;
+}
+
+bool FilterRenderer::blurPairsOnCpu(PaintSurface* s, int pairs, int stepPerPair) {
+    RenderTexture* texture = s->renderTexture();
+    const int w = s->width();
+    const int h = s->height();
+    if (!texture || w <= 0 || h <= 0 || !cpuBlurAgrees()) {
+        return false;
+    }
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    // Kept between previews: a fresh 64 MiB buffer costs its page faults on
+    // every refresh.
+    if (cpuPixels_.size() != bytes) {
+        cpuPixels_.resize(bytes);
+        cpuScratch_.resize(bytes);
+    }
+    s->readPixelsInto(0, 0, w, h, cpuPixels_.data());
+    const std::vector<float> weights = FilterMath::gaussianWeights(1);
+    blur_on_cpu::run(cpuPixels_.data(), cpuScratch_.data(), w, h, pairs, stepPerPair, weights[0],
+                     weights[1]);
+    // The passes drew into S without widening what it records as drawn.
+    const IntRect dirty = *texture->dirtyRect();
+    const bool modified = texture->isModified();
+    s->uploadPixelsAt(cpuPixels_.data(), 0, 0, w, h);
+    texture->setDirtyRect(&dirty, false);
+    texture->setModified(modified);
+    return true;
+}
+
 void FilterRenderer::grid(PaintSurface* s, PaintSurface* t, const FilterAction_GridParams& params) {
     // Taps a whole number of pixels from the centre (the preset width 1
     // among them) fall on texel centres.
@@ -235,9 +324,7 @@ void FilterRenderer::bloom(PaintSurface* layer, PaintSurface* s, PaintSurface* t
 
     // Spread them: T is blurred with S as the scratch surface.
     const int spread = FilterMath::clampBloomSpread(params.spreadten());
-    for (int i = 0; i <= spread; ++i) {
-        gaussianBlur(t, s, i, 1, i == spread);
-    }
+    gaussianBlurPairs(t, s, spread + 1, 1, 1);
 
     PaintSurface* target = layer;
     if (!ontoLayer) {

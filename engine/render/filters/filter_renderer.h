@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QOpenGLFunctions>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class FilterAction_BloomParams;
 class FilterAction_ColorBalanceParams;
@@ -39,6 +41,16 @@ public:
     // One blur pass pair: S blurred across into T, then T blurred down back
     // into S. Taps lie step + 1 pixels apart; `last` marks the final pass.
     void gaussianBlur(PaintSurface* s, PaintSurface* t, int step, int size, bool last);
+    // The whole blur: `pairs` pass pairs (pair i at step stepPerPair * i,
+    // the last one marked last), as that many gaussianBlur calls leave S. With texel
+    // sampling on and a size of 1 the pairs run on the processor's vector
+    // units over the pixels read back from S (blur_on_cpu: the same bytes as
+    // the shader's passes), when the GL renderer is the software rasterizer
+    // and a first comparison of both on a test picture agreed; T is then left
+    // as it was.
+    void gaussianBlurPairs(PaintSurface* s, PaintSurface* t, int pairs, int size, int stepPerPair);
+    // Frees the pixel buffers the processor's blur keeps between previews.
+    void releaseCpuBuffers();
     void grid(PaintSurface* s, PaintSurface* t, const FilterAction_GridParams& params);
     void grain(PaintSurface* s, PaintSurface* t, const FilterAction_GrainParams& params);
     // Adds the blurred bright parts of S onto the layer's surface (ontoLayer)
@@ -95,11 +107,20 @@ private:
     void singlePass(PaintSurface* s, PaintSurface* t, Shader* shader,
                     const std::function<void(Shader*)>& setUniforms, bool texelCentred = false);
 
+    // Whether the processor's blur gives this context's bytes: decided once,
+    // by the renderer's name and a comparison on a small test picture.
+    bool cpuBlurAgrees();
+    bool blurPairsOnCpu(PaintSurface* s, int pairs, int stepPerPair);
+
     RenderView* view_;
     QOpenGLVertexArrayObject* vao_;
     bool texelSampling_ = true;
     // The mosaic's cell means, one texel a cell; made on first use.
     std::unique_ptr<RenderTexture> mosaicCells_;
+    // The processor's blur: 0 undecided, 1 used, -1 not used.
+    int cpuBlur_ = 0;
+    std::vector<uint8_t> cpuPixels_;
+    std::vector<uint8_t> cpuScratch_;
     // Read framebuffer of the byte copies; made on first use.
     GLuint readFramebuffer_ = 0;
 };
