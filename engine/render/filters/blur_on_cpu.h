@@ -15,15 +15,16 @@
 // fraction of the two rasterized passes.
 namespace blur_on_cpu {
 
-// Whether this processor runs the vector form (AVX2); without it the blur
-// stays on the GPU.
+// Whether this processor runs a vector form (AVX2, or AVX-512 where
+// present); without one the blur stays on the GPU.
 bool available();
 
-// Blurs `pixels` (width x height, 4 bytes a pixel, rows packed) in place
-// with `pairs` pass pairs, their distances growing by `stepPerPair`, and
-// weights w0 (centre) and w1 (side taps);
-// `scratch` holds width x height x 4 bytes between the passes.
-void run(uint8_t* pixels, uint8_t* scratch, int width, int height, int pairs, int stepPerPair,
-         float w0, float w1);
+// Blurs `pixels` (width x height, 4 bytes a pixel, rows packed) with `pairs`
+// pass pairs, their distances growing by `stepPerPair`, and weights w0
+// (centre) and w1 (side taps). The pairs go back and forth between `pixels`
+// and `scratch` (width x height x 4 bytes too): returns the one holding the
+// result.
+uint8_t* run(uint8_t* pixels, uint8_t* scratch, int width, int height, int pairs, int stepPerPair,
+             float w0, float w1);
 
 }  // namespace blur_on_cpu

@@ -1,6 +1,7 @@
 #include "engine/render/filters/filter_renderer.h"
 
 #include <QOpenGLContext>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -247,8 +248,9 @@ bool FilterRenderer::cpuBlurAgrees() {
     std::vector<uint8_t> gpu(picture.size());
     a.readPixelsInto(0, 0, kSide, kSide, gpu.data());
     std::vector<uint8_t> scratch(picture.size());
-    blur_on_cpu::run(picture.data(), scratch.data(), kSide, kSide, 2, 2, weights[0], weights[1]);
-    cpuBlur_ = picture == gpu ? 1 : -1;
+    const uint8_t* cpu = blur_on_cpu::run(picture.data(), scratch.data(), kSide, kSide, 2, 2,
+                                          weights[0], weights[1]);
+    cpuBlur_ = std::equal(gpu.begin(), gpu.end(), cpu) ? 1 : -1;
     return cpuBlur_ > 0;
 }
 
@@ -268,12 +270,12 @@ bool FilterRenderer::blurPairsOnCpu(PaintSurface* s, int pairs, int stepPerPair)
     }
     s->readPixelsInto(0, 0, w, h, cpuPixels_.data());
     const std::vector<float> weights = FilterMath::gaussianWeights(1);
-    blur_on_cpu::run(cpuPixels_.data(), cpuScratch_.data(), w, h, pairs, stepPerPair, weights[0],
-                     weights[1]);
+    const uint8_t* blurred = blur_on_cpu::run(cpuPixels_.data(), cpuScratch_.data(), w, h, pairs,
+                                              stepPerPair, weights[0], weights[1]);
     // The passes drew into S without widening what it records as drawn.
     const IntRect dirty = *texture->dirtyRect();
     const bool modified = texture->isModified();
-    s->uploadPixelsAt(cpuPixels_.data(), 0, 0, w, h);
+    s->uploadPixelsAt(blurred, 0, 0, w, h);
     texture->setDirtyRect(&dirty, false);
     texture->setModified(modified);
     return true;
