@@ -239,8 +239,8 @@ bool FilterRenderer::cpuBlurAgrees() {
         byte = uint8_t(seed >> 24);
     }
     a.uploadPixelsAt(picture.data(), 0, 0, kSide, kSide);
-    // The blur's taps are fetched by the fragment's own pixel: the view's
-    // quad covers the small viewport whatever its target size.
+    // The blur's taps are whole texels of the texture coordinates, which
+    // the view's quad spans over the small viewport whatever its target size.
     const std::vector<float> weights = FilterMath::gaussianWeights(1);
     for (int i = 0; i < 2; ++i) {
         gaussianBlur(&a, &b, 2 * i, 1, i == 1);

@@ -17,10 +17,12 @@ in vec2 vTexcoord;
 out vec4 fragColor;
 
 void main() {
-    // Every tap is a whole texel: fetched by index, clamped to the edge as
-    // the sampler's clamp-to-edge would.
-    ivec2 last = textureSize(srcTex, 0) - 1;
-    ivec2 p = ivec2(gl_FragCoord.xy);
+    // Every tap is a whole texel: fetched by index (the texel nearest
+    // sampling picks at the pixel's coordinate), clamped to the edge as the
+    // sampler's clamp-to-edge would.
+    ivec2 size = textureSize(srcTex, 0);
+    ivec2 last = size - 1;
+    ivec2 p = ivec2(vTexcoord * vec2(size));
     int d = int(blurStep) + 1;
     ivec2 off = isHori ? ivec2(d, 0) : ivec2(0, d);
     vec4 sum = texelFetch(srcTex, p, 0) * calw[0];

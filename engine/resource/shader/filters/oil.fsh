@@ -24,8 +24,10 @@ void main() {
         return;
     }
 #ifdef BY_TEXEL
-    ivec2 last = textureSize(srcTex, 0) - 1;
-    ivec2 p = ivec2(gl_FragCoord.xy);
+    // The texel nearest sampling picks at the pixel's coordinate.
+    ivec2 size = textureSize(srcTex, 0);
+    ivec2 last = size - 1;
+    ivec2 p = ivec2(vTexcoord * vec2(size));
 #endif
     float n = float((radius + 1) * (radius + 1));
     float best = 1e30;
