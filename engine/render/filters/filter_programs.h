@@ -33,8 +33,9 @@ public:
     BrightToTransShader* brightToTrans() const { return brightToTrans_; }
     DispersionShader* dispersion() const { return dispersion_; }
     OilShader* oil() const { return oil_; }
-    // The oil shader fetching its taps by texel index.
-    OilShader* oilByTexel() const { return oilByTexel_; }
+    // The oil shader fetching its taps by texel index; for a radius of 1 to
+    // 10, the form built for that radius (made on first use).
+    OilShader* oilByTexel(int radius = -1);
     EmbossShader* emboss() const { return emboss_; }
     ColorBalanceShader* colorBalance() const { return colorBalance_; }
 
@@ -55,6 +56,7 @@ private:
     DispersionShader* dispersion_;
     OilShader* oil_;
     OilShader* oilByTexel_;
+    OilShader* oilByTexelOfRadius_[11] = {};
     EmbossShader* emboss_;
     ColorBalanceShader* colorBalance_;
 };

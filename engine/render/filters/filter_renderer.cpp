@@ -476,8 +476,12 @@ void FilterRenderer::oil(PaintSurface* s, PaintSurface* t, const FilterAction_Si
         canvasWidth == float(s->width()) && canvasHeight == float(s->height());
     // Taps on texel centres are fetched by index: the same texels nearest
     // sampling reads, at a fraction of the cost.
-    OilShader* shader = texelCentred && texelSampling_ ? FilterPrograms::instance()->oilByTexel()
-                                                       : FilterPrograms::instance()->oil();
+    // The radius the shader rounds stren to (0..10, the same float
+    // operations), for the form built with that radius.
+    const int radius = int(std::floor(std::min(std::max(strength, 0.0f), 10.0f) + 0.5f));
+    OilShader* shader = texelCentred && texelSampling_
+                            ? FilterPrograms::instance()->oilByTexel(radius)
+                            : FilterPrograms::instance()->oil();
     singlePass<OilShader>(
         s, t, shader,
         [&](OilShader* bound) {

@@ -2,7 +2,7 @@
 
 #include <QMatrix4x4>
 
-OilShader::OilShader(bool byTexel) : byTexel_(byTexel) {
+OilShader::OilShader(bool byTexel, int radius) : byTexel_(byTexel), radius_(radius) {
     createBuffers(2);
     setShaderPaths();
     build();
@@ -14,7 +14,14 @@ void OilShader::setShaderPaths() {
 }
 
 QByteArray OilShader::editFragmentSource(const QByteArray& body) const {
-    return byTexel_ ? QByteArrayLiteral("#define BY_TEXEL\n") + body : body;
+    QByteArray defines;
+    if (byTexel_) {
+        defines += "#define BY_TEXEL\n";
+    }
+    if (radius_ >= 1) {
+        defines += "#define FIXED_RADIUS " + QByteArray::number(radius_) + "\n";
+    }
+    return defines + body;
 }
 
 void OilShader::resolveLocations() {

@@ -7,7 +7,7 @@
 // Built with BY_TEXEL where every tap is a whole texel of the source (the
 // canvas pixel is the texture's): the taps are fetched by index, clamped to
 // the edge as the sampler's clamp-to-edge, without the arithmetic of a
-// sampled read.
+// sampled read. Built with FIXED_RADIUS, the radius is that number.
 uniform sampler2D srcTex;
 uniform float stren;
 uniform vec2 texsize;
@@ -18,7 +18,12 @@ out vec4 fragColor;
 const int MAX_RADIUS = 10;
 
 void main() {
+#ifdef FIXED_RADIUS
+    // Built for the radius stren rounds to: the loops' counts are fixed.
+    const int radius = FIXED_RADIUS;
+#else
     int radius = int(floor(clamp(stren, 0.0, float(MAX_RADIUS)) + 0.5));
+#endif
     if (radius == 0) {
         fragColor = texture(srcTex, vTexcoord);
         return;
