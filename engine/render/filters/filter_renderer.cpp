@@ -474,10 +474,9 @@ void FilterRenderer::oil(PaintSurface* s, PaintSurface* t, const FilterAction_Si
     const float strength = FilterMath::clampOilStrength(params.strength());
     const bool texelCentred =
         canvasWidth == float(s->width()) && canvasHeight == float(s->height());
-    // Taps on texel centres are fetched by index: the same texels nearest
-    // sampling reads, at a fraction of the cost.
-    // The radius the shader rounds stren to (0..10, the same float
-    // operations), for the form built with that radius.
+    // Taps on texel centres are fetched by index (the same texels nearest
+    // sampling reads, at a fraction of the cost) by the form built for the
+    // radius the shader rounds stren to (0..10, the same float operations).
     const int radius = int(std::floor(std::min(std::max(strength, 0.0f), 10.0f) + 0.5f));
     OilShader* shader = texelCentred && texelSampling_
                             ? FilterPrograms::instance()->oilByTexel(radius)
