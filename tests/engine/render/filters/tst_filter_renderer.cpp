@@ -18,6 +18,7 @@
 #include "engine/render/filters/grid_shader.h"
 #include "engine/render/filters/luminance_shader.h"
 #include "engine/render/filters/mosaic_shader.h"
+#include "engine/render/filters/oil_on_cpu.h"
 #include "engine/render/filters/oil_shader.h"
 #include "engine/render/filters/opposition_shader.h"
 #include "engine/render/filters/sharpen_shader.h"
@@ -294,6 +295,8 @@ private Q_SLOTS:
     void texelSamplingKeepsThePixels();
     void blurPairsKeepThePassesBytes_data();
     void blurPairsKeepThePassesBytes();
+    void oilOnTheProcessorKeepsThePassBytes_data();
+    void oilOnTheProcessorKeepsThePassBytes();
     void mosaicAtLargeSizes_data();
     void mosaicAtLargeSizes();
 
@@ -667,6 +670,52 @@ void TestFilterRenderer::blurPairsKeepThePassesBytes() {
         std::copy(blurred, blurred + cpu.bytes.size(), cpu.bytes.begin());
         QVERIFY(
             matches(QString("%1 on the processor").arg(QTest::currentDataTag()), passes, cpu, 0));
+    }
+}
+
+void TestFilterRenderer::oilOnTheProcessorKeepsThePassBytes_data() {
+    QTest::addColumn<float>("strength");
+    QTest::addColumn<bool>("noise");
+    QTest::newRow("strength 1") << 1.0f << false;
+    QTest::newRow("strength 2.6, radius 3") << 2.6f << false;
+    QTest::newRow("strength 10, windows wider than the picture's margins") << 10.0f << false;
+    QTest::newRow("strength 4 over random bytes") << 4.0f << true;
+    QTest::newRow("strength 10 over random bytes") << 10.0f << true;
+}
+
+// The oil paint where it may run on the processor, and the processor's form
+// itself, give exactly the GPU pass's bytes.
+void TestFilterRenderer::oilOnTheProcessorKeepsThePassBytes() {
+    QFETCH(float, strength);
+    QFETCH(bool, noise);
+    Image picture = picture_;
+    if (noise) {
+        quint32 seed = 7;
+        for (quint8& b : picture.bytes) {
+            seed = seed * 1664525u + 1013904223u;
+            b = quint8(seed >> 24);
+        }
+    }
+    FilterAction_SimpleParams params;
+    params.set_strength(strength);
+    const auto run = [&](bool processor) {
+        dirtyBlitState();
+        renderer_->setProcessorFilters(processor);
+        upload(source_.get(), picture);
+        temp_->clear(nullptr, true, true);
+        renderer_->oil(source_.get(), temp_.get(), params, kWidth, kHeight);
+        renderer_->setProcessorFilters(true);
+        return download(source_.get());
+    };
+    const Image gpu = run(false);
+    QVERIFY(matches(QTest::currentDataTag(), gpu, run(true), 0));
+
+    if (oil_on_cpu::available()) {
+        Image cpu(kWidth, kHeight);
+        std::vector<float> planes;
+        const int radius = int(std::floor(strength + 0.5f));
+        oil_on_cpu::run(picture.bytes.data(), cpu.bytes.data(), kWidth, kHeight, radius, planes);
+        QVERIFY(matches(QString("%1 on the processor").arg(QTest::currentDataTag()), gpu, cpu, 0));
     }
 }
 
