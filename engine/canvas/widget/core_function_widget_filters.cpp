@@ -255,6 +255,10 @@ void CoreFunctionWidget::applyFilterAction(int key, int userId, const Any* recor
                       " was not applied";
     } else {
         renderFilter(key, layer, layer->surface(), true, type, message.get());
+        // A recorded filter runs once: the processor's buffers go with it.
+        if (filterRenderer_ && operationState_ != 6) {
+            filterRenderer_->releaseCpuBuffers();
+        }
     }
     composeRegion(nullptr, key);
     requestRedraw();
