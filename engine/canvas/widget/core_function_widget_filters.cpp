@@ -209,6 +209,9 @@ void CoreFunctionWidget::finishFilterOfType(bool apply, int type, bool record) {
             Q_EMIT notifyGifMakeViewDataSetChanged(false, true, false);
         }
     }
+    if (filterRenderer_) {
+        filterRenderer_->releaseCpuBuffers();
+    }
     // Later strokes blend by their own mode.
     strokeSurface_->setBlendMode(0);
     strokeSurface_->clear(nullptr, true, true);
@@ -252,6 +255,10 @@ void CoreFunctionWidget::applyFilterAction(int key, int userId, const Any* recor
                       " was not applied";
     } else {
         renderFilter(key, layer, layer->surface(), true, type, message.get());
+        // A recorded filter runs once: the processor's buffers go with it.
+        if (filterRenderer_ && operationState_ != 6) {
+            filterRenderer_->releaseCpuBuffers();
+        }
     }
     composeRegion(nullptr, key);
     requestRedraw();
@@ -288,10 +295,8 @@ bool CoreFunctionWidget::renderFilter(int key, Layer* layer, PaintSurface* sourc
             break;
         case FilterAction::GAUSSIAN_BLUR: {
             const auto* p = paramsAs<FilterAction::GaussianBlurParams>(params);
-            const int passes = FilterMath::blurPassCount(p->blurstep());
-            for (int i = 0; i < passes; ++i) {
-                filters->gaussianBlur(source, scratch, 2 * i, p->blursize(), i == passes - 1);
-            }
+            filters->gaussianBlurPairs(source, scratch, FilterMath::blurPassCount(p->blurstep()),
+                                       p->blursize(), 2);
             break;
         }
         case FilterAction::Grid:

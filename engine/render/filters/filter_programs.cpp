@@ -33,5 +33,16 @@ FilterPrograms::FilterPrograms()
       brightToTrans_(new BrightToTransShader()),
       dispersion_(new DispersionShader()),
       oil_(new OilShader()),
+      oilByTexel_(new OilShader(true)),
       emboss_(new EmbossShader()),
       colorBalance_(new ColorBalanceShader()) {}
+
+OilShader* FilterPrograms::oilByTexel(int radius) {
+    if (radius < 1 || radius > 10) {
+        return oilByTexel_;
+    }
+    if (!oilByTexelOfRadius_[radius]) {
+        oilByTexelOfRadius_[radius] = new OilShader(true, radius);
+    }
+    return oilByTexelOfRadius_[radius];
+}

@@ -14,7 +14,8 @@ class OilShader;
 class OppositionShader;
 class SharpenShader;
 
-// The thirteen filter shader programs, built together by the first filter
+// The thirteen filter shader programs (and a second form of
+// the oil's), built together by the first filter
 // run (a GL context of the shared group must be current) and kept until the
 // process ends, like the drawing programs of ProgramCache.
 class FilterPrograms {
@@ -32,6 +33,9 @@ public:
     BrightToTransShader* brightToTrans() const { return brightToTrans_; }
     DispersionShader* dispersion() const { return dispersion_; }
     OilShader* oil() const { return oil_; }
+    // The oil shader fetching its taps by texel index; for a radius of 1 to
+    // 10, the form built for that radius (made on first use).
+    OilShader* oilByTexel(int radius = -1);
     EmbossShader* emboss() const { return emboss_; }
     ColorBalanceShader* colorBalance() const { return colorBalance_; }
 
@@ -51,6 +55,8 @@ private:
     BrightToTransShader* brightToTrans_;
     DispersionShader* dispersion_;
     OilShader* oil_;
+    OilShader* oilByTexel_;
+    OilShader* oilByTexelOfRadius_[11] = {};
     EmbossShader* emboss_;
     ColorBalanceShader* colorBalance_;
 };

@@ -1,11 +1,14 @@
 #include "engine/render/filters/filter_renderer.h"
 
 #include <QOpenGLContext>
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/protobuf/LayerAction.pb.h"
+#include "engine/render/filters/blur_on_cpu.h"
 #include "engine/render/filters/bright_to_trans_shader.h"
 #include "engine/render/filters/color_balance_shader.h"
 #include "engine/render/filters/color_elements_shader.h"
@@ -18,6 +21,7 @@
 #include "engine/render/filters/grid_shader.h"
 #include "engine/render/filters/luminance_shader.h"
 #include "engine/render/filters/mosaic_shader.h"
+#include "engine/render/filters/oil_on_cpu.h"
 #include "engine/render/filters/oil_shader.h"
 #include "engine/render/filters/opposition_shader.h"
 #include "engine/render/filters/sharpen_shader.h"
@@ -26,6 +30,7 @@
 #include "engine/render/programs/program_cache.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/render_view.h"
+#include "engine/render/vertex_array_pool.h"
 
 FilterRenderer::FilterRenderer(RenderView* view, QOpenGLVertexArrayObject* vao)
     : view_(view), vao_(vao) {
@@ -190,6 +195,94 @@ void FilterRenderer::gaussianBlur(PaintSurface* s, PaintSurface* t, int step, in
     detachTarget();
 }
 
+void FilterRenderer::gaussianBlurPairs(PaintSurface* s, PaintSurface* t, int pairs, int size,
+                                       int stepPerPair) {
+    if (pairs <= 0) {
+        return;
+    }
+    if (FilterMath::clampBlurSize(size) == 1 && texelSampling_ && processorFilters_ &&
+        blurPairsOnCpu(s, pairs, stepPerPair)) {
+        return;
+    }
+    for (int i = 0; i < pairs; ++i) {
+        gaussianBlur(s, t, stepPerPair * i, size, i == pairs - 1);
+    }
+}
+
+void FilterRenderer::releaseCpuBuffers() {
+    std::vector<uint8_t>().swap(cpuPixels_);
+    std::vector<uint8_t>().swap(cpuScratch_);
+    std::vector<float>().swap(cpuPlanes_);
+}
+
+bool FilterRenderer::cpuBlurAgrees() {
+    if (cpuBlur_ != 0) {
+        return cpuBlur_ > 0;
+    }
+    cpuBlur_ = -1;
+    // Only the software rasterizer computes the pass with the float
+    // arithmetic blur_on_cpu repeats (and only there is the processor the
+    // faster of the two); a hardware GPU keeps its own passes.
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!blur_on_cpu::available() || !renderer || !strstr(renderer, "llvmpipe")) {
+        return false;
+    }
+    // Both blurs of a picture of random bytes, with two pass pairs (the last
+    // one holds colour within coverage), must give the same bytes.
+    constexpr int kSide = 64;
+    PaintSurface a(view_, nullptr, nullptr, VertexArrayPool::instance());
+    PaintSurface b(view_, nullptr, nullptr, VertexArrayPool::instance());
+    a.setSize(kSide, kSide);
+    b.setSize(kSide, kSide);
+    std::vector<uint8_t> picture(size_t(kSide) * kSide * 4);
+    quint32 seed = 12345;
+    for (uint8_t& byte : picture) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = uint8_t(seed >> 24);
+    }
+    a.uploadPixelsAt(picture.data(), 0, 0, kSide, kSide);
+    // The blur's taps are whole texels of the texture coordinates, which
+    // the view's quad spans over the small viewport whatever its target size.
+    const std::vector<float> weights = FilterMath::gaussianWeights(1);
+    for (int i = 0; i < 2; ++i) {
+        gaussianBlur(&a, &b, 2 * i, 1, i == 1);
+    }
+    std::vector<uint8_t> gpu(picture.size());
+    a.readPixelsInto(0, 0, kSide, kSide, gpu.data());
+    std::vector<uint8_t> scratch(picture.size());
+    const uint8_t* cpu = blur_on_cpu::run(picture.data(), scratch.data(), kSide, kSide, 2, 2,
+                                          weights[0], weights[1]);
+    cpuBlur_ = std::equal(gpu.begin(), gpu.end(), cpu) ? 1 : -1;
+    return cpuBlur_ > 0;
+}
+
+bool FilterRenderer::blurPairsOnCpu(PaintSurface* s, int pairs, int stepPerPair) {
+    RenderTexture* texture = s->renderTexture();
+    const int w = s->width();
+    const int h = s->height();
+    if (!texture || w <= 0 || h <= 0 || !cpuBlurAgrees()) {
+        return false;
+    }
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    // Kept between previews: a fresh 64 MiB buffer costs its page faults on
+    // every refresh.
+    if (cpuPixels_.size() != bytes) {
+        cpuPixels_.resize(bytes);
+        cpuScratch_.resize(bytes);
+    }
+    s->readPixelsInto(0, 0, w, h, cpuPixels_.data());
+    const std::vector<float> weights = FilterMath::gaussianWeights(1);
+    const uint8_t* blurred = blur_on_cpu::run(cpuPixels_.data(), cpuScratch_.data(), w, h, pairs,
+                                              stepPerPair, weights[0], weights[1]);
+    // The passes drew into S without widening what it records as drawn.
+    const IntRect dirty = *texture->dirtyRect();
+    const bool modified = texture->isModified();
+    s->uploadPixelsAt(blurred, 0, 0, w, h);
+    texture->setDirtyRect(&dirty, false);
+    texture->setModified(modified);
+    return true;
+}
+
 void FilterRenderer::grid(PaintSurface* s, PaintSurface* t, const FilterAction_GridParams& params) {
     // Taps a whole number of pixels from the centre (the preset width 1
     // among them) fall on texel centres.
@@ -235,9 +328,7 @@ void FilterRenderer::bloom(PaintSurface* layer, PaintSurface* s, PaintSurface* t
 
     // Spread them: T is blurred with S as the scratch surface.
     const int spread = FilterMath::clampBloomSpread(params.spreadten());
-    for (int i = 0; i <= spread; ++i) {
-        gaussianBlur(t, s, i, 1, i == spread);
-    }
+    gaussianBlurPairs(t, s, spread + 1, 1, 1);
 
     PaintSurface* target = layer;
     if (!ontoLayer) {
@@ -385,12 +476,94 @@ void FilterRenderer::oil(PaintSurface* s, PaintSurface* t, const FilterAction_Si
     const float strength = FilterMath::clampOilStrength(params.strength());
     const bool texelCentred =
         canvasWidth == float(s->width()) && canvasHeight == float(s->height());
+    // The radius the shader rounds stren to (0..10, the same float
+    // operations).
+    const int radius = int(std::floor(std::min(std::max(strength, 0.0f), 10.0f) + 0.5f));
+    if (texelCentred && texelSampling_ && processorFilters_ && radius >= 1 &&
+        oilOnCpu(s, t, radius)) {
+        return;
+    }
+    oilOnGpu(s, t, strength, radius, canvasWidth, canvasHeight);
+}
+
+void FilterRenderer::oilOnGpu(PaintSurface* s, PaintSurface* t, float strength, int radius,
+                              float canvasWidth, float canvasHeight) {
+    const bool texelCentred =
+        canvasWidth == float(s->width()) && canvasHeight == float(s->height());
+    // Taps on texel centres are fetched by index (the same texels nearest
+    // sampling reads, at a fraction of the cost) by the form built for the
+    // radius.
+    OilShader* shader = texelCentred && texelSampling_
+                            ? FilterPrograms::instance()->oilByTexel(radius)
+                            : FilterPrograms::instance()->oil();
     singlePass<OilShader>(
-        s, t, FilterPrograms::instance()->oil(),
-        [&](OilShader* shader) {
-            shader->setStren(strength)->setTexsize(1.0f / canvasWidth, 1.0f / canvasHeight);
+        s, t, shader,
+        [&](OilShader* bound) {
+            bound->setStren(strength)->setTexsize(1.0f / canvasWidth, 1.0f / canvasHeight);
         },
         texelCentred);
+}
+
+bool FilterRenderer::cpuOilAgrees() {
+    if (cpuOil_ != 0) {
+        return cpuOil_ > 0;
+    }
+    cpuOil_ = -1;
+    // As for the blur: only the software rasterizer's arithmetic is the one
+    // oil_on_cpu repeats, and a first run of both on random bytes must agree.
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!oil_on_cpu::available() || !renderer || !strstr(renderer, "llvmpipe")) {
+        return false;
+    }
+    constexpr int kSide = 48;
+    constexpr int kRadius = 3;
+    PaintSurface a(view_, nullptr, nullptr, VertexArrayPool::instance());
+    PaintSurface b(view_, nullptr, nullptr, VertexArrayPool::instance());
+    a.setSize(kSide, kSide);
+    b.setSize(kSide, kSide);
+    std::vector<uint8_t> picture(size_t(kSide) * kSide * 4);
+    quint32 seed = 4321;
+    for (uint8_t& byte : picture) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = uint8_t(seed >> 24);
+    }
+    a.uploadPixelsAt(picture.data(), 0, 0, kSide, kSide);
+    // The texel form reads whole texels of the texture coordinates, which the
+    // view's quad spans over the small viewport whatever its target size.
+    oilOnGpu(&a, &b, float(kRadius), kRadius, float(kSide), float(kSide));
+    std::vector<uint8_t> gpu(picture.size());
+    a.readPixelsInto(0, 0, kSide, kSide, gpu.data());
+    std::vector<uint8_t> cpu(picture.size());
+    std::vector<float> planes;
+    oil_on_cpu::run(picture.data(), cpu.data(), kSide, kSide, kRadius, planes);
+    cpuOil_ = gpu == cpu ? 1 : -1;
+    return cpuOil_ > 0;
+}
+
+bool FilterRenderer::oilOnCpu(PaintSurface* s, PaintSurface* t, int radius) {
+    RenderTexture* texture = s->renderTexture();
+    const int w = s->width();
+    const int h = s->height();
+    if (!texture || w <= 0 || h <= 0 || !cpuOilAgrees()) {
+        return false;
+    }
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    if (cpuPixels_.size() != bytes) {
+        cpuPixels_.resize(bytes);
+        cpuScratch_.resize(bytes);
+    }
+    s->readPixelsInto(0, 0, w, h, cpuPixels_.data());
+    oil_on_cpu::run(cpuPixels_.data(), cpuScratch_.data(), w, h, radius, cpuPlanes_);
+    // What the pass and the copy back record: S's drawn area grows by T's.
+    const IntRect dirty = *texture->dirtyRect();
+    const bool modified = texture->isModified();
+    s->uploadPixelsAt(cpuScratch_.data(), 0, 0, w, h);
+    texture->setDirtyRect(&dirty, false);
+    texture->setModified(modified);
+    if (t->renderTexture()) {
+        texture->unionDirtyRect(t->renderTexture()->dirtyRect(), true);
+    }
+    return true;
 }
 
 void FilterRenderer::emboss(PaintSurface* s, PaintSurface* t,

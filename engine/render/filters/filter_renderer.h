@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QOpenGLFunctions>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class FilterAction_BloomParams;
 class FilterAction_ColorBalanceParams;
@@ -39,6 +41,16 @@ public:
     // One blur pass pair: S blurred across into T, then T blurred down back
     // into S. Taps lie step + 1 pixels apart; `last` marks the final pass.
     void gaussianBlur(PaintSurface* s, PaintSurface* t, int step, int size, bool last);
+    // The whole blur: `pairs` pass pairs (pair i at step stepPerPair * i,
+    // the last one marked last), as that many gaussianBlur calls leave S. With texel
+    // sampling on and a size of 1 the pairs run on the processor's vector
+    // units over the pixels read back from S (blur_on_cpu: the same bytes as
+    // the shader's passes), when the GL renderer is the software rasterizer
+    // and a first comparison of both on a test picture agreed; T is then left
+    // as it was.
+    void gaussianBlurPairs(PaintSurface* s, PaintSurface* t, int pairs, int size, int stepPerPair);
+    // Frees the pixel buffers the processor's blur keeps between previews.
+    void releaseCpuBuffers();
     void grid(PaintSurface* s, PaintSurface* t, const FilterAction_GridParams& params);
     void grain(PaintSurface* s, PaintSurface* t, const FilterAction_GrainParams& params);
     // Adds the blurred bright parts of S onto the layer's surface (ontoLayer)
@@ -63,6 +75,10 @@ public:
     // sampling reads there, at a quarter of the fetches on the software
     // rasterizer. Off: linear sampling throughout, as tests compare.
     void setTexelSampling(bool on) { texelSampling_ = on; }
+    // Whether the blur's pass pairs and the oil paint may run on the
+    // processor where they give the GPU's bytes (the default); off, they
+    // stay on the GPU, as tests compare.
+    void setProcessorFilters(bool on) { processorFilters_ = on; }
 
     // Replaces `target`'s pixels by `source`'s texture (the paint surface's
     // texture draw: opacity 1, no blending). Surfaces of one size are copied
@@ -95,11 +111,31 @@ private:
     void singlePass(PaintSurface* s, PaintSurface* t, Shader* shader,
                     const std::function<void(Shader*)>& setUniforms, bool texelCentred = false);
 
+    // Whether the processor's blur gives this context's bytes: decided once,
+    // by the renderer's name and a comparison on a small test picture.
+    bool cpuBlurAgrees();
+    bool blurPairsOnCpu(PaintSurface* s, int pairs, int stepPerPair);
+    // The oil pass on the GPU, and (radius 1..10, texel sampling, the
+    // canvas pixel the surface's) on the processor: oil_on_cpu, the same
+    // bytes, when the renderer is llvmpipe and a first run of both agreed.
+    void oilOnGpu(PaintSurface* s, PaintSurface* t, float strength, int radius, float canvasWidth,
+                  float canvasHeight);
+    bool cpuOilAgrees();
+    bool oilOnCpu(PaintSurface* s, PaintSurface* t, int radius);
+
     RenderView* view_;
     QOpenGLVertexArrayObject* vao_;
     bool texelSampling_ = true;
+    bool processorFilters_ = true;
     // The mosaic's cell means, one texel a cell; made on first use.
     std::unique_ptr<RenderTexture> mosaicCells_;
+    // The processor's blur: 0 undecided, 1 used, -1 not used.
+    int cpuBlur_ = 0;
+    // The processor's oil paint, likewise.
+    int cpuOil_ = 0;
+    std::vector<uint8_t> cpuPixels_;
+    std::vector<uint8_t> cpuScratch_;
+    std::vector<float> cpuPlanes_;
     // Read framebuffer of the byte copies; made on first use.
     GLuint readFramebuffer_ = 0;
 };

@@ -2,7 +2,7 @@
 
 #include <QMatrix4x4>
 
-OilShader::OilShader() {
+OilShader::OilShader(bool byTexel, int radius) : byTexel_(byTexel), radius_(radius) {
     createBuffers(2);
     setShaderPaths();
     build();
@@ -11,6 +11,17 @@ OilShader::OilShader() {
 
 void OilShader::setShaderPaths() {
     setPaths(QStringLiteral("blit.vsh"), QStringLiteral("filters/oil.fsh"));
+}
+
+QByteArray OilShader::editFragmentSource(const QByteArray& body) const {
+    QByteArray defines;
+    if (byTexel_) {
+        defines += "#define BY_TEXEL\n";
+    }
+    if (radius_ >= 1) {
+        defines += "#define FIXED_RADIUS " + QByteArray::number(radius_) + "\n";
+    }
+    return defines + body;
 }
 
 void OilShader::resolveLocations() {

@@ -6,10 +6,14 @@ class QMatrix4x4;
 
 // Oil painting (filter type 10).
 // Fragment shader "filters/oil.fsh" over the shared "blit.vsh"; the source
-// image is read from texture unit 0.
+// image is read from texture unit 0. Built `byTexel`, the taps are fetched
+// by texel index: only for a source whose texel is the canvas pixel. Built
+// with a `radius` of 1 to 10, the windows have that radius whatever stren
+// says (the loops then have a fixed count, which the software rasterizer
+// runs a third faster); -1 takes it from stren.
 class OilShader : public Program {
 public:
-    OilShader();
+    explicit OilShader(bool byTexel = false, int radius = -1);
 
     void release() override;
     void resolveLocations() override;
@@ -22,7 +26,12 @@ public:
     OilShader* setStren(float value);
     OilShader* setTexsize(float x, float y);
 
+protected:
+    QByteArray editFragmentSource(const QByteArray& body) const override;
+
 private:
+    bool byTexel_ = false;
+    int radius_ = -1;
     int inPositionLocation_ = -1;
     int inTexcoordLocation_ = -1;
     int mvpMatrixLocation_ = -1;

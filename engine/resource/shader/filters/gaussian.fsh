@@ -17,11 +17,19 @@ in vec2 vTexcoord;
 out vec4 fragColor;
 
 void main() {
-    vec2 texel = 1.0 / vec2(textureSize(srcTex, 0));
-    vec2 dir = (isHori ? vec2(texel.x, 0.0) : vec2(0.0, texel.y)) * (blurStep + 1.0);
-    vec4 sum = texture(srcTex, vTexcoord) * calw[0];
+    // Every tap is a whole texel: fetched by index (the texel nearest
+    // sampling picks at the pixel's coordinate), clamped to the edge as the
+    // sampler's clamp-to-edge would.
+    ivec2 size = textureSize(srcTex, 0);
+    ivec2 last = size - 1;
+    ivec2 p = ivec2(vTexcoord * vec2(size));
+    int d = int(blurStep) + 1;
+    ivec2 off = isHori ? ivec2(d, 0) : ivec2(0, d);
+    vec4 sum = texelFetch(srcTex, p, 0) * calw[0];
     if (blurSize > 0) {
-        sum += (texture(srcTex, vTexcoord + dir) + texture(srcTex, vTexcoord - dir)) * calw[1];
+        sum += (texelFetch(srcTex, min(p + off, last), 0) +
+                texelFetch(srcTex, max(p - off, ivec2(0)), 0)) *
+               calw[1];
     }
     if (premul) {
         sum.a = clamp(sum.a, 0.0, 1.0);

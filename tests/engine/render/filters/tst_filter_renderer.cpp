@@ -3,6 +3,7 @@
 
 #include "engine/protobuf/LayerAction.pb.h"
 #include "engine/render/canvas_view_fixture.h"
+#include "engine/render/filters/blur_on_cpu.h"
 #include "engine/render/filters/bright_to_trans_shader.h"
 #include "engine/render/filters/color_balance_shader.h"
 #include "engine/render/filters/color_elements_shader.h"
@@ -17,6 +18,7 @@
 #include "engine/render/filters/grid_shader.h"
 #include "engine/render/filters/luminance_shader.h"
 #include "engine/render/filters/mosaic_shader.h"
+#include "engine/render/filters/oil_on_cpu.h"
 #include "engine/render/filters/oil_shader.h"
 #include "engine/render/filters/opposition_shader.h"
 #include "engine/render/filters/sharpen_shader.h"
@@ -291,6 +293,10 @@ private Q_SLOTS:
     void bloom();
     void texelSamplingKeepsThePixels_data();
     void texelSamplingKeepsThePixels();
+    void blurPairsKeepThePassesBytes_data();
+    void blurPairsKeepThePassesBytes();
+    void oilOnTheProcessorKeepsThePassBytes_data();
+    void oilOnTheProcessorKeepsThePassBytes();
     void mosaicAtLargeSizes_data();
     void mosaicAtLargeSizes();
 
@@ -612,6 +618,104 @@ void TestFilterRenderer::texelSamplingKeepsThePixels() {
         f->glBindTexture(GL_TEXTURE_2D, 0);
         QCOMPARE(minFilter, GLint(GL_LINEAR));
         QCOMPARE(magFilter, GLint(GL_LINEAR));
+    }
+}
+
+void TestFilterRenderer::blurPairsKeepThePassesBytes_data() {
+    QTest::addColumn<int>("pairs");
+    QTest::addColumn<int>("stepPerPair");
+    QTest::addColumn<bool>("noise");
+    QTest::newRow("blur record of blurStep 4") << 5 << 2 << false;
+    QTest::newRow("largest blur, taps far beyond the edges") << 16 << 2 << false;
+    QTest::newRow("glow spread 3") << 4 << 1 << false;
+    QTest::newRow("one pair over random bytes") << 1 << 2 << true;
+    QTest::newRow("glow spread 20 over random bytes") << 21 << 1 << true;
+}
+
+// The whole blur (on the processor where the renderer finds that the same)
+// leaves exactly the bytes of its pass pairs drawn one by one.
+void TestFilterRenderer::blurPairsKeepThePassesBytes() {
+    QFETCH(int, pairs);
+    QFETCH(int, stepPerPair);
+    QFETCH(bool, noise);
+    Image picture = picture_;
+    if (noise) {
+        quint32 seed = 99;
+        for (quint8& b : picture.bytes) {
+            seed = seed * 1664525u + 1013904223u;
+            b = quint8(seed >> 24);
+        }
+    }
+    dirtyBlitState();
+    upload(source_.get(), picture);
+    temp_->clear(nullptr, true, true);
+    for (int i = 0; i < pairs; ++i) {
+        renderer_->gaussianBlur(source_.get(), temp_.get(), stepPerPair * i, 1, i == pairs - 1);
+    }
+    const Image passes = download(source_.get());
+
+    dirtyBlitState();
+    upload(source_.get(), picture);
+    temp_->clear(nullptr, true, true);
+    renderer_->gaussianBlurPairs(source_.get(), temp_.get(), pairs, 1, stepPerPair);
+    QVERIFY(matches(QTest::currentDataTag(), passes, download(source_.get()), 0));
+
+    // The processor's blur itself, where this processor runs it.
+    if (blur_on_cpu::available()) {
+        Image scratch(kWidth, kHeight);
+        const std::vector<float> w = FilterMath::gaussianWeights(1);
+        const uint8_t* blurred = blur_on_cpu::run(picture.bytes.data(), scratch.bytes.data(),
+                                                  kWidth, kHeight, pairs, stepPerPair, w[0], w[1]);
+        Image cpu(kWidth, kHeight);
+        std::copy(blurred, blurred + cpu.bytes.size(), cpu.bytes.begin());
+        QVERIFY(
+            matches(QString("%1 on the processor").arg(QTest::currentDataTag()), passes, cpu, 0));
+    }
+}
+
+void TestFilterRenderer::oilOnTheProcessorKeepsThePassBytes_data() {
+    QTest::addColumn<float>("strength");
+    QTest::addColumn<bool>("noise");
+    QTest::newRow("strength 1") << 1.0f << false;
+    QTest::newRow("strength 2.6, radius 3") << 2.6f << false;
+    QTest::newRow("strength 10, windows wider than the picture's margins") << 10.0f << false;
+    QTest::newRow("strength 4 over random bytes") << 4.0f << true;
+    QTest::newRow("strength 10 over random bytes") << 10.0f << true;
+}
+
+// The oil paint where it may run on the processor, and the processor's form
+// itself, give exactly the GPU pass's bytes.
+void TestFilterRenderer::oilOnTheProcessorKeepsThePassBytes() {
+    QFETCH(float, strength);
+    QFETCH(bool, noise);
+    Image picture = picture_;
+    if (noise) {
+        quint32 seed = 7;
+        for (quint8& b : picture.bytes) {
+            seed = seed * 1664525u + 1013904223u;
+            b = quint8(seed >> 24);
+        }
+    }
+    FilterAction_SimpleParams params;
+    params.set_strength(strength);
+    const auto run = [&](bool processor) {
+        dirtyBlitState();
+        renderer_->setProcessorFilters(processor);
+        upload(source_.get(), picture);
+        temp_->clear(nullptr, true, true);
+        renderer_->oil(source_.get(), temp_.get(), params, kWidth, kHeight);
+        renderer_->setProcessorFilters(true);
+        return download(source_.get());
+    };
+    const Image gpu = run(false);
+    QVERIFY(matches(QTest::currentDataTag(), gpu, run(true), 0));
+
+    if (oil_on_cpu::available()) {
+        Image cpu(kWidth, kHeight);
+        std::vector<float> planes;
+        const int radius = int(std::floor(strength + 0.5f));
+        oil_on_cpu::run(picture.bytes.data(), cpu.bytes.data(), kWidth, kHeight, radius, planes);
+        QVERIFY(matches(QString("%1 on the processor").arg(QTest::currentDataTag()), gpu, cpu, 0));
     }
 }
 
