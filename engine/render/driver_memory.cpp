@@ -29,7 +29,7 @@ bool advisingHugePages() {
 
 }  // namespace driver_memory
 
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+#if ZOV_DRIVER_MEMORY_ADVICE && defined(MADV_HUGEPAGE)
 
 // Defined here, this posix_memalign stands before the C library's for every
 // library of the process (the driver is one); it calls the C library's and

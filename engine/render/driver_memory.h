@@ -15,6 +15,25 @@
 // in 2 MiB at a time. Advice only: a kernel without transparent huge pages,
 // or one set never to use them, keeps working as before; nothing else of
 // the allocation changes. Linux only; elsewhere this does nothing.
+// Sanitizer runtimes bring their own posix_memalign; replacing it there
+// would hand their memory to the C library, so those builds leave it alone.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || \
+    __has_feature(thread_sanitizer)
+#define ZOV_DRIVER_MEMORY_ADVICE 0
+#endif
+#endif
+#if !defined(ZOV_DRIVER_MEMORY_ADVICE) && \
+    (defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__))
+#define ZOV_DRIVER_MEMORY_ADVICE 0
+#endif
+#if !defined(ZOV_DRIVER_MEMORY_ADVICE) && defined(__linux__)
+#define ZOV_DRIVER_MEMORY_ADVICE 1
+#endif
+#if !defined(ZOV_DRIVER_MEMORY_ADVICE)
+#define ZOV_DRIVER_MEMORY_ADVICE 0
+#endif
+
 namespace driver_memory {
 
 void adviseHugePages(bool on);

@@ -42,8 +42,8 @@ class TstOpenDriverMemory : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
-#ifndef Q_OS_LINUX
-        QSKIP("huge-page advice is for Linux");
+#if !ZOV_DRIVER_MEMORY_ADVICE
+        QSKIP("huge-page advice is for Linux builds without a sanitizer");
 #endif
         if (!QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"))) {
             QSKIP("this kernel has no transparent huge pages");
