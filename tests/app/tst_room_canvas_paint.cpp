@@ -344,6 +344,12 @@ private Q_SLOTS:
             QTRY_COMPARE(leave.count(), 1);
             QCOMPARE(leave.at(0).at(0).toBool(), true);
             QCOMPARE(again.count(), 0);
+            // The work area leaves through the service: its reply ends room
+            // mode and the service lets this member's socket go. Both come
+            // late on a loaded machine and must not land in the next case.
+            QTRY_VERIFY_WITH_TIMEOUT(!Setting::instance()->team.inTeamMode, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                book->roomSocket()->state() == QAbstractSocket::UnconnectedState, 20000);
         }
         ZovWorkBook::setSyncFailedPrompt(nullptr);
     }
@@ -355,7 +361,17 @@ private Q_SLOTS:
         if (books_.empty()) {
             QVERIFY(enter(a_));
         }
-        ZovWorkBook* book = books_[0].get();
+        // A member whose socket is still open (the first may have left the
+        // room in the case before).
+        ZovWorkBook* book = nullptr;
+        for (const auto& b : books_) {
+            if (b->roomSocket() &&
+                b->roomSocket()->state() == QAbstractSocket::ConnectedState) {
+                book = b.get();
+                break;
+            }
+        }
+        QVERIFY(book);
         signIn(a_);
         Setting::instance()->team.inTeamMode = true;
         ZovWorkBook::setSyncFailedPrompt(&countingSyncPrompt);
