@@ -729,6 +729,7 @@ private Q_SLOTS:
         QVERIFY(Tools::instance()->switchTool(Tool::Selection));
         QTRY_VERIFY(dimmed(canvas, QPointF(128, 200)));
         QVERIFY(dimmed(canvas, QPointF(20, 20)));
+        QVERIFY(Tools::instance()->switchTool(Tool::Brush));
         QTRY_VERIFY(!dimmed(canvas, QPointF(128, 200)));
         QVERIFY(!dimmed(canvas, QPointF(20, 20)));
 
@@ -759,6 +760,7 @@ private Q_SLOTS:
         QTRY_VERIFY(navigatorDimmed());
         // Leaving the lasso: neither the canvas nor the navigator stays
         // dimmed.
+        QVERIFY(Tools::instance()->switchTool(Tool::Brush));
         QTRY_VERIFY(!dimmed(canvas, QPointF(20, 20)));
         QVERIFY(!dimmed(canvas, QPointF(200, 220)));
         QTRY_VERIFY(!navigatorDimmed());
