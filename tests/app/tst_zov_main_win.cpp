@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QtTest>
+#include <functional>
 
 #include "app/shortcuts.h"
 #include "app/zov_application.h"
@@ -82,6 +83,21 @@ protected:
 
 private:
     QWidget* window_;
+};
+
+// Calls `seen` with every event the application delivers while it lives.
+class EventSpy : public QObject {
+public:
+    explicit EventSpy(std::function<void(QObject*, QEvent*)> seen) : seen_(std::move(seen)) {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        seen_(o, e);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> seen_;
 };
 
 class TestZovMainWin : public QObject {
@@ -933,6 +949,52 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(area()->currentTab());
         QCOMPARE(area()->currentWork(), work);
+    }
+
+    // The new-work dialog is gone by the time the new canvas shows: a press
+    // the painter makes on the canvas as soon as it appears (while the
+    // program still finishes the work) reaches the canvas instead of a
+    // dialog still on screen, and the drag that follows paints.
+    void pressAsTheNewCanvasAppearsReachesIt() {
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        ModalAnswerer create;
+        create.arm(QStringLiteral("ok"));
+        QWindow* handle = window_->windowHandle();
+        QPointer<CoreFunctionWidget> shown;
+        bool pressReached = false;
+        EventSpy spy([&](QObject* o, QEvent* e) {
+            auto* canvas = qobject_cast<CoreFunctionWidget*>(o);
+            if (!canvas) {
+                return;
+            }
+            if (e->type() == QEvent::MouseButtonPress) {
+                pressReached = true;
+            } else if (e->type() == QEvent::Show && !shown) {
+                shown = canvas;
+                const QPoint at = canvas->mapTo(window_, canvas->rect().center());
+                QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, at);
+                QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, at);
+            }
+        });
+        QTest::keyClick(window_, Qt::Key_N, Qt::ControlModifier);
+        QTRY_VERIFY(create.answered());
+        QTRY_VERIFY(shown && canvasReady());
+        QVERIFY(pressReached);
+
+        CoreFunctionWidget* canvas = shown;
+        QCOMPARE(area()->currentWork()->canvasWidget(), canvas);
+        const QByteArray before = layerPixels(canvas);
+        canvas->setWorkMode(2);  // the fixture's pen, as `paintStroke` paints with
+        const QPoint at = canvas->mapTo(window_, canvas->rect().center());
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, at);
+        for (int i = 1; i <= 10; ++i) {
+            QTest::mouseMove(handle, at + QPoint(8 * i, 3 * i));
+        }
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, at + QPoint(80, 30));
+        QTRY_COMPARE(canvas->history()->pendingWrites(), 0);
+        QVERIFY(area()->currentWork()->isModified());
+        QVERIFY(layerPixels(canvas) != before);
     }
 
     // Carried out, they still ask the save question of a changed work, once

@@ -430,6 +430,11 @@ void UIImageDialog::onNewDraftOk() {
     menu.lastBuildCanvasHeight = heightPx_;
     menu.lastBuildCanvasPpi = p;
     menu.save();
-    WorkHost::instance()->newWork(nameField_->text(), widthPx_, heightPx_, p);
+    // The dialog goes before the work is built: building takes a moment,
+    // and a press on the new canvas in that moment would otherwise land on
+    // a dialog still on screen (or be refused while it blocks the window),
+    // leaving the drag that follows without its press.
+    const QString name = nameField_->text();
     accept();
+    WorkHost::instance()->newWork(name, widthPx_, heightPx_, p);
 }
