@@ -215,6 +215,28 @@ void FilterRenderer::releaseCpuBuffers() {
     std::vector<float>().swap(cpuPlanes_);
 }
 
+namespace {
+
+// The processor's passes repeat the software rasterizer's float arithmetic;
+// only there are they the same (and the faster) computation.
+bool onSoftwareRasterizer() {
+    const char* renderer = reinterpret_cast<const char*>(
+        QOpenGLContext::currentContext()->functions()->glGetString(GL_RENDERER));
+    return renderer && strstr(renderer, "llvmpipe");
+}
+
+// A side x side RGBA picture of pseudo-random bytes, the same for a seed.
+std::vector<uint8_t> randomPicture(int side, quint32 seed) {
+    std::vector<uint8_t> picture(size_t(side) * side * 4);
+    for (uint8_t& byte : picture) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = uint8_t(seed >> 24);
+    }
+    return picture;
+}
+
+}  // namespace
+
 bool FilterRenderer::cpuBlurAgrees() {
     if (cpuBlur_ != 0) {
         return cpuBlur_ > 0;
@@ -223,8 +245,7 @@ bool FilterRenderer::cpuBlurAgrees() {
     // Only the software rasterizer computes the pass with the float
     // arithmetic blur_on_cpu repeats (and only there is the processor the
     // faster of the two); a hardware GPU keeps its own passes.
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (!blur_on_cpu::available() || !renderer || !strstr(renderer, "llvmpipe")) {
+    if (!blur_on_cpu::available() || !onSoftwareRasterizer()) {
         return false;
     }
     // Both blurs of a picture of random bytes, with two pass pairs (the last
@@ -234,12 +255,7 @@ bool FilterRenderer::cpuBlurAgrees() {
     PaintSurface b(view_, nullptr, nullptr, VertexArrayPool::instance());
     a.setSize(kSide, kSide);
     b.setSize(kSide, kSide);
-    std::vector<uint8_t> picture(size_t(kSide) * kSide * 4);
-    quint32 seed = 12345;
-    for (uint8_t& byte : picture) {
-        seed = seed * 1664525u + 1013904223u;
-        byte = uint8_t(seed >> 24);
-    }
+    std::vector<uint8_t> picture = randomPicture(kSide, 12345u);
     a.uploadPixelsAt(picture.data(), 0, 0, kSide, kSide);
     // The blur's taps are whole texels of the texture coordinates, which
     // the view's quad spans over the small viewport whatever its target size.
@@ -511,8 +527,7 @@ bool FilterRenderer::cpuOilAgrees() {
     cpuOil_ = -1;
     // As for the blur: only the software rasterizer's arithmetic is the one
     // oil_on_cpu repeats, and a first run of both on random bytes must agree.
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (!oil_on_cpu::available() || !renderer || !strstr(renderer, "llvmpipe")) {
+    if (!oil_on_cpu::available() || !onSoftwareRasterizer()) {
         return false;
     }
     constexpr int kSide = 48;
@@ -521,12 +536,7 @@ bool FilterRenderer::cpuOilAgrees() {
     PaintSurface b(view_, nullptr, nullptr, VertexArrayPool::instance());
     a.setSize(kSide, kSide);
     b.setSize(kSide, kSide);
-    std::vector<uint8_t> picture(size_t(kSide) * kSide * 4);
-    quint32 seed = 4321;
-    for (uint8_t& byte : picture) {
-        seed = seed * 1664525u + 1013904223u;
-        byte = uint8_t(seed >> 24);
-    }
+    const std::vector<uint8_t> picture = randomPicture(kSide, 4321u);
     a.uploadPixelsAt(picture.data(), 0, 0, kSide, kSide);
     // The texel form reads whole texels of the texture coordinates, which the
     // view's quad spans over the small viewport whatever its target size.
