@@ -1,6 +1,7 @@
 #include "engine/render/filters/oil_on_cpu.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -22,23 +23,69 @@ constexpr float kInv255 = 1.0f / 255.0f;
 // The shader's starting "best" variance.
 constexpr float kNoVariance = 1e30f;
 
+// The picture is filtered in tiles of kTileWidth x kTileHeight pixels. Each
+// tile first copies the part of the picture its windows reach (the tile and
+// `radius` pixels around it, the edge repeated beyond the picture) into
+// seven planes of floats: red, green, blue, alpha and the squares of red,
+// green and blue. The windows then read only those planes, which stay in
+// the core's cache, and every square is made once instead of once a window.
+constexpr int kTileWidth = 128;
+constexpr int kTileHeight = 32;
+constexpr int kPlanes = 7;
+
 inline uint8_t storeByte(float v) {
     v = std::min(std::max(v, 0.0f), 1.0f);
     return uint8_t(std::nearbyint(v * 255.0f));
 }
 
-// Channel k of every pixel as floats, one plane a channel.
-struct Planes {
-    int width = 0;
-    int height = 0;
-    const float* data = nullptr;
-    const float* at(int k, int x, int y) const {
-        return data + (size_t(k) * height + size_t(y)) * width + x;
+// The tile's planes: plane k, tile row ty, tile column tx is the picture's
+// pixel (x0 - radius + tx, y0 - radius + ty), both clamped to the picture.
+struct Tile {
+    float* data = nullptr;
+    int stride = 0;  // floats a row
+    int rows = 0;
+    float* at(int k, int tx, int ty) const {
+        return data + (size_t(k) * rows + size_t(ty)) * stride + tx;
     }
 };
 
-// One pixel, any place: the shader's loops as they stand.
-void pixel(const Planes& p, int x, int y, int radius, uint8_t* out) {
+// Room of one tile's planes, in floats: the widest tile rounded up to whole
+// vectors of sixteen, with `radius` columns and rows on each side.
+int tileStride(int radius) {
+    return kTileWidth + 2 * radius + 16;
+}
+size_t tileFloats(int radius) {
+    return size_t(kPlanes) * size_t(kTileHeight + 2 * radius) * size_t(tileStride(radius));
+}
+
+// Fills the tile whose output pixels start at (x0, y0): `columns` tile
+// columns of every one of the kTileHeight + 2 radius rows (fewer at the
+// bottom of the picture are fine: rows past `rows` are not read).
+void fillTile(const uint8_t* src, int width, int height, int x0, int y0, int radius, int columns,
+              int rows, const Tile& t) {
+    for (int ty = 0; ty < rows; ++ty) {
+        const int y = std::min(std::max(y0 - radius + ty, 0), height - 1);
+        const uint8_t* row = src + size_t(y) * width * 4;
+        float* p[kPlanes];
+        for (int k = 0; k < kPlanes; ++k) {
+            p[k] = t.at(k, 0, ty);
+        }
+        for (int tx = 0; tx < columns; ++tx) {
+            const int x = std::min(std::max(x0 - radius + tx, 0), width - 1);
+            const uint8_t* px = row + x * 4;
+            for (int k = 0; k < 4; ++k) {
+                p[k][tx] = float(px[k]) * kInv255;
+            }
+            for (int k = 0; k < 3; ++k) {
+                p[4 + k][tx] = p[k][tx] * p[k][tx];
+            }
+        }
+    }
+}
+
+// One output pixel at tile column ox, tile row oy (both past the radius
+// border): the shader's loops as they stand.
+void pixel(const Tile& t, int ox, int oy, int radius, uint8_t* out) {
     const float n = float((radius + 1) * (radius + 1));
     float best = kNoVariance;
     float bestMean[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -49,15 +96,14 @@ void pixel(const Planes& p, int x, int y, int radius, uint8_t* out) {
         float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         float sum2[3] = {0.0f, 0.0f, 0.0f};
         for (int j = 0; j <= radius; ++j) {
-            const int yy = std::min(std::max(y + sy * j, 0), p.height - 1);
+            const int ty = oy + sy * j;
             for (int i = 0; i <= radius; ++i) {
-                const int xx = std::min(std::max(x + sx * i, 0), p.width - 1);
+                const int tx = ox + sx * i;
                 for (int k = 0; k < 4; ++k) {
-                    sum[k] += *p.at(k, xx, yy);
+                    sum[k] += *t.at(k, tx, ty);
                 }
                 for (int k = 0; k < 3; ++k) {
-                    const float c = *p.at(k, xx, yy);
-                    sum2[k] += c * c;
+                    sum2[k] += *t.at(4 + k, tx, ty);
                 }
             }
         }
@@ -83,8 +129,55 @@ void pixel(const Planes& p, int x, int y, int radius, uint8_t* out) {
 #ifdef ZOV_OIL_X86
 #define ZOV_AVX512 __attribute__((target("avx512f,avx512bw")))
 
-// Sixteen pixels x..x+15 of row y whose windows lie inside the row's width.
-ZOV_AVX512 void block16(const Planes& p, int x, int y, int radius, uint8_t* out) {
+// The tile's rows as floats, sixteen pixels a step where the row's
+// columns lie inside the picture; the rest one by one.
+ZOV_AVX512 void fillTile16(const uint8_t* src, int width, int height, int x0, int y0, int radius,
+                           int columns, int rows, const Tile& t) {
+    const __m512 inv = _mm512_set1_ps(kInv255);
+    const __m512i low = _mm512_set1_epi32(0xff);
+    // Tile columns [inner0, inner1) read picture columns without clamping.
+    const int inner0 = std::min(columns, std::max(0, radius - x0));
+    const int inner1 = std::max(inner0, std::min(columns, width - (x0 - radius)));
+    for (int ty = 0; ty < rows; ++ty) {
+        const int y = std::min(std::max(y0 - radius + ty, 0), height - 1);
+        const uint8_t* row = src + size_t(y) * width * 4;
+        float* p[kPlanes];
+        for (int k = 0; k < kPlanes; ++k) {
+            p[k] = t.at(k, 0, ty);
+        }
+        const auto one = [&](int tx) {
+            const int x = std::min(std::max(x0 - radius + tx, 0), width - 1);
+            const uint8_t* px = row + x * 4;
+            for (int k = 0; k < 4; ++k) {
+                p[k][tx] = float(px[k]) * kInv255;
+            }
+            for (int k = 0; k < 3; ++k) {
+                p[4 + k][tx] = p[k][tx] * p[k][tx];
+            }
+        };
+        int tx = 0;
+        for (; tx < inner0; ++tx) {
+            one(tx);
+        }
+        for (; tx + 16 <= inner1; tx += 16) {
+            const __m512i pixels = _mm512_loadu_si512(row + (x0 - radius + tx) * 4);
+            for (int k = 0; k < 3; ++k) {
+                const __m512i b = _mm512_and_si512(_mm512_srli_epi32(pixels, unsigned(8 * k)), low);
+                const __m512 c = _mm512_mul_ps(_mm512_cvtepi32_ps(b), inv);
+                _mm512_storeu_ps(p[k] + tx, c);
+                _mm512_storeu_ps(p[4 + k] + tx, _mm512_mul_ps(c, c));
+            }
+            const __m512i a = _mm512_srli_epi32(pixels, 24);
+            _mm512_storeu_ps(p[3] + tx, _mm512_mul_ps(_mm512_cvtepi32_ps(a), inv));
+        }
+        for (; tx < columns; ++tx) {
+            one(tx);
+        }
+    }
+}
+
+// Sixteen pixels from tile column ox, tile row oy; `lanes` of them stored.
+ZOV_AVX512 void block16(const Tile& t, int ox, int oy, int radius, uint8_t* out, __mmask16 lanes) {
     const __m512 n = _mm512_set1_ps(float((radius + 1) * (radius + 1)));
     __m512 best = _mm512_set1_ps(kNoVariance);
     __m512 bestMean[4] = {_mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps(),
@@ -92,7 +185,7 @@ ZOV_AVX512 void block16(const Planes& p, int x, int y, int radius, uint8_t* out)
     for (int q = 0; q < 4; ++q) {
         const int sx = (q == 0 || q == 2) ? -1 : 1;
         const int sy = q < 2 ? 1 : -1;
-        // The seven sums in registers, written out channel by channel.
+        // The seven sums in registers, each in the shader's order.
         __m512 s0 = _mm512_setzero_ps();
         __m512 s1 = _mm512_setzero_ps();
         __m512 s2 = _mm512_setzero_ps();
@@ -101,23 +194,18 @@ ZOV_AVX512 void block16(const Planes& p, int x, int y, int radius, uint8_t* out)
         __m512 q1 = _mm512_setzero_ps();
         __m512 q2 = _mm512_setzero_ps();
         for (int j = 0; j <= radius; ++j) {
-            const int yy = std::min(std::max(y + sy * j, 0), p.height - 1);
-            const float* r0 = p.at(0, x, yy);
-            const float* r1 = p.at(1, x, yy);
-            const float* r2 = p.at(2, x, yy);
-            const float* r3 = p.at(3, x, yy);
+            const int ty = oy + sy * j;
+            const float* r0 = t.at(0, ox, ty);
+            const size_t plane = size_t(t.rows) * t.stride;
             for (int i = 0; i <= radius; ++i) {
-                const int dx = sx * i;
-                const __m512 c0 = _mm512_loadu_ps(r0 + dx);
-                const __m512 c1 = _mm512_loadu_ps(r1 + dx);
-                const __m512 c2 = _mm512_loadu_ps(r2 + dx);
-                s0 = _mm512_add_ps(s0, c0);
-                s1 = _mm512_add_ps(s1, c1);
-                s2 = _mm512_add_ps(s2, c2);
-                s3 = _mm512_add_ps(s3, _mm512_loadu_ps(r3 + dx));
-                q0 = _mm512_add_ps(q0, _mm512_mul_ps(c0, c0));
-                q1 = _mm512_add_ps(q1, _mm512_mul_ps(c1, c1));
-                q2 = _mm512_add_ps(q2, _mm512_mul_ps(c2, c2));
+                const float* c = r0 + sx * i;
+                s0 = _mm512_add_ps(s0, _mm512_loadu_ps(c));
+                s1 = _mm512_add_ps(s1, _mm512_loadu_ps(c + plane));
+                s2 = _mm512_add_ps(s2, _mm512_loadu_ps(c + 2 * plane));
+                s3 = _mm512_add_ps(s3, _mm512_loadu_ps(c + 3 * plane));
+                q0 = _mm512_add_ps(q0, _mm512_loadu_ps(c + 4 * plane));
+                q1 = _mm512_add_ps(q1, _mm512_loadu_ps(c + 5 * plane));
+                q2 = _mm512_add_ps(q2, _mm512_loadu_ps(c + 6 * plane));
             }
         }
         const __m512 sum[4] = {s0, s1, s2, s3};
@@ -144,7 +232,7 @@ ZOV_AVX512 void block16(const Planes& p, int x, int y, int radius, uint8_t* out)
         const __m512i b = _mm512_cvtps_epi32(_mm512_mul_ps(c, _mm512_set1_ps(255.0f)));
         packed = _mm512_or_si512(packed, _mm512_slli_epi32(b, unsigned(8 * k)));
     }
-    _mm512_storeu_si512(out, packed);
+    _mm512_mask_storeu_epi32(out, lanes, packed);
 }
 
 bool hasAvx512() {
@@ -154,39 +242,34 @@ bool hasAvx512() {
 }
 #endif
 
-void rows(const Planes& p, uint8_t* dst, int y0, int y1, int radius) {
-    const int w = p.width;
-    for (int y = y0; y < y1; ++y) {
-        uint8_t* out = dst + size_t(y) * w * 4;
-        int x = 0;
+// The output pixels [x0, x0 + w) x [y0, y0 + h) by way of the tile `t`.
+void tile(const uint8_t* src, uint8_t* dst, int width, int height, int x0, int y0, int w, int h,
+          int radius, const Tile& t) {
+    const int rows = h + 2 * radius;
 #ifdef ZOV_OIL_X86
-        // Left of `radius` and right of width - radius - 16 the windows
-        // reach past the edge: those pixels go one by one.
-        for (; x < std::min(radius, w); ++x) {
-            pixel(p, x, y, radius, out + x * 4);
+    if (hasAvx512()) {
+        // Whole vectors of sixteen: the columns past the last pixel are
+        // made (from the repeated edge) but not stored.
+        const int blocks = (w + 15) / 16;
+        fillTile16(src, width, height, x0, y0, radius, blocks * 16 + 2 * radius, rows, t);
+        for (int oy = 0; oy < h; ++oy) {
+            uint8_t* out = dst + (size_t(y0 + oy) * width + x0) * 4;
+            for (int b = 0; b < blocks; ++b) {
+                const int left = w - b * 16;
+                const __mmask16 lanes =
+                    left >= 16 ? __mmask16(0xffff) : __mmask16((1u << left) - 1u);
+                block16(t, radius + b * 16, radius + oy, radius, out + b * 64, lanes);
+            }
         }
-        for (; x + 16 + radius <= w; x += 16) {
-            block16(p, x, y, radius, out + x * 4);
-        }
+        return;
+    }
 #endif
-        for (; x < w; ++x) {
-            pixel(p, x, y, radius, out + x * 4);
+    fillTile(src, width, height, x0, y0, radius, w + 2 * radius, rows, t);
+    for (int oy = 0; oy < h; ++oy) {
+        uint8_t* out = dst + (size_t(y0 + oy) * width + x0) * 4;
+        for (int ox = 0; ox < w; ++ox) {
+            pixel(t, radius + ox, radius + oy, radius, out + ox * 4);
         }
-    }
-}
-
-template <typename Rows>
-void onThreads(int height, const Rows& work) {
-    const int hw = int(std::thread::hardware_concurrency());
-    const int count = std::max(1, std::min({hw > 0 ? hw : 4, 16, height / 16}));
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(count));
-    for (int t = 1; t < count; ++t) {
-        threads.emplace_back(work, height * t / count, height * (t + 1) / count);
-    }
-    work(0, height / count);
-    for (std::thread& thread : threads) {
-        thread.join();
     }
 }
 
@@ -205,30 +288,40 @@ void run(const uint8_t* src, uint8_t* dst, int width, int height, int radius,
     if (width <= 0 || height <= 0) {
         return;
     }
-    const size_t size = size_t(width) * height * 4;
-    if (planes.size() != size) {
-        planes.resize(size);
+    radius = std::max(radius, 0);
+    const int across = (width + kTileWidth - 1) / kTileWidth;
+    const int down = (height + kTileHeight - 1) / kTileHeight;
+    const int tiles = across * down;
+    const int hw = int(std::thread::hardware_concurrency());
+    const int count = std::max(1, std::min({hw > 0 ? hw : 4, 16, tiles}));
+    const size_t room = tileFloats(radius);
+    if (planes.size() < room * size_t(count)) {
+        planes.resize(room * size_t(count));
     }
-    float* data = planes.data();
-    Planes p;
-    p.width = width;
-    p.height = height;
-    p.data = data;
-    onThreads(height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uint8_t* s = src + size_t(y) * width * 4;
-            float* rows[4];
-            for (int k = 0; k < 4; ++k) {
-                rows[k] = data + (size_t(k) * height + y) * width;
-            }
-            for (int x = 0; x < width; ++x) {
-                for (int k = 0; k < 4; ++k) {
-                    rows[k][x] = float(s[x * 4 + k]) * kInv255;
-                }
-            }
+    // The tiles are handed out one at a time: a thread the system holds back
+    // leaves its share to the others.
+    std::atomic<int> next{0};
+    const auto work = [&](int thread) {
+        Tile t;
+        t.data = planes.data() + room * size_t(thread);
+        t.stride = tileStride(radius);
+        t.rows = kTileHeight + 2 * radius;
+        for (int i = next++; i < tiles; i = next++) {
+            const int x0 = (i % across) * kTileWidth;
+            const int y0 = (i / across) * kTileHeight;
+            tile(src, dst, width, height, x0, y0, std::min(kTileWidth, width - x0),
+                 std::min(kTileHeight, height - y0), radius, t);
         }
-    });
-    onThreads(height, [&](int y0, int y1) { rows(p, dst, y0, y1, radius); });
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(count));
+    for (int t = 1; t < count; ++t) {
+        threads.emplace_back(work, t);
+    }
+    work(0);
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
 }
 
 }  // namespace oil_on_cpu
