@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -226,11 +229,10 @@ void acrossRow(const uint8_t* row, uint8_t* out, int width, int d, float w0, flo
 // reads, which stays in the cache: the pair reads and writes the picture
 // once instead of twice.
 void pairRows(const uint8_t* src, uint8_t* dst, int width, int height, int y0, int y1, int d,
-              float w0, float w1, bool premul, std::vector<uint8_t>& ring) {
+              float w0, float w1, bool premul, uint8_t* ring) {
     const size_t stride = size_t(width) * 4;
     const int ringRows = 2 * d + 1;
-    ring.resize(size_t(ringRows) * stride);
-    const auto slot = [&](int y) { return ring.data() + size_t(y % ringRows) * stride; };
+    const auto slot = [&](int y) { return ring + size_t(y % ringRows) * stride; };
     int next = std::max(0, y0 - d);
     for (int y = y0; y < y1; ++y) {
         const int ahead = std::min(y + d, height - 1);
@@ -247,22 +249,75 @@ int threadCount(int height) {
     return std::max(1, std::min({hw > 0 ? hw : 4, 16, height / 64}));
 }
 
-template <typename Rows>
-void onThreads(int height, int count, const Rows& rows) {
-    if (count == 1) {
-        rows(0, 0, height);
-        return;
+// The threads of one run wait here for each other at the end of every
+// pass pair, before the next pair reads what the last one wrote.
+class Barrier {
+public:
+    explicit Barrier(int count) : count_(count) {}
+
+    void wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const unsigned generation = generation_;
+        if (++waiting_ == count_) {
+            waiting_ = 0;
+            ++generation_;
+            lock.unlock();
+            done_.notify_all();
+            return;
+        }
+        done_.wait(lock, [&] { return generation_ != generation; });
     }
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(count) - 1);
-    for (int t = 1; t < count; ++t) {
-        threads.emplace_back(rows, t, height * t / count, height * (t + 1) / count);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    const int count_;
+    int waiting_ = 0;
+    unsigned generation_ = 0;
+};
+
+// A thread's ring, kept from one run to the next (at most one a thread):
+// fresh memory costs the system a page fault every 4 KiB at each run.
+struct Ring {
+    size_t bytes = 0;
+    std::unique_ptr<uint8_t[]> data;
+};
+
+class RingPool {
+public:
+    static Ring take(size_t bytes) {
+        RingPool& pool = instance();
+        {
+            std::lock_guard<std::mutex> lock(pool.mutex_);
+            for (size_t i = 0; i < pool.rings_.size(); ++i) {
+                if (pool.rings_[i].bytes >= bytes) {
+                    Ring ring = std::move(pool.rings_[i]);
+                    pool.rings_.erase(pool.rings_.begin() + std::ptrdiff_t(i));
+                    return ring;
+                }
+            }
+        }
+        Ring ring;
+        ring.bytes = bytes;
+        ring.data.reset(new uint8_t[bytes]);
+        return ring;
     }
-    rows(0, 0, height / count);
-    for (std::thread& thread : threads) {
-        thread.join();
+    static void give(Ring ring) {
+        RingPool& pool = instance();
+        std::lock_guard<std::mutex> lock(pool.mutex_);
+        if (pool.rings_.size() < 16) {
+            pool.rings_.push_back(std::move(ring));
+        }
     }
-}
+
+private:
+    static RingPool& instance() {
+        static RingPool pool;
+        return pool;
+    }
+    std::mutex mutex_;
+    std::vector<Ring> rings_;
+};
 
 }  // namespace
 
@@ -277,22 +332,42 @@ bool available() {
 
 uint8_t* run(uint8_t* pixels, uint8_t* scratch, int width, int height, int pairs, int stepPerPair,
              float w0, float w1) {
-    if (width <= 0 || height <= 0) {
+    if (width <= 0 || height <= 0 || pairs <= 0) {
         return pixels;
     }
     const int count = threadCount(height);
-    std::vector<std::vector<uint8_t>> rings(static_cast<size_t>(count));
-    uint8_t* src = pixels;
-    uint8_t* dst = scratch;
-    for (int i = 0; i < pairs; ++i) {
-        const int d = stepPerPair * i + 1;
-        const bool last = i == pairs - 1;
-        onThreads(height, count, [&](int t, int y0, int y1) {
-            pairRows(src, dst, width, height, y0, y1, d, w0, w1, last, rings[size_t(t)]);
-        });
-        std::swap(src, dst);
+    // The threads start once for all the pairs, and each sizes its ring
+    // once for the widest pair: thread starts and fresh memory for every
+    // pair cost the system a good part of what the blur itself costs.
+    const int widest = stepPerPair * (pairs - 1) + 1;
+    const size_t ringBytes = size_t(2 * widest + 1) * size_t(width) * 4;
+    Barrier barrier(count);
+    const auto rows = [&](int t) {
+        Ring ring = RingPool::take(ringBytes);
+        const int y0 = height * t / count;
+        const int y1 = height * (t + 1) / count;
+        uint8_t* src = pixels;
+        uint8_t* dst = scratch;
+        for (int i = 0; i < pairs; ++i) {
+            pairRows(src, dst, width, height, y0, y1, stepPerPair * i + 1, w0, w1, i == pairs - 1,
+                     ring.data.get());
+            if (i + 1 < pairs) {
+                barrier.wait();
+            }
+            std::swap(src, dst);
+        }
+        RingPool::give(std::move(ring));
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(count) - 1);
+    for (int t = 1; t < count; ++t) {
+        threads.emplace_back(rows, t);
     }
-    return src;
+    rows(0);
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    return pairs % 2 == 0 ? pixels : scratch;
 }
 
 }  // namespace blur_on_cpu
