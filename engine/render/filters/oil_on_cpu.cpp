@@ -235,6 +235,137 @@ ZOV_AVX512 void block16(const Tile& t, int ox, int oy, int radius, uint8_t* out,
     _mm512_mask_storeu_epi32(out, lanes, packed);
 }
 
+// A quadrant's seven sums of one block of sixteen pixels.
+struct Sums {
+    __m512 s0, s1, s2, s3, q0, q1, q2;
+};
+
+// The quadrant's mean and variance against the best so far.
+ZOV_AVX512 inline void weigh(const Sums& a, __m512 n, __m512& best, __m512* bestMean) {
+    const __m512 mean[4] = {_mm512_div_ps(a.s0, n), _mm512_div_ps(a.s1, n), _mm512_div_ps(a.s2, n),
+                            _mm512_div_ps(a.s3, n)};
+    const __m512 sum2[3] = {a.q0, a.q1, a.q2};
+    __m512 var = _mm512_sub_ps(_mm512_div_ps(sum2[0], n), _mm512_mul_ps(mean[0], mean[0]));
+    for (int k = 1; k < 3; ++k) {
+        var = _mm512_add_ps(
+            var, _mm512_sub_ps(_mm512_div_ps(sum2[k], n), _mm512_mul_ps(mean[k], mean[k])));
+    }
+    const __mmask16 better = _mm512_cmp_ps_mask(var, best, _CMP_LT_OQ);
+    best = _mm512_mask_blend_ps(better, best, var);
+    for (int k = 0; k < 4; ++k) {
+        bestMean[k] = _mm512_mask_blend_ps(better, bestMean[k], mean[k]);
+    }
+}
+
+ZOV_AVX512 inline void storeMean(const __m512* bestMean, uint8_t* out, __mmask16 lanes) {
+    __m512i packed = _mm512_setzero_si512();
+    for (int k = 0; k < 4; ++k) {
+        const __m512 c =
+            _mm512_min_ps(_mm512_max_ps(bestMean[k], _mm512_setzero_ps()), _mm512_set1_ps(1.0f));
+        const __m512i b = _mm512_cvtps_epi32(_mm512_mul_ps(c, _mm512_set1_ps(255.0f)));
+        packed = _mm512_or_si512(packed, _mm512_slli_epi32(b, unsigned(8 * k)));
+    }
+    _mm512_mask_storeu_epi32(out, lanes, packed);
+}
+
+// Adds one row of a window, taps ox, ox + sx, ... (radius + 1 of them), to
+// the sums of one block.
+ZOV_AVX512 inline __attribute__((always_inline)) void addRow(const float* c, size_t plane, int sx,
+                                                             int radius, Sums& a) {
+    for (int i = 0; i <= radius; ++i) {
+        const float* p = c + sx * i;
+        a.s0 = _mm512_add_ps(a.s0, _mm512_loadu_ps(p));
+        a.s1 = _mm512_add_ps(a.s1, _mm512_loadu_ps(p + plane));
+        a.s2 = _mm512_add_ps(a.s2, _mm512_loadu_ps(p + 2 * plane));
+        a.s3 = _mm512_add_ps(a.s3, _mm512_loadu_ps(p + 3 * plane));
+        a.q0 = _mm512_add_ps(a.q0, _mm512_loadu_ps(p + 4 * plane));
+        a.q1 = _mm512_add_ps(a.q1, _mm512_loadu_ps(p + 5 * plane));
+        a.q2 = _mm512_add_ps(a.q2, _mm512_loadu_ps(p + 6 * plane));
+    }
+}
+
+// The same row added to two blocks' sums with each tap read once.
+ZOV_AVX512 inline __attribute__((always_inline)) void addRowTwice(const float* c, size_t plane,
+                                                                  int sx, int radius, Sums& a,
+                                                                  Sums& b) {
+    for (int i = 0; i <= radius; ++i) {
+        const float* p = c + sx * i;
+        __m512 c0 = _mm512_loadu_ps(p);
+        __m512 c1 = _mm512_loadu_ps(p + plane);
+        __m512 c2 = _mm512_loadu_ps(p + 2 * plane);
+        __m512 c3 = _mm512_loadu_ps(p + 3 * plane);
+        __m512 c4 = _mm512_loadu_ps(p + 4 * plane);
+        __m512 c5 = _mm512_loadu_ps(p + 5 * plane);
+        __m512 c6 = _mm512_loadu_ps(p + 6 * plane);
+        // One load a tap for both sums: the compiler would otherwise read
+        // each tap twice, once into each add.
+        asm("" : "+v"(c0), "+v"(c1), "+v"(c2), "+v"(c3), "+v"(c4), "+v"(c5), "+v"(c6));
+        a.s0 = _mm512_add_ps(a.s0, c0);
+        b.s0 = _mm512_add_ps(b.s0, c0);
+        a.s1 = _mm512_add_ps(a.s1, c1);
+        b.s1 = _mm512_add_ps(b.s1, c1);
+        a.s2 = _mm512_add_ps(a.s2, c2);
+        b.s2 = _mm512_add_ps(b.s2, c2);
+        a.s3 = _mm512_add_ps(a.s3, c3);
+        b.s3 = _mm512_add_ps(b.s3, c3);
+        a.q0 = _mm512_add_ps(a.q0, c4);
+        b.q0 = _mm512_add_ps(b.q0, c4);
+        a.q1 = _mm512_add_ps(a.q1, c5);
+        b.q1 = _mm512_add_ps(b.q1, c5);
+        a.q2 = _mm512_add_ps(a.q2, c6);
+        b.q2 = _mm512_add_ps(b.q2, c6);
+    }
+}
+
+// The sums of two windows whose rows run from `start` and start + sy in
+// the direction sy.
+ZOV_AVX512 inline __attribute__((always_inline)) void windowPair(const Tile& t, int ox, int start,
+                                                                 int sy, int sx, int radius,
+                                                                 size_t plane, Sums& first,
+                                                                 Sums& second) {
+    addRow(t.at(0, ox, start), plane, sx, radius, first);
+    for (int m = 1; m <= radius; ++m) {
+        addRowTwice(t.at(0, ox, start + sy * m), plane, sx, radius, first, second);
+    }
+    addRow(t.at(0, ox, start + sy * (radius + 1)), plane, sx, radius, second);
+}
+
+// As block16 for two blocks, at tile rows oy and oy + 1. A quadrant's
+// windows of the two share all rows but one: walking the rows in the
+// quadrant's direction, the window nearer that way starts one row later
+// and ends one row later, so each shared tap is read once for both sums,
+// and each sum still takes its taps in the shader's order.
+ZOV_AVX512 void block16x2(const Tile& t, int ox, int oy, int radius, uint8_t* out0, uint8_t* out1,
+                          __mmask16 lanes) {
+    const __m512 n = _mm512_set1_ps(float((radius + 1) * (radius + 1)));
+    const size_t plane = size_t(t.rows) * t.stride;
+    __m512 best[2] = {_mm512_set1_ps(kNoVariance), _mm512_set1_ps(kNoVariance)};
+    __m512 bestMean[2][4];
+    for (int b = 0; b < 2; ++b) {
+        for (int k = 0; k < 4; ++k) {
+            bestMean[b][k] = _mm512_setzero_ps();
+        }
+    }
+    for (int q = 0; q < 4; ++q) {
+        const int sx = (q == 0 || q == 2) ? -1 : 1;
+        const int sy = q < 2 ? 1 : -1;
+        const __m512 z = _mm512_setzero_ps();
+        Sums lower = {z, z, z, z, z, z, z};  // the window at oy
+        Sums upper = {z, z, z, z, z, z, z};  // the window at oy + 1
+        // Growing rows: oy's window first (rows oy .. oy + r), then oy + 1's;
+        // falling rows: oy + 1's first (rows oy + 1 .. oy + 1 - r), then oy's.
+        if (sy > 0) {
+            windowPair(t, ox, oy, 1, sx, radius, plane, lower, upper);
+        } else {
+            windowPair(t, ox, oy + 1, -1, sx, radius, plane, upper, lower);
+        }
+        weigh(lower, n, best[0], bestMean[0]);
+        weigh(upper, n, best[1], bestMean[1]);
+    }
+    storeMean(bestMean[0], out0, lanes);
+    storeMean(bestMean[1], out1, lanes);
+}
+
 bool hasAvx512() {
     static const bool avx512 =
         __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
@@ -252,7 +383,18 @@ void tile(const uint8_t* src, uint8_t* dst, int width, int height, int x0, int y
         // made (from the repeated edge) but not stored.
         const int blocks = (w + 15) / 16;
         fillTile16(src, width, height, x0, y0, radius, blocks * 16 + 2 * radius, rows, t);
-        for (int oy = 0; oy < h; ++oy) {
+        int oy = 0;
+        for (; oy + 2 <= h; oy += 2) {
+            uint8_t* out = dst + (size_t(y0 + oy) * width + x0) * 4;
+            for (int b = 0; b < blocks; ++b) {
+                const int left = w - b * 16;
+                const __mmask16 lanes =
+                    left >= 16 ? __mmask16(0xffff) : __mmask16((1u << left) - 1u);
+                block16x2(t, radius + b * 16, radius + oy, radius, out + b * 64,
+                          out + size_t(width) * 4 + b * 64, lanes);
+            }
+        }
+        for (; oy < h; ++oy) {
             uint8_t* out = dst + (size_t(y0 + oy) * width + x0) * 4;
             for (int b = 0; b < blocks; ++b) {
                 const int left = w - b * 16;
