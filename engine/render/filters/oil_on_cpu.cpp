@@ -317,6 +317,105 @@ ZOV_AVX512 inline __attribute__((always_inline)) void addRowTwice(const float* c
     }
 }
 
+// The same row added to three blocks' sums with each tap read once.
+ZOV_AVX512 inline __attribute__((always_inline)) void addRowThrice(const float* c, size_t plane,
+                                                                   int sx, int radius, Sums& a,
+                                                                   Sums& b, Sums& d) {
+    for (int i = 0; i <= radius; ++i) {
+        const float* p = c + sx * i;
+        __m512 c0 = _mm512_loadu_ps(p);
+        __m512 c1 = _mm512_loadu_ps(p + plane);
+        __m512 c2 = _mm512_loadu_ps(p + 2 * plane);
+        __m512 c3 = _mm512_loadu_ps(p + 3 * plane);
+        __m512 c4 = _mm512_loadu_ps(p + 4 * plane);
+        __m512 c5 = _mm512_loadu_ps(p + 5 * plane);
+        __m512 c6 = _mm512_loadu_ps(p + 6 * plane);
+        asm("" : "+v"(c0), "+v"(c1), "+v"(c2), "+v"(c3), "+v"(c4), "+v"(c5), "+v"(c6));
+        a.s0 = _mm512_add_ps(a.s0, c0);
+        b.s0 = _mm512_add_ps(b.s0, c0);
+        d.s0 = _mm512_add_ps(d.s0, c0);
+        a.s1 = _mm512_add_ps(a.s1, c1);
+        b.s1 = _mm512_add_ps(b.s1, c1);
+        d.s1 = _mm512_add_ps(d.s1, c1);
+        a.s2 = _mm512_add_ps(a.s2, c2);
+        b.s2 = _mm512_add_ps(b.s2, c2);
+        d.s2 = _mm512_add_ps(d.s2, c2);
+        a.s3 = _mm512_add_ps(a.s3, c3);
+        b.s3 = _mm512_add_ps(b.s3, c3);
+        d.s3 = _mm512_add_ps(d.s3, c3);
+        a.q0 = _mm512_add_ps(a.q0, c4);
+        b.q0 = _mm512_add_ps(b.q0, c4);
+        d.q0 = _mm512_add_ps(d.q0, c4);
+        a.q1 = _mm512_add_ps(a.q1, c5);
+        b.q1 = _mm512_add_ps(b.q1, c5);
+        d.q1 = _mm512_add_ps(d.q1, c5);
+        a.q2 = _mm512_add_ps(a.q2, c6);
+        b.q2 = _mm512_add_ps(b.q2, c6);
+        d.q2 = _mm512_add_ps(d.q2, c6);
+    }
+}
+
+// The sums of three windows whose rows run from `start`, start + sy and
+// start + 2 sy in the direction sy: row m of the walk belongs to the
+// windows that start at most `radius` rows before it.
+ZOV_AVX512 inline __attribute__((always_inline)) void windowTriple(const Tile& t, int ox, int start,
+                                                                   int sy, int sx, int radius,
+                                                                   size_t plane, Sums& w0, Sums& w1,
+                                                                   Sums& w2) {
+    for (int m = 0; m <= radius + 2; ++m) {
+        const float* c = t.at(0, ox, start + sy * m);
+        const int lo = std::max(0, m - radius);
+        const int hi = std::min(2, m);
+        if (lo == 0 && hi == 2) {
+            addRowThrice(c, plane, sx, radius, w0, w1, w2);
+        } else if (lo == 0 && hi == 1) {
+            addRowTwice(c, plane, sx, radius, w0, w1);
+        } else if (lo == 1 && hi == 2) {
+            addRowTwice(c, plane, sx, radius, w1, w2);
+        } else if (lo == 0) {
+            addRow(c, plane, sx, radius, w0);
+        } else if (lo == 1) {
+            addRow(c, plane, sx, radius, w1);
+        } else {
+            addRow(c, plane, sx, radius, w2);
+        }
+    }
+}
+
+// As block16 for three blocks, at tile rows oy, oy + 1 and oy + 2.
+ZOV_AVX512 void block16x3(const Tile& t, int ox, int oy, int radius, uint8_t* out, size_t outStride,
+                          __mmask16 lanes) {
+    const __m512 n = _mm512_set1_ps(float((radius + 1) * (radius + 1)));
+    const size_t plane = size_t(t.rows) * t.stride;
+    __m512 best[3];
+    __m512 bestMean[3][4];
+    for (int b = 0; b < 3; ++b) {
+        best[b] = _mm512_set1_ps(kNoVariance);
+        for (int k = 0; k < 4; ++k) {
+            bestMean[b][k] = _mm512_setzero_ps();
+        }
+    }
+    for (int q = 0; q < 4; ++q) {
+        const int sx = (q == 0 || q == 2) ? -1 : 1;
+        const int sy = q < 2 ? 1 : -1;
+        const __m512 z = _mm512_setzero_ps();
+        Sums a = {z, z, z, z, z, z, z};  // the window at oy
+        Sums b = {z, z, z, z, z, z, z};  // at oy + 1
+        Sums c = {z, z, z, z, z, z, z};  // at oy + 2
+        if (sy > 0) {
+            windowTriple(t, ox, oy, 1, sx, radius, plane, a, b, c);
+        } else {
+            windowTriple(t, ox, oy + 2, -1, sx, radius, plane, c, b, a);
+        }
+        weigh(a, n, best[0], bestMean[0]);
+        weigh(b, n, best[1], bestMean[1]);
+        weigh(c, n, best[2], bestMean[2]);
+    }
+    for (int b = 0; b < 3; ++b) {
+        storeMean(bestMean[b], out + outStride * size_t(b), lanes);
+    }
+}
+
 // The sums of two windows whose rows run from `start` and start + sy in
 // the direction sy.
 ZOV_AVX512 inline __attribute__((always_inline)) void windowPair(const Tile& t, int ox, int start,
@@ -384,6 +483,16 @@ void tile(const uint8_t* src, uint8_t* dst, int width, int height, int x0, int y
         const int blocks = (w + 15) / 16;
         fillTile16(src, width, height, x0, y0, radius, blocks * 16 + 2 * radius, rows, t);
         int oy = 0;
+        for (; oy + 3 <= h; oy += 3) {
+            uint8_t* out = dst + (size_t(y0 + oy) * width + x0) * 4;
+            for (int b = 0; b < blocks; ++b) {
+                const int left = w - b * 16;
+                const __mmask16 lanes =
+                    left >= 16 ? __mmask16(0xffff) : __mmask16((1u << left) - 1u);
+                block16x3(t, radius + b * 16, radius + oy, radius, out + b * 64, size_t(width) * 4,
+                          lanes);
+            }
+        }
         for (; oy + 2 <= h; oy += 2) {
             uint8_t* out = dst + (size_t(y0 + oy) * width + x0) * 4;
             for (int b = 0; b < blocks; ++b) {
