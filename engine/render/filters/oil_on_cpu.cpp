@@ -30,7 +30,7 @@ constexpr float kNoVariance = 1e30f;
 // green and blue. The windows then read only those planes, which stay in
 // the core's cache, and every square is made once instead of once a window.
 constexpr int kTileWidth = 128;
-constexpr int kTileHeight = 32;
+constexpr int kTileHeight = 33;  // whole blocks of three rows
 constexpr int kPlanes = 7;
 
 inline uint8_t storeByte(float v) {
