@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -209,9 +210,48 @@ void FilterRenderer::gaussianBlurPairs(PaintSurface* s, PaintSurface* t, int pai
     }
 }
 
+void FilterRenderer::PixelBuffer::Free::operator()(uint8_t* p) const {
+    std::free(p);
+}
+
+bool FilterRenderer::PixelBuffer::resize(size_t bytes) {
+    if (bytes == size_ && data_) {
+        return true;
+    }
+    release();
+    if (bytes == 0) {
+        return false;
+    }
+    // A huge page: the advice on large aligned allocations then spans the
+    // whole buffer.
+    constexpr size_t kAlignment = size_t(2) << 20;
+    void* memory = nullptr;
+    if (posix_memalign(&memory, kAlignment, bytes) != 0 || !memory) {
+        return false;
+    }
+    data_.reset(static_cast<uint8_t*>(memory));
+    size_ = bytes;
+    return true;
+}
+
+void FilterRenderer::PixelBuffer::release() {
+    data_.reset();
+    size_ = 0;
+}
+
+bool FilterRenderer::cpuBuffersOf(size_t bytes) {
+    // Kept between previews: fresh canvas-sized buffers cost their page
+    // faults on every refresh.
+    if (cpuPixels_.resize(bytes) && cpuScratch_.resize(bytes)) {
+        return true;
+    }
+    releaseCpuBuffers();
+    return false;
+}
+
 void FilterRenderer::releaseCpuBuffers() {
-    std::vector<uint8_t>().swap(cpuPixels_);
-    std::vector<uint8_t>().swap(cpuScratch_);
+    cpuPixels_.release();
+    cpuScratch_.release();
     std::vector<float>().swap(cpuPlanes_);
 }
 
@@ -280,11 +320,8 @@ bool FilterRenderer::blurPairsOnCpu(PaintSurface* s, int pairs, int stepPerPair)
         return false;
     }
     const size_t bytes = size_t(w) * size_t(h) * 4;
-    // Kept between previews: a fresh 64 MiB buffer costs its page faults on
-    // every refresh.
-    if (cpuPixels_.size() != bytes) {
-        cpuPixels_.resize(bytes);
-        cpuScratch_.resize(bytes);
+    if (!cpuBuffersOf(bytes)) {
+        return false;
     }
     s->readPixelsInto(0, 0, w, h, cpuPixels_.data());
     const std::vector<float> weights = FilterMath::gaussianWeights(1);
@@ -558,9 +595,8 @@ bool FilterRenderer::oilOnCpu(PaintSurface* s, PaintSurface* t, int radius) {
         return false;
     }
     const size_t bytes = size_t(w) * size_t(h) * 4;
-    if (cpuPixels_.size() != bytes) {
-        cpuPixels_.resize(bytes);
-        cpuScratch_.resize(bytes);
+    if (!cpuBuffersOf(bytes)) {
+        return false;
     }
     s->readPixelsInto(0, 0, w, h, cpuPixels_.data());
     oil_on_cpu::run(cpuPixels_.data(), cpuScratch_.data(), w, h, radius, cpuPlanes_);

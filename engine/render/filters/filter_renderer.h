@@ -133,8 +133,31 @@ private:
     int cpuBlur_ = 0;
     // The processor's oil paint, likewise.
     int cpuOil_ = 0;
-    std::vector<uint8_t> cpuPixels_;
-    std::vector<uint8_t> cpuScratch_;
+    // Canvas-sized pixel memory of the processor's passes, kept between
+    // previews and aligned to 2 MiB: the huge-page advice given to large
+    // aligned allocations then covers all of it, and its first touch faults
+    // in 2 MiB at a time instead of 4 KiB. Not cleared: the read-back and
+    // the passes write every byte before it is read.
+    class PixelBuffer {
+    public:
+        uint8_t* data() const { return data_.get(); }
+        size_t size() const { return size_; }
+        // Makes room for `bytes` (contents undefined); false when the memory
+        // cannot be had, leaving the buffer empty.
+        bool resize(size_t bytes);
+        void release();
+
+    private:
+        struct Free {
+            void operator()(uint8_t* p) const;
+        };
+        std::unique_ptr<uint8_t, Free> data_;
+        size_t size_ = 0;
+    };
+    // Both pixel buffers of `bytes`; false when they cannot be had.
+    bool cpuBuffersOf(size_t bytes);
+    PixelBuffer cpuPixels_;
+    PixelBuffer cpuScratch_;
     std::vector<float> cpuPlanes_;
     // Read framebuffer of the byte copies; made on first use.
     GLuint readFramebuffer_ = 0;
