@@ -106,9 +106,38 @@ public:
     static Result place(const Params& brush, const Mirror& mirror, float scale, Stroke& stroke,
                         const SampleAt& sampleAt, const NextRandom& nextRandom,
                         VertexArrayPool* pool);
+    // How a walk writes the dab copies it places into the pool.
+    //
+    // TriangleStreams: six vertices per copy, (TL, BL, TR), (TR, BL, BR), in
+    // four streams (positions with the flow as third component, texture
+    // coordinates, texture offsets, half sides); what every brush program can
+    // draw as plain triangles, and what place() writes.
+    struct TriangleStreams {
+        TriangleStreams(VertexArrayPool* pool, int maxCopies);
+        void write(int copy, const float* x, const float* y, float flow, float texOffset,
+                   float half);
+        float* positions;
+        float* texCoords;
+        float* texOffsets;
+        float* halfWidths;
+    };
+    // CornerStream: the four corners of every copy, TL, BL, TR, BR, as
+    // (x, y, flow, half side) each, one after the other in the pool's dab
+    // corners; for the indexed quad draw of the common dab
+    // (BrushProgram::Variant::Quad). Four vertices instead of six, and a
+    // quarter of the floats to write and upload.
+    struct CornerStream {
+        static constexpr int kFloatsPerCopy = 16;
+        CornerStream(VertexArrayPool* pool, int maxCopies);
+        void write(int copy, const float* x, const float* y, float flow, float texOffset,
+                   float half);
+        float* corners;
+    };
+
     // The same walk with the sample and random callables inlined (a lambda
-    // each), for the live dab pass where the walk runs for every frame.
-    template <class SampleAtFn, class NextRandomFn>
+    // each), for the live dab pass where the walk runs for every frame. The
+    // walk, and so every dab, is the same whatever the layout.
+    template <class Layout = TriangleStreams, class SampleAtFn, class NextRandomFn>
     static Result placeWith(const Params& brush, const Mirror& mirror, float scale, Stroke& stroke,
                             SampleAtFn&& sampleAt, NextRandomFn&& nextRandom,
                             VertexArrayPool* pool);
@@ -133,12 +162,53 @@ inline qint32 edge(float v, bool up) {
 
 }  // namespace dab_placer_detail
 
-template <class SampleAtFn, class NextRandomFn>
+inline DabPlacer::TriangleStreams::TriangleStreams(VertexArrayPool* pool, int maxCopies) {
+    pool->reservePositions(maxCopies * 18);
+    pool->reserveTexCoords(maxCopies * 12);
+    pool->reserveTexOffsets(maxCopies * 6);
+    pool->reserveHalfLineWidths(maxCopies * 6);
+    positions = pool->positions();
+    texCoords = pool->texCoords();
+    texOffsets = pool->texOffsets();
+    halfWidths = pool->halfLineWidths();
+}
+
+inline void DabPlacer::TriangleStreams::write(int copy, const float* x, const float* y, float flow,
+                                              float texOffset, float half) {
+    using dab_placer_detail::kDabTexCoords;
+    static const int kOrder[6] = {0, 1, 2, 2, 1, 3};
+    float* pos = positions + size_t(copy) * 18;
+    for (int v = 0; v < 6; ++v) {
+        pos[v * 3] = x[kOrder[v]];
+        pos[v * 3 + 1] = y[kOrder[v]];
+        pos[v * 3 + 2] = flow;
+    }
+    std::copy(kDabTexCoords, kDabTexCoords + 12, texCoords + size_t(copy) * 12);
+    std::fill(texOffsets + size_t(copy) * 6, texOffsets + size_t(copy) * 6 + 6, texOffset);
+    std::fill(halfWidths + size_t(copy) * 6, halfWidths + size_t(copy) * 6 + 6, half);
+}
+
+inline DabPlacer::CornerStream::CornerStream(VertexArrayPool* pool, int maxCopies) {
+    pool->reserveDabCorners(maxCopies * kFloatsPerCopy);
+    corners = pool->dabCorners();
+}
+
+inline void DabPlacer::CornerStream::write(int copy, const float* x, const float* y, float flow,
+                                           float /*texOffset*/, float half) {
+    float* c = corners + size_t(copy) * kFloatsPerCopy;
+    for (int k = 0; k < 4; ++k) {
+        c[k * 4] = x[k];
+        c[k * 4 + 1] = y[k];
+        c[k * 4 + 2] = flow;
+        c[k * 4 + 3] = half;
+    }
+}
+
+template <class Layout, class SampleAtFn, class NextRandomFn>
 DabPlacer::Result DabPlacer::placeWith(const Params& brush, const Mirror& mirror, float scale,
                                        Stroke& stroke, SampleAtFn&& sampleAt,
                                        NextRandomFn&& nextRandom, VertexArrayPool* pool) {
     using dab_placer_detail::edge;
-    using dab_placer_detail::kDabTexCoords;
     using dab_placer_detail::kPi;
     Result result;
     const int n = mirror.copies();
@@ -172,14 +242,7 @@ DabPlacer::Result DabPlacer::placeWith(const Params& brush, const Mirror& mirror
     // Dabs fall on samples, so the samples bound them; the batch bounds both.
     const double bound = ((last - first) / spacing + 1.0) * n;
     const qint64 maxCopies = bound < kBatchCopies ? qint64(bound) : kBatchCopies;
-    pool->reservePositions(int(maxCopies * 18));
-    pool->reserveTexCoords(int(maxCopies * 12));
-    pool->reserveTexOffsets(int(maxCopies * 6));
-    pool->reserveHalfLineWidths(int(maxCopies * 6));
-    float* positions = pool->positions();
-    float* texCoords = pool->texCoords();
-    float* texOffsets = pool->texOffsets();
-    float* halfWidths = pool->halfLineWidths();
+    Layout out(pool, int(maxCopies));
     int written = 0;
 
     double d = stroke.distanceSinceDab;
@@ -269,29 +332,16 @@ DabPlacer::Result DabPlacer::placeWith(const Params& brush, const Mirror& mirror
                 }
             }
 
-            // 9. Copies, six vertices each: (TL, BL, TR), (TR, BL, BR).
-            static const int kOrder[6] = {0, 1, 2, 2, 1, 3};
-            for (int k = 0; k < n; ++k) {
+            // 9. Copies, in the layout's vertex order.
+            out.write(written++, cx, cy, flow, texOffset, half);
+            for (int k = 1; k < n; ++k) {  // copy 0 is the dab itself
                 float mx[4], my[4];
                 for (int c = 0; c < 4; ++c) {
                     mx[c] = cx[c];
                     my[c] = cy[c];
-                    if (k > 0) {  // copy 0 is the dab itself
-                        mirror.transform(k, n, &mx[c], &my[c]);
-                    }
+                    mirror.transform(k, n, &mx[c], &my[c]);
                 }
-                float* pos = positions + size_t(written) * 18;
-                for (int v = 0; v < 6; ++v) {
-                    pos[v * 3] = mx[kOrder[v]];
-                    pos[v * 3 + 1] = my[kOrder[v]];
-                    pos[v * 3 + 2] = flow;
-                }
-                std::copy(kDabTexCoords, kDabTexCoords + 12, texCoords + size_t(written) * 12);
-                std::fill(texOffsets + size_t(written) * 6, texOffsets + size_t(written) * 6 + 6,
-                          texOffset);
-                std::fill(halfWidths + size_t(written) * 6, halfWidths + size_t(written) * 6 + 6,
-                          half);
-                ++written;
+                out.write(written++, mx, my, flow, texOffset, half);
             }
 
             // 10. Area of copy 0.
