@@ -160,6 +160,40 @@ inline qint32 edge(float v, bool up) {
     return qint32(std::min(std::max(e, -1073741824.0), 1073741824.0));
 }
 
+// The extremes of the dab squares whose area is united at the end of a call
+// rather than dab by dab. Edges round monotonically, so the union of their
+// rectangles is the rectangle of their extremes. Only squares of ordinary
+// numbers at least two pixels wide and high are taken: their rectangles are
+// never empty (an empty one would be left out of the union) and never reach
+// the limits edge() keeps to. Any other square is united on its own, as before.
+struct Span {
+    static constexpr float kLimit = 1073741824.0f;
+    float minX = 0;
+    float minY = 0;
+    float maxX = 0;
+    float maxY = 0;
+    bool any = false;
+
+    static bool takes(float x0, float y0, float x1, float y1) {
+        return x1 - x0 >= 2.0f && y1 - y0 >= 2.0f && x0 > -kLimit && y0 > -kLimit && x1 < kLimit &&
+               y1 < kLimit;
+    }
+    void add(float x0, float y0, float x1, float y1) {
+        if (!any) {
+            minX = x0;
+            minY = y0;
+            maxX = x1;
+            maxY = y1;
+            any = true;
+            return;
+        }
+        minX = std::min(minX, x0);
+        minY = std::min(minY, y0);
+        maxX = std::max(maxX, x1);
+        maxY = std::max(maxY, y1);
+    }
+};
+
 }  // namespace dab_placer_detail
 
 inline DabPlacer::TriangleStreams::TriangleStreams(VertexArrayPool* pool, int maxCopies) {
@@ -244,6 +278,7 @@ DabPlacer::Result DabPlacer::placeWith(const Params& brush, const Mirror& mirror
     const qint64 maxCopies = bound < kBatchCopies ? qint64(bound) : kBatchCopies;
     Layout out(pool, int(maxCopies));
     int written = 0;
+    dab_placer_detail::Span span;
 
     double d = stroke.distanceSinceDab;
     for (int i = first; i < last; ++i) {
@@ -349,8 +384,12 @@ DabPlacer::Result DabPlacer::placeWith(const Params& brush, const Mirror& mirror
             const float maxX = std::max(std::max(cx[0], cx[1]), std::max(cx[2], cx[3]));
             const float minY = std::min(std::min(cy[0], cy[1]), std::min(cy[2], cy[3]));
             const float maxY = std::max(std::max(cy[0], cy[1]), std::max(cy[2], cy[3]));
-            result.rect.unite(
-                IntRect(edge(minX, false), edge(minY, false), edge(maxX, true), edge(maxY, true)));
+            if (span.takes(minX, minY, maxX, maxY)) {
+                span.add(minX, minY, maxX, maxY);
+            } else {
+                result.rect.unite(IntRect(edge(minX, false), edge(minY, false), edge(maxX, true),
+                                          edge(maxY, true)));
+            }
 
             // 11. Cursor.
             stroke.dabCursor = i;
@@ -372,6 +411,10 @@ DabPlacer::Result DabPlacer::placeWith(const Params& brush, const Mirror& mirror
             stroke.nextDabDistance = std::max(1.0, double(g * brush.roundness * side));
         }
         d += spacing;
+    }
+    if (span.any) {
+        result.rect.unite(IntRect(edge(span.minX, false), edge(span.minY, false),
+                                  edge(span.maxX, true), edge(span.maxY, true)));
     }
     result.copies = written;
     return result;
