@@ -10,7 +10,8 @@
 
 // Decides where the dabs of a stroke fall and writes their vertex streams into
 // a VertexArrayPool: samples + brush + the stroke's random generator in,
-// positions / texture coordinates / texture offsets / half sides out. Pure CPU
+// positions / texture coordinates / texture offsets / half sides out (six
+// vertices a dab, or four corners a dab; see TriangleStreams). Pure CPU
 // code: it reads no clock, zoom or window, so a recorded stroke places the same
 // dabs live, on undo rebuilds, in replay and for every member of a team room.
 class DabPlacer {
@@ -87,7 +88,7 @@ public:
     using NextRandom = std::function<float()>;
 
     struct Result {
-        int copies = 0;     // dab copies written (6 vertices each)
+        int copies = 0;     // dab copies written (in the layout's vertices)
         IntRect rect;       // area of copy 0 of every dab; the caller mirrors it
         bool more = false;  // the batch is full: call again to place the rest
     };
