@@ -10,7 +10,8 @@
 
 // Decides where the dabs of a stroke fall and writes their vertex streams into
 // a VertexArrayPool: samples + brush + the stroke's random generator in,
-// positions / texture coordinates / texture offsets / half sides out. Pure CPU
+// positions / texture coordinates / texture offsets / half sides out (six
+// vertices a dab, or four corners a dab; see TriangleStreams). Pure CPU
 // code: it reads no clock, zoom or window, so a recorded stroke places the same
 // dabs live, on undo rebuilds, in replay and for every member of a team room.
 class DabPlacer {
@@ -87,7 +88,7 @@ public:
     using NextRandom = std::function<float()>;
 
     struct Result {
-        int copies = 0;     // dab copies written (6 vertices each)
+        int copies = 0;     // dab copies written (in the layout's vertices)
         IntRect rect;       // area of copy 0 of every dab; the caller mirrors it
         bool more = false;  // the batch is full: call again to place the rest
     };
@@ -106,9 +107,38 @@ public:
     static Result place(const Params& brush, const Mirror& mirror, float scale, Stroke& stroke,
                         const SampleAt& sampleAt, const NextRandom& nextRandom,
                         VertexArrayPool* pool);
+    // How a walk writes the dab copies it places into the pool.
+    //
+    // TriangleStreams: six vertices per copy, (TL, BL, TR), (TR, BL, BR), in
+    // four streams (positions with the flow as third component, texture
+    // coordinates, texture offsets, half sides); what every brush program can
+    // draw as plain triangles, and what place() writes.
+    struct TriangleStreams {
+        TriangleStreams(VertexArrayPool* pool, int maxCopies);
+        void write(int copy, const float* x, const float* y, float flow, float texOffset,
+                   float half);
+        float* positions;
+        float* texCoords;
+        float* texOffsets;
+        float* halfWidths;
+    };
+    // CornerStream: the four corners of every copy, TL, BL, TR, BR, as
+    // (x, y, flow, half side) each, one after the other in the pool's dab
+    // corners; for the indexed quad draw of the common dab
+    // (BrushProgram::Variant::Quad). Four vertices instead of six, and a
+    // quarter of the floats to write and upload.
+    struct CornerStream {
+        static constexpr int kFloatsPerCopy = 16;
+        CornerStream(VertexArrayPool* pool, int maxCopies);
+        void write(int copy, const float* x, const float* y, float flow, float texOffset,
+                   float half);
+        float* corners;
+    };
+
     // The same walk with the sample and random callables inlined (a lambda
-    // each), for the live dab pass where the walk runs for every frame.
-    template <class SampleAtFn, class NextRandomFn>
+    // each), for the live dab pass where the walk runs for every frame. The
+    // walk, and so every dab, is the same whatever the layout.
+    template <class Layout = TriangleStreams, class SampleAtFn, class NextRandomFn>
     static Result placeWith(const Params& brush, const Mirror& mirror, float scale, Stroke& stroke,
                             SampleAtFn&& sampleAt, NextRandomFn&& nextRandom,
                             VertexArrayPool* pool);
@@ -131,14 +161,89 @@ inline qint32 edge(float v, bool up) {
     return qint32(std::min(std::max(e, -1073741824.0), 1073741824.0));
 }
 
+// The extremes of the dab squares whose area is united at the end of a call
+// rather than dab by dab. Edges round monotonically, so the union of their
+// rectangles is the rectangle of their extremes. Only squares of ordinary
+// numbers at least two pixels wide and high are taken: their rectangles are
+// never empty (an empty one would be left out of the union) and never reach
+// the limits edge() keeps to. Any other square is united on its own, as before.
+struct Span {
+    static constexpr float kLimit = 1073741824.0f;
+    float minX = 0;
+    float minY = 0;
+    float maxX = 0;
+    float maxY = 0;
+    bool any = false;
+
+    static bool takes(float x0, float y0, float x1, float y1) {
+        return x1 - x0 >= 2.0f && y1 - y0 >= 2.0f && x0 > -kLimit && y0 > -kLimit && x1 < kLimit &&
+               y1 < kLimit;
+    }
+    void add(float x0, float y0, float x1, float y1) {
+        if (!any) {
+            minX = x0;
+            minY = y0;
+            maxX = x1;
+            maxY = y1;
+            any = true;
+            return;
+        }
+        minX = std::min(minX, x0);
+        minY = std::min(minY, y0);
+        maxX = std::max(maxX, x1);
+        maxY = std::max(maxY, y1);
+    }
+};
+
 }  // namespace dab_placer_detail
 
-template <class SampleAtFn, class NextRandomFn>
+inline DabPlacer::TriangleStreams::TriangleStreams(VertexArrayPool* pool, int maxCopies) {
+    pool->reservePositions(maxCopies * 18);
+    pool->reserveTexCoords(maxCopies * 12);
+    pool->reserveTexOffsets(maxCopies * 6);
+    pool->reserveHalfLineWidths(maxCopies * 6);
+    positions = pool->positions();
+    texCoords = pool->texCoords();
+    texOffsets = pool->texOffsets();
+    halfWidths = pool->halfLineWidths();
+}
+
+inline void DabPlacer::TriangleStreams::write(int copy, const float* x, const float* y, float flow,
+                                              float texOffset, float half) {
+    using dab_placer_detail::kDabTexCoords;
+    static const int kOrder[6] = {0, 1, 2, 2, 1, 3};
+    float* pos = positions + size_t(copy) * 18;
+    for (int v = 0; v < 6; ++v) {
+        pos[v * 3] = x[kOrder[v]];
+        pos[v * 3 + 1] = y[kOrder[v]];
+        pos[v * 3 + 2] = flow;
+    }
+    std::copy(kDabTexCoords, kDabTexCoords + 12, texCoords + size_t(copy) * 12);
+    std::fill(texOffsets + size_t(copy) * 6, texOffsets + size_t(copy) * 6 + 6, texOffset);
+    std::fill(halfWidths + size_t(copy) * 6, halfWidths + size_t(copy) * 6 + 6, half);
+}
+
+inline DabPlacer::CornerStream::CornerStream(VertexArrayPool* pool, int maxCopies) {
+    pool->reserveDabCorners(maxCopies * kFloatsPerCopy);
+    corners = pool->dabCorners();
+}
+
+inline void DabPlacer::CornerStream::write(int copy, const float* x, const float* y, float flow,
+                                           float /*texOffset*/, float half) {
+    float* c = corners + size_t(copy) * kFloatsPerCopy;
+    for (int k = 0; k < 4; ++k) {
+        c[k * 4] = x[k];
+        c[k * 4 + 1] = y[k];
+        c[k * 4 + 2] = flow;
+        c[k * 4 + 3] = half;
+    }
+}
+
+template <class Layout, class SampleAtFn, class NextRandomFn>
 DabPlacer::Result DabPlacer::placeWith(const Params& brush, const Mirror& mirror, float scale,
                                        Stroke& stroke, SampleAtFn&& sampleAt,
                                        NextRandomFn&& nextRandom, VertexArrayPool* pool) {
     using dab_placer_detail::edge;
-    using dab_placer_detail::kDabTexCoords;
     using dab_placer_detail::kPi;
     Result result;
     const int n = mirror.copies();
@@ -172,15 +277,9 @@ DabPlacer::Result DabPlacer::placeWith(const Params& brush, const Mirror& mirror
     // Dabs fall on samples, so the samples bound them; the batch bounds both.
     const double bound = ((last - first) / spacing + 1.0) * n;
     const qint64 maxCopies = bound < kBatchCopies ? qint64(bound) : kBatchCopies;
-    pool->reservePositions(int(maxCopies * 18));
-    pool->reserveTexCoords(int(maxCopies * 12));
-    pool->reserveTexOffsets(int(maxCopies * 6));
-    pool->reserveHalfLineWidths(int(maxCopies * 6));
-    float* positions = pool->positions();
-    float* texCoords = pool->texCoords();
-    float* texOffsets = pool->texOffsets();
-    float* halfWidths = pool->halfLineWidths();
+    Layout out(pool, int(maxCopies));
     int written = 0;
+    dab_placer_detail::Span span;
 
     double d = stroke.distanceSinceDab;
     for (int i = first; i < last; ++i) {
@@ -269,29 +368,16 @@ DabPlacer::Result DabPlacer::placeWith(const Params& brush, const Mirror& mirror
                 }
             }
 
-            // 9. Copies, six vertices each: (TL, BL, TR), (TR, BL, BR).
-            static const int kOrder[6] = {0, 1, 2, 2, 1, 3};
-            for (int k = 0; k < n; ++k) {
+            // 9. Copies, in the layout's vertex order.
+            out.write(written++, cx, cy, flow, texOffset, half);
+            for (int k = 1; k < n; ++k) {  // copy 0 is the dab itself
                 float mx[4], my[4];
                 for (int c = 0; c < 4; ++c) {
                     mx[c] = cx[c];
                     my[c] = cy[c];
-                    if (k > 0) {  // copy 0 is the dab itself
-                        mirror.transform(k, n, &mx[c], &my[c]);
-                    }
+                    mirror.transform(k, n, &mx[c], &my[c]);
                 }
-                float* pos = positions + size_t(written) * 18;
-                for (int v = 0; v < 6; ++v) {
-                    pos[v * 3] = mx[kOrder[v]];
-                    pos[v * 3 + 1] = my[kOrder[v]];
-                    pos[v * 3 + 2] = flow;
-                }
-                std::copy(kDabTexCoords, kDabTexCoords + 12, texCoords + size_t(written) * 12);
-                std::fill(texOffsets + size_t(written) * 6, texOffsets + size_t(written) * 6 + 6,
-                          texOffset);
-                std::fill(halfWidths + size_t(written) * 6, halfWidths + size_t(written) * 6 + 6,
-                          half);
-                ++written;
+                out.write(written++, mx, my, flow, texOffset, half);
             }
 
             // 10. Area of copy 0.
@@ -299,8 +385,12 @@ DabPlacer::Result DabPlacer::placeWith(const Params& brush, const Mirror& mirror
             const float maxX = std::max(std::max(cx[0], cx[1]), std::max(cx[2], cx[3]));
             const float minY = std::min(std::min(cy[0], cy[1]), std::min(cy[2], cy[3]));
             const float maxY = std::max(std::max(cy[0], cy[1]), std::max(cy[2], cy[3]));
-            result.rect.unite(
-                IntRect(edge(minX, false), edge(minY, false), edge(maxX, true), edge(maxY, true)));
+            if (span.takes(minX, minY, maxX, maxY)) {
+                span.add(minX, minY, maxX, maxY);
+            } else {
+                result.rect.unite(IntRect(edge(minX, false), edge(minY, false), edge(maxX, true),
+                                          edge(maxY, true)));
+            }
 
             // 11. Cursor.
             stroke.dabCursor = i;
@@ -322,6 +412,10 @@ DabPlacer::Result DabPlacer::placeWith(const Params& brush, const Mirror& mirror
             stroke.nextDabDistance = std::max(1.0, double(g * brush.roundness * side));
         }
         d += spacing;
+    }
+    if (span.any) {
+        result.rect.unite(IntRect(edge(span.minX, false), edge(span.minY, false),
+                                  edge(span.maxX, true), edge(span.maxY, true)));
     }
     result.copies = written;
     return result;

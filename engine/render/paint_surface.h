@@ -113,9 +113,16 @@ public:
     // and returns the changed area of this call (copy 0 only).
     IntRect* drawStroke(StrokeSampler* sampler, const Brush* brush, const QString& textureFolder,
                         float scale, const MirrorInfo* mirror);
-    // The batch draw of `quadCount` prepared dab quads from the pool.
+    // The batch draw of `quadCount` prepared dab quads from the pool: six
+    // vertices a dab in the pool's triangle streams, or with `corners` four a
+    // dab in its dab corners (only for a brush that quadCorners() accepts).
     void setupBrush(int quadCount, const Brush* brush, StrokeSampler* sampler, bool pixelPen,
-                    const QString& textureFolder);
+                    const QString& textureFolder, bool corners = false);
+    // True when the brush's dabs are drawn by the plain program whatever its
+    // images: neither a shape nor a grain image is asked for and the core is
+    // not hollow. Such dabs are placed as corners (DabPlacer::CornerStream)
+    // and drawn by the quad program.
+    static bool quadCorners(const Brush& brush);
 
     // The brush values the dab walk reads, and the symmetry of a stroke record
     // (section count clamped to 0..8; 0 draws nothing).

@@ -124,18 +124,21 @@ IntRect* PaintSurface::drawStroke(StrokeSampler* sampler, const Brush* brush,
     // Placed and drawn batch by batch, so the vertex arrays do not grow
     // with the stroke.
     const DabPlacer::Mirror copies = dabMirror(mirror);
+    const auto sampleAt = [sampler](int i) {
+        const SamplePoint* p = sampler->pointAt(i);
+        return p ? DabPlacer::Sample{p->x, p->y, p->pressure} : DabPlacer::Sample{};
+    };
+    const auto nextRandom = [sampler] { return sampler->nextRandom(); };
+    const bool corners = quadCorners(*brush);
     DabPlacer::Result placed;
     do {
-        placed = DabPlacer::placeWith(
-            params, copies, scale, stroke,
-            [sampler](int i) {
-                const SamplePoint* p = sampler->pointAt(i);
-                return p ? DabPlacer::Sample{p->x, p->y, p->pressure} : DabPlacer::Sample{};
-            },
-            [sampler] { return sampler->nextRandom(); }, pool_);
+        placed = corners ? DabPlacer::placeWith<DabPlacer::CornerStream>(
+                               params, copies, scale, stroke, sampleAt, nextRandom, pool_)
+                         : DabPlacer::placeWith<DabPlacer::TriangleStreams>(
+                               params, copies, scale, stroke, sampleAt, nextRandom, pool_);
         strokeRect_.unite(placed.rect);
         if (placed.copies >= 1) {
-            setupBrush(placed.copies, brush, sampler, params.isPixelPen(), textureFolder);
+            setupBrush(placed.copies, brush, sampler, params.isPixelPen(), textureFolder, corners);
         }
     } while (placed.more);
 
@@ -149,10 +152,19 @@ IntRect* PaintSurface::drawStroke(StrokeSampler* sampler, const Brush* brush,
     return &strokeRect_;
 }
 
+bool PaintSurface::quadCorners(const Brush& brush) {
+    const bool asksShape = brush.useshape() && !brush.masktexpath().empty();
+    const bool asksGrain = brush.usetex() && !brush.texpath().empty();
+    return !asksShape && !asksGrain && BrushProgram::plainCovers(false, false, brush.hollowval());
+}
+
 void PaintSurface::setupBrush(int quadCount, const Brush* brush, StrokeSampler* /*sampler*/,
-                              bool pixelPen, const QString& textureFolder) {
+                              bool pixelPen, const QString& textureFolder, bool corners) {
     if (quadCount < 1 || !brush || !texture_) {
         return;
+    }
+    if (corners && !quadCorners(*brush)) {
+        return;  // the corners cannot be drawn by any other program
     }
     const GLuint shape = brush->useshape() && !brush->masktexpath().empty()
                              ? brushImage(brush->masktexpath(), true, textureFolder)
@@ -165,12 +177,14 @@ void PaintSurface::setupBrush(int quadCount, const Brush* brush, StrokeSampler* 
     const bool useShape = brush->useshape() && hasShape;
     const bool useGrain = brush->usetex() && hasGrain;
     // The common dab (no shape image, no grain, no hollow core) goes through
-    // the plain program, which gives the same pixels for less work.
-    BrushProgram* program = BrushProgram::plainCovers(useShape, useGrain, brush->hollowval())
+    // the plain program, which gives the same pixels for less work; placed
+    // as corners, through its quad variant.
+    BrushProgram* program = corners ? ProgramCache::instance()->brushQuadProgram()
+                            : BrushProgram::plainCovers(useShape, useGrain, brush->hollowval())
                                 ? ProgramCache::instance()->brushPlainProgram()
                                 : ProgramCache::instance()->brushProgram();
 
-    const bool plain = program->variant() == BrushProgram::Variant::Plain;
+    const bool plain = program->variant() != BrushProgram::Variant::Full;
     const QMatrix4x4& matrix =
         targetProjection_ ? view_->previewProjection() : view_->projectionMatrix();
     const float* color = toGlColor(quint32(brush->color()));
@@ -209,19 +223,27 @@ void PaintSurface::setupBrush(int quadCount, const Brush* brush, StrokeSampler* 
     if (kept) {
         // Program, uniforms and attribute arrays are as the kept pass left
         // them: only the dabs are uploaded.
-        program->streamInPosition(pool_->positions(), quadCount * 18)
-            ->streamHalfLineWidth(pool_->halfLineWidths(), quadCount * 6);
-        glDrawArrays(GL_TRIANGLES, 0, 6 * quadCount);
+        if (corners) {
+            program->streamDabCorners(pool_->dabCorners(), quadCount)->drawQuads(quadCount);
+        } else {
+            program->streamInPosition(pool_->positions(), quadCount * 18)
+                ->streamHalfLineWidth(pool_->halfLineWidths(), quadCount * 6);
+            glDrawArrays(GL_TRIANGLES, 0, 6 * quadCount);
+        }
         restBlending();
         return;
     }
     // An image that is not there (no name, an unsafe name or an unreadable
     // file) draws the dab without it rather than sampling nothing.
+    if (corners) {
+        program->setDabCorners(pool_->dabCorners(), quadCount);
+    } else {
+        program->setInPosition(pool_->positions(), quadCount * 18)
+            ->setInTexcoord(pool_->texCoords(), quadCount * 12)
+            ->setInTexOffset(pool_->texOffsets(), quadCount * 6)
+            ->setHalfLineWidth(pool_->halfLineWidths(), quadCount * 6);
+    }
     program->setMvpMatrix(matrix)
-        ->setInPosition(pool_->positions(), quadCount * 18)
-        ->setInTexcoord(pool_->texCoords(), quadCount * 12)
-        ->setInTexOffset(pool_->texOffsets(), quadCount * 6)
-        ->setHalfLineWidth(pool_->halfLineWidths(), quadCount * 6)
         ->setBaseImage(hasGrain ? grain : 0)
         ->setShapeTex(hasShape ? shape : 0)
         ->setRoundness(key.roundness)
@@ -241,7 +263,11 @@ void PaintSurface::setupBrush(int quadCount, const Brush* brush, StrokeSampler* 
         ->setVer(brush->ver())
         ->setPixelPen(pixelPen)
         ->setBrushColor(key.color.data());
-    glDrawArrays(GL_TRIANGLES, 0, 6 * quadCount);
+    if (corners) {
+        program->drawQuads(quadCount);
+    } else {
+        glDrawArrays(GL_TRIANGLES, 0, 6 * quadCount);
+    }
     if (plain) {
         // The program stays bound with its inputs for the next dab pass (the
         // next input event); any other program's bind releases it first.

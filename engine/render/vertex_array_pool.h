@@ -22,6 +22,7 @@ public:
     void reserveTexOffsets(int floats) { texOffsets_.reserve(floats); }
     void reserveHalfLineWidths(int floats) { halfLineWidths_.reserve(floats); }
     void reservePointNumbers(int floats) { pointNumbers_.reserve(floats); }
+    void reserveDabCorners(int floats) { dabCorners_.reserve(floats); }
     // Prepares the first min(count, 8) outline lists for at least minFloats
     // floats each and empties them.
     void reserveOutlineLists(int minFloats, int count);
@@ -31,6 +32,8 @@ public:
     float* texOffsets() { return texOffsets_.data.get(); }
     float* halfLineWidths() { return halfLineWidths_.data.get(); }
     float* pointNumbers() { return pointNumbers_.data.get(); }
+    // Interleaved dab corners (DabPlacer::CornerStream).
+    float* dabCorners() { return dabCorners_.data.get(); }
     int positionsCapacity() const { return positions_.capacity; }
     int texCoordsCapacity() const { return texCoords_.capacity; }
     int texOffsetsCapacity() const { return texOffsets_.capacity; }
@@ -51,5 +54,6 @@ private:
     Array texOffsets_;
     Array halfLineWidths_;
     Array pointNumbers_;
+    Array dabCorners_;
     std::array<FloatList, kOutlineLists> outlineLists_;
 };

@@ -1,12 +1,20 @@
 #include "engine/render/programs/brush_program.h"
 
 #include <QMatrix4x4>
+#include <algorithm>
+#include <vector>
 
 BrushProgram::BrushProgram(Variant variant) : variant_(variant) {
-    createBuffers(4);
+    createBuffers(variant == Variant::Quad ? 1 : 4);
     setShaderPaths();
     build();
     resolveLocations();
+}
+
+BrushProgram::~BrushProgram() {
+    if (quadIndices_) {
+        glDeleteBuffers(1, &quadIndices_);
+    }
 }
 
 bool BrushProgram::plainCovers(bool useShape, bool useTex, float hollowVal) {
@@ -17,6 +25,8 @@ bool BrushProgram::plainCovers(bool useShape, bool useTex, float hollowVal) {
 void BrushProgram::setShaderPaths() {
     if (variant_ == Variant::Plain) {
         setPaths(QStringLiteral("brushplain.vsh"), QStringLiteral("brushplain.fsh"));
+    } else if (variant_ == Variant::Quad) {
+        setPaths(QStringLiteral("brushquad.vsh"), QStringLiteral("brushplain.fsh"));
     } else {
         setPaths(QStringLiteral("brush.vsh"), QStringLiteral("brush.fsh"));
     }
@@ -26,11 +36,14 @@ void BrushProgram::resolveLocations() {
     // The plain shaders read no grain, shape, hollow or texture coordinate
     // inputs: they are not looked up (location -1), so their setters have
     // nothing to set.
+    // The quad shaders read all their vertex inputs from one attribute.
     const bool full = variant_ == Variant::Full;
-    inPositionLocation_ = attributeLocation("inPosition");
+    const bool quad = variant_ == Variant::Quad;
+    inDabLocation_ = quad ? attributeLocation("inDab") : -1;
+    inPositionLocation_ = quad ? -1 : attributeLocation("inPosition");
     inTexcoordLocation_ = full ? attributeLocation("inTexcoord") : -1;
     inTexOffsetLocation_ = full ? attributeLocation("inTexOffset") : -1;
-    halfLineWidthLocation_ = attributeLocation("halfLineWidth");
+    halfLineWidthLocation_ = quad ? -1 : attributeLocation("halfLineWidth");
     mvpMatrixLocation_ = uniformLocation("mvpMatrix");
     baseImageLocation_ = full ? uniformLocation("baseImage") : -1;
     roundnessLocation_ = uniformLocation("roundness");
@@ -54,9 +67,64 @@ void BrushProgram::resolveLocations() {
 }
 
 void BrushProgram::release() {
-    releaseWith(
-        {inPositionLocation_, inTexcoordLocation_, inTexOffsetLocation_, halfLineWidthLocation_},
-        2);
+    if (variant_ == Variant::Quad) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    releaseWith({inDabLocation_, inPositionLocation_, inTexcoordLocation_, inTexOffsetLocation_,
+                 halfLineWidthLocation_},
+                2);
+}
+
+BrushProgram* BrushProgram::setDabCorners(const float* data, int quadCount) {
+    setVertexAttribute(0, inDabLocation_, 4, data, quadCount * 16);
+    return this;
+}
+
+BrushProgram* BrushProgram::streamDabCorners(const float* data, int quadCount) {
+    streamVertexAttribute(0, inDabLocation_, 4, data, quadCount * 16);
+    return this;
+}
+
+void BrushProgram::reserveQuadIndices(int quadCount) {
+    if (quadIndices_ && quadIndexCapacity_ >= quadCount) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
+        return;
+    }
+    int capacity = std::max(quadIndexCapacity_, 1024);
+    while (capacity < quadCount) {
+        capacity *= 2;
+    }
+    // Dab q's corners are vertices 4q .. 4q + 3 (TL, BL, TR, BR); its
+    // triangles are the plain program's, (TL, BL, TR) and (TR, BL, BR).
+    std::vector<GLuint> indices(size_t(capacity) * 6);
+    for (size_t q = 0; q < size_t(capacity); ++q) {
+        const GLuint v = GLuint(q * 4);
+        GLuint* i = &indices[q * 6];
+        i[0] = v;
+        i[1] = v + 1;
+        i[2] = v + 2;
+        i[3] = v + 2;
+        i[4] = v + 1;
+        i[5] = v + 3;
+    }
+    if (!quadIndices_) {
+        glGenBuffers(1, &quadIndices_);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLuint)),
+                 indices.data(), GL_STATIC_DRAW);
+    quadIndexCapacity_ = capacity;
+}
+
+void BrushProgram::drawQuads(int quadCount) {
+    if (variant_ != Variant::Quad || quadCount < 1) {
+        return;
+    }
+    // Bound for every draw: the index buffer belongs to the vertex array state
+    // the other passes share.
+    reserveQuadIndices(quadCount);
+    glDrawRangeElements(GL_TRIANGLES, 0, GLuint(quadCount * 4 - 1), quadCount * 6, GL_UNSIGNED_INT,
+                        nullptr);
 }
 
 BrushProgram* BrushProgram::setInPosition(const float* data, int count) {

@@ -12,9 +12,17 @@ class QMatrix4x4;
 // instructions per fragment. It reads no texture coordinates: every dab's
 // six vertices stand for the corners in the dab walk's order, (0,0), (0,1),
 // (1,0), (1,0), (0,1), (1,1), from the first vertex of the draw on.
+//
+// The quad variant is the plain one drawn from four corners per dab instead of
+// six vertices: one interleaved stream of (x, y, flow, half side) per corner,
+// TL, BL, TR, BR (DabPlacer::CornerStream), and a fixed index buffer that
+// makes the same two triangles of every dab, (TL, BL, TR) and (TR, BL, BR), in
+// dab order. Its vertex stage hands the fragment stage exactly what the plain
+// one does, so the pixels are the same; the rasterizer shades four vertices a
+// dab instead of six.
 class BrushProgram : public Program {
 public:
-    enum class Variant { Full, Plain };
+    enum class Variant { Full, Plain, Quad };
 
     explicit BrushProgram(Variant variant = Variant::Full);
 
@@ -35,6 +43,12 @@ public:
     // whose attributes already read those buffers.
     BrushProgram* streamInPosition(const float* data, int count);
     BrushProgram* streamHalfLineWidth(const float* data, int count);
+    // Quad variant: the corners of `quadCount` dabs, 16 floats each, buffer 0.
+    BrushProgram* setDabCorners(const float* data, int quadCount);
+    BrushProgram* streamDabCorners(const float* data, int quadCount);
+    // Quad variant: draws the first `quadCount` dabs of the uploaded corners
+    // as indexed triangles, two per dab, in dab order.
+    void drawQuads(int quadCount);
     BrushProgram* setMvpMatrix(const QMatrix4x4& matrix);
     BrushProgram* setBaseImage(GLuint texture);  // unit 0
     BrushProgram* setRoundness(float value);
@@ -56,8 +70,16 @@ public:
     BrushProgram* setBrushColor(const float* rgba);
     BrushProgram* setHollowVal(float value);
 
+    ~BrushProgram() override;
+
 private:
+    // Makes the index buffer hold the indices of at least `quadCount` dabs.
+    void reserveQuadIndices(int quadCount);
+
     Variant variant_;
+    GLuint quadIndices_ = 0;
+    int quadIndexCapacity_ = 0;  // dabs
+    int inDabLocation_ = -1;
     int inPositionLocation_ = -1;
     int inTexcoordLocation_ = -1;
     int inTexOffsetLocation_ = -1;

@@ -44,6 +44,12 @@ BrushProgram* ProgramCache::brushPlainProgram() {
     }
     return brushPlain_;
 }
+BrushProgram* ProgramCache::brushQuadProgram() {
+    if (!brushQuad_) {
+        brushQuad_ = new BrushProgram(BrushProgram::Variant::Quad);
+    }
+    return brushQuad_;
+}
 BgShader* ProgramCache::bgShader() {
     return slot(bg_);
 }

@@ -36,6 +36,8 @@ public:
     BrushProgram* brushProgram();
     // The brush program's plain variant (BrushProgram::Variant::Plain).
     BrushProgram* brushPlainProgram();
+    // The brush program's quad variant (BrushProgram::Variant::Quad).
+    BrushProgram* brushQuadProgram();
     BgShader* bgShader();
     BlitProgram* blitProgram();
     BlitProgram* blitCopyProgram();
@@ -81,6 +83,7 @@ private:
 
     BrushProgram* brush_ = nullptr;
     BrushProgram* brushPlain_ = nullptr;
+    BrushProgram* brushQuad_ = nullptr;
     BgShader* bg_ = nullptr;
     BlitProgram* blit_ = nullptr;
     BlitProgram* blitCopy_ = nullptr;

@@ -5,6 +5,7 @@
 #include "canvas_view_fixture.h"
 #include "engine/protobuf/BrushModel.pb.h"
 #include "engine/protobuf/DrawModel.pb.h"
+#include "engine/render/dab_placer.h"
 #include "engine/render/paint_surface.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/stroke_sampler.h"
@@ -91,6 +92,8 @@ private Q_SLOTS:
     void leafClosingSegment();
     void radialWithoutSectionsDrawsNothing_data();
     void radialWithoutSectionsDrawsNothing();
+    void cornerPassMatchesTrianglePass_data();
+    void cornerPassMatchesTrianglePass();
 
 private:
     std::unique_ptr<PaintSurface> make() {
@@ -106,6 +109,10 @@ private:
     // it at the last one.
     IntRect drawLeaf(int lineType, const QVector<QPointF>& pts, const MirrorInfo* mirror = nullptr,
                      int ver = 6, bool close = true);
+    // The dab pass of drawStroke done by hand with the six-vertex triangle
+    // streams, drawn by setupBrush without corners.
+    IntRect drawByTriangles(PaintSurface* s, StrokeSampler* sampler, const Brush& brush,
+                            const MirrorInfo* mirror);
     // The bytes of a surface, for comparing whole pictures.
     static QByteArray bytesOf(PaintSurface* s) {
         uchar* p = s->readPixels();
@@ -425,6 +432,118 @@ void TestBrushStrokes::radialWithoutSectionsDrawsNothing() {
     auto plain = make();
     drawLine(plain.get(), recordedLine(3), roundBrush(6), true);
     QCOMPARE(bytesOf(stroke_.get()), bytesOf(plain.get()));
+}
+
+IntRect TestBrushStrokes::drawByTriangles(PaintSurface* s, StrokeSampler* sampler,
+                                          const Brush& brush, const MirrorInfo* mirror) {
+    const DabPlacer::Params params = PaintSurface::dabParams(brush);
+    StrokeSampler::DabState& cursor = sampler->dabState();
+    DabPlacer::Stroke stroke;
+    stroke.end = sampler->end();
+    stroke.count = sampler->count();
+    stroke.spacing = sampler->spacing();
+    stroke.strokeRandom = sampler->strokeRandom();
+    stroke.dabCursor = cursor.dabCursor;
+    stroke.nextDabDistance = cursor.nextDabDistance;
+    stroke.distanceSinceDab = cursor.distanceSinceDab;
+    stroke.hasDab = cursor.hasDab;
+    IntRect area;
+    DabPlacer::Result placed;
+    do {
+        placed = DabPlacer::place(
+            params, PaintSurface::dabMirror(mirror), 1, stroke,
+            [sampler](int i) {
+                const SamplePoint* p = sampler->pointAt(i);
+                return DabPlacer::Sample{p->x, p->y, p->pressure};
+            },
+            [sampler] { return sampler->nextRandom(); }, &pool_);
+        area.unite(placed.rect);
+        if (placed.copies >= 1) {
+            s->setupBrush(placed.copies, &brush, sampler, params.isPixelPen(), QString(), false);
+        }
+    } while (placed.more);
+    cursor.dabCursor = stroke.dabCursor;
+    cursor.nextDabDistance = stroke.nextDabDistance;
+    cursor.distanceSinceDab = stroke.distanceSinceDab;
+    cursor.hasDab = stroke.hasDab;
+    return area;
+}
+
+void TestBrushStrokes::cornerPassMatchesTrianglePass_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("round") << 0;
+    QTest::newRow("square, turned and scattered") << 1;
+    QTest::newRow("pixel pen") << 2;
+    QTest::newRow("translucent colour, transmit") << 3;
+    QTest::newRow("radial mirror") << 4;
+    QTest::newRow("soft, negative hollow value") << 5;
+}
+
+// A common dab is placed as four corners and drawn with an index buffer; the
+// same walk drawn as six vertices a dab by the plain program gives the same
+// bytes and the same area, event by event.
+void TestBrushStrokes::cornerPassMatchesTrianglePass() {
+    QFETCH(int, kind);
+    Brush brush = roundBrush(7);
+    brush.set_brushflow(0.6f);
+    brush.set_smallbrushflow(0.2f);
+    brush.set_smallwidth(2);
+    MirrorInfo mirror;
+    const MirrorInfo* mirrorOf = nullptr;
+    switch (kind) {
+        case 1:
+            brush.set_square(true);
+            brush.set_rotation(20);
+            brush.set_dynamicrot(60);
+            brush.set_dynamicwidth(0.4f);
+            brush.set_dynamicbrushflow(0.3f);
+            break;
+        case 2:
+            brush.set_pixelpen(true);
+            break;
+        case 3:
+            brush.set_transmit(true);
+            brush.set_color(int(0x9020c0f0));
+            break;
+        case 4:
+            mirror.set_mirrortype(4);
+            mirror.set_sectioncount(5);
+            mirror.set_centerx(60);
+            mirror.set_centery(40);
+            mirrorOf = &mirror;
+            break;
+        case 5:
+            brush.set_hardness(0);
+            brush.set_hollowval(-0.4f);
+            break;
+    }
+    QVERIFY(PaintSurface::quadCorners(brush));
+    const DrawLine line = recordedLine(77);
+    auto corners = make();
+    auto triangles = make();
+    StrokeSampler a, b;
+    for (StrokeSampler* sampler : {&a, &b}) {
+        sampler->reset();
+        sampler->setRandomSeed(line.randomseed(), false);
+        sampler->moveTo(line.points(0).x(), line.points(0).y(), line.points(0).pressure(), 1);
+    }
+    // One surface after the other, so that every pass after the first finds
+    // its program kept bound, as during a live stroke.
+    QVector<IntRect> areasA, areasB;
+    for (int i = 1; i < line.points_size(); ++i) {
+        const DrawPoint& p = line.points(i);
+        a.lineTo(p.x(), p.y(), p.pressure());
+        areasA << *corners->drawStroke(&a, &brush, QString(), 1, mirrorOf);
+    }
+    for (int i = 1; i < line.points_size(); ++i) {
+        const DrawPoint& p = line.points(i);
+        b.lineTo(p.x(), p.y(), p.pressure());
+        areasB << drawByTriangles(triangles.get(), &b, brush, mirrorOf);
+    }
+    QCOMPARE(areasA, areasB);
+    const QByteArray bytes = bytesOf(corners.get());
+    QCOMPARE(bytes, bytesOf(triangles.get()));
+    QVERIFY(corners->alphaBounds(true).width() > 40);
 }
 
 QTEST_MAIN(TestBrushStrokes)
