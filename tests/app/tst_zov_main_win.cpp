@@ -1049,7 +1049,7 @@ private Q_SLOTS:
         auto picture = [](CoreFunctionWidget* canvas) {
             return canvas->memberTable()->canvasLayer->surface()->renderTexture();
         };
-        auto letGo = [&](CoreFunctionWidget* canvas) {
+        auto letGo = [&] {
             drag(5);
             pointer(QEvent::MouseButtonRelease);
         };
@@ -1064,7 +1064,7 @@ private Q_SLOTS:
             pointer(QEvent::MouseButtonPress);
             drag(5);
             if (release == QLatin1String("at once")) {
-                letGo(canvas);
+                letGo();
             }
         };
         EventSpy spy([&](QObject* o, QEvent* e) {
@@ -1086,7 +1086,7 @@ private Q_SLOTS:
                     // Input comes between turns: the one after the first
                     // frame.
                     if (++frames == 1 && held && release == QLatin1String("frame")) {
-                        QTimer::singleShot(0, canvas, [&, canvas] { letGo(canvas); });
+                        QTimer::singleShot(0, canvas, letGo);
                     }
                 });
                 if (pressInTheShowing) {
@@ -1106,7 +1106,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!held);
         } else if (release == QLatin1String("storage")) {
             QTRY_VERIFY(picture(canvas)->isAllocated());
-            letGo(canvas);
+            letGo();
         }
         QVERIFY(!held);
         QCOMPARE(drawn.size(), 12);
