@@ -2,7 +2,7 @@
 // from the window manager that the user cancels, the exit request, a
 // replay of a document that cannot be read, Ctrl+N and Ctrl+O cancelled or
 // carried out on an open work, and a document forwarded by a later start
-// while a question is open.
+// while a question is open, and a stroke pressed as a new canvas is shown.
 
 #include <QDropEvent>
 #include <QFileDialog>
@@ -33,10 +33,13 @@
 #include "engine/api/params.h"
 #include "engine/api/work/engine_work.h"
 #include "engine/canvas/compose/layer_compositor.h"
+#include "engine/canvas/members/canvas_member_table.h"
 #include "engine/canvas/widget/gl_context_guard.h"
 #include "engine/history/draft_data.h"
 #include "engine/history/engine_draft.h"
 #include "engine/render/layer.h"
+#include "engine/render/paint_surface.h"
+#include "engine/render/render_texture.h"
 #include "foundation/setting.h"
 #include "online/zov_api.h"
 #include "support/answering_file_chooser.h"
@@ -995,6 +998,148 @@ private Q_SLOTS:
         QTRY_COMPARE(canvas->history()->pendingWrites(), 0);
         QVERIFY(area()->currentWork()->isModified());
         QVERIFY(layerPixels(canvas) != before);
+    }
+
+    // A stroke pressed as the new canvas is shown, in the same turn (before
+    // the tool bar has applied its tool to the new work and before the first
+    // frame), or in the next turn, and released in that turn, in the turn
+    // after the first frame or once the picture's storage (made lazily after
+    // a blank first frame) exists: it is painted where it was drawn and
+    // recorded.
+    // The pointer goes through the window system's delivery as QTest's does,
+    // without the event processing QTest adds after each event (which would
+    // run later turns inside the showing).
+    void strokeAsTheNewCanvasAppearsIsKept_data() {
+        QTest::addColumn<bool>("pressInTheShowing");
+        QTest::addColumn<QString>("release");
+        QTest::newRow("pressed and released in the showing") << true << "at once";
+        QTest::newRow("pressed in the showing, released after the first frame") << true << "frame";
+        QTest::newRow("pressed in the showing, released after the storage") << true << "storage";
+        QTest::newRow("pressed and released in the next turn") << false << "at once";
+        QTest::newRow("pressed in the next turn, released after the storage") << false << "storage";
+    }
+    void strokeAsTheNewCanvasAppearsIsKept() {
+        QFETCH(bool, pressInTheShowing);
+        QFETCH(QString, release);
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        ModalAnswerer create;
+        create.arm(QStringLiteral("ok"));
+        QWindow* handle = window_->windowHandle();
+        QPointer<CoreFunctionWidget> shown;
+        int frames = 0;
+        int timestamp = 1000000;
+        QPoint at;  // the pointer, in the window
+        bool held = false;
+        bool recording = false;
+        QVector<QPointF> drawn;  // the gesture's points as the canvas took them
+        auto pointer = [&](QEvent::Type type) {
+            held = type != QEvent::MouseButtonRelease;
+            qt_handleMouseEvent(handle, at, handle->mapToGlobal(at),
+                                held ? Qt::LeftButton : Qt::NoButton,
+                                type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, type,
+                                Qt::NoModifier, ++timestamp);
+        };
+        auto drag = [&](int steps) {
+            for (int i = 0; i < steps; ++i) {
+                at += QPoint(6, 3);
+                pointer(QEvent::MouseMove);
+            }
+        };
+        auto picture = [](CoreFunctionWidget* canvas) {
+            return canvas->memberTable()->canvasLayer->surface()->renderTexture();
+        };
+        auto letGo = [&] {
+            drag(5);
+            pointer(QEvent::MouseButtonRelease);
+        };
+        // A failed check leaves no button held down for the tests after it.
+        auto guard = qScopeGuard([&] {
+            if (held) {
+                pointer(QEvent::MouseButtonRelease);
+            }
+        });
+        auto press = [&](CoreFunctionWidget* canvas) {
+            at = canvas->mapTo(window_, canvas->rect().center());
+            pointer(QEvent::MouseButtonPress);
+            drag(5);
+            if (release == QLatin1String("at once")) {
+                letGo();
+            }
+        };
+        EventSpy spy([&](QObject* o, QEvent* e) {
+            auto* canvas = qobject_cast<CoreFunctionWidget*>(o);
+            if (!canvas) {
+                return;
+            }
+            // (The window system's move to the press position comes first.)
+            recording = recording || e->type() == QEvent::MouseButtonPress;
+            if (recording &&
+                (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove ||
+                 e->type() == QEvent::MouseButtonRelease)) {
+                recording = e->type() != QEvent::MouseButtonRelease;
+                const QPoint p = static_cast<QMouseEvent*>(e)->pos();
+                drawn << canvas->view()->mapToCanvas(float(p.x()), float(p.y()));
+            } else if (e->type() == QEvent::Show && !shown) {
+                shown = canvas;
+                connect(canvas, &QOpenGLWidget::frameSwapped, canvas, [&, canvas] {
+                    // Input comes between turns: the one after the first
+                    // frame.
+                    if (++frames == 1 && held && release == QLatin1String("frame")) {
+                        QTimer::singleShot(0, canvas, letGo);
+                    }
+                });
+                if (pressInTheShowing) {
+                    press(canvas);
+                } else {
+                    QTimer::singleShot(0, canvas, [&, canvas] { press(canvas); });
+                }
+            }
+        });
+        QTest::keyClick(window_, Qt::Key_N, Qt::ControlModifier);
+        QTRY_VERIFY(create.answered());
+        QTRY_VERIFY(shown && canvasReady());
+        QTRY_VERIFY(!drawn.isEmpty());
+        CoreFunctionWidget* canvas = shown;
+        QCOMPARE(area()->currentWork()->canvasWidget(), canvas);
+        if (release == QLatin1String("frame")) {
+            QTRY_VERIFY(!held);
+        } else if (release == QLatin1String("storage")) {
+            QTRY_VERIFY(picture(canvas)->isAllocated());
+            letGo();
+        }
+        QVERIFY(!held);
+        QCOMPARE(drawn.size(), 12);
+        QTRY_COMPARE(canvas->history()->pendingWrites(), 0);
+        QVERIFY(canvas->history()->canUndoUser(canvas->localMemberKey()));
+        QVERIFY(area()->currentWork()->isModified());
+
+        // The pen's colour, opaque, under every point of the gesture after
+        // the press (whose first dab is faint).
+        const QColor pen = QColor::fromRgba(QRgb(BrushRegistry::instance()->currentBrushColor()));
+        const QByteArray px = layerPixels(canvas);
+        const int w = canvas->canvasWidth();
+        const int h = canvas->canvasHeight();
+        QCOMPARE(px.size(), w * h * 4);
+        for (int i = 0; i < drawn.size(); ++i) {
+            const int x = int(drawn[i].x());
+            const int y = h - 1 - int(drawn[i].y());  // the rows are read bottom up
+            QVERIFY(x >= 0 && x < w && y >= 0 && y < h);
+            const auto* p = reinterpret_cast<const uchar*>(px.constData()) + (y * w + x) * 4;
+            const QString seen = QStringLiteral("point %1: %2,%3,%4,%5")
+                                     .arg(i)
+                                     .arg(p[0])
+                                     .arg(p[1])
+                                     .arg(p[2])
+                                     .arg(p[3]);
+            if (i == 0) {
+                QVERIFY2(p[3] > 0, qPrintable(seen));
+            } else {
+                QVERIFY2(qAbs(p[0] - pen.red()) <= 1 && qAbs(p[1] - pen.green()) <= 1 &&
+                             qAbs(p[2] - pen.blue()) <= 1 && p[3] >= 254,
+                         qPrintable(seen));
+            }
+        }
     }
 
     // Carried out, they still ask the save question of a changed work, once

@@ -1160,6 +1160,8 @@ private:
 
     // Tool and input state.
     int workMode_ = 0;
+    // A mode set while a stroke is drawn, taken up at its release (-1: none).
+    int deferredWorkMode_ = -1;
     int operationState_ = 0;
     int holdTool_ = 0;
     bool selectionMode_ = false;

@@ -363,6 +363,10 @@ void CoreFunctionWidget::strokeEnd(double x, double y, double pressure) {
         }
         if (canPaintAtPress_ && operationState_ != 5 && operationState_ != 6) {
             operationState_ = 0;
+            if (deferredWorkMode_ >= 0) {
+                workMode_ = deferredWorkMode_;
+                deferredWorkMode_ = -1;
+            }
             sampler_->reset();
             strokeSurface_->clear(nullptr, true, true);
             scratchSurface_->clear(nullptr, true, true);

@@ -120,7 +120,14 @@ void CoreFunctionWidget::setWorkMode(int mode) {
         return;
     }
     state->workMode = mode;
-    workMode_ = mode;
+    // The tool bar applies its tool to a work as the work becomes current,
+    // which can come while a stroke is being drawn on it: that stroke ends
+    // with the mode it began with, and the next one takes the new mode.
+    if (operationState_ == 1) {
+        deferredWorkMode_ = mode;
+    } else {
+        workMode_ = mode;
+    }
     if (mode == 6) {
         setCursor(bucketCursor_);
     }

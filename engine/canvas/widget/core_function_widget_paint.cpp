@@ -78,6 +78,7 @@ const MirrorInfo* CoreFunctionWidget::strokeMirror() const {
 
 void CoreFunctionWidget::beginPaintStroke(double x, double y, double pressure) {
     dabsPending_ = false;
+    deferredWorkMode_ = -1;  // the mode comes from the member's state below
     sampler_->reset();
     strokeSurface_->clear(nullptr, true, true);
     scratchSurface_->clear(nullptr, true, true);

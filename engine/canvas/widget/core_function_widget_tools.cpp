@@ -78,7 +78,12 @@ void CoreFunctionWidget::beginPickColor() {
 }
 
 void CoreFunctionWidget::endPickColor() {
-    operationState_ = 0;
+    // Leaving the eyedropper for a painting tool does not end a stroke being
+    // drawn (the tool is applied again as a work becomes current): its
+    // release finishes and keeps it.
+    if (operationState_ != 1) {
+        operationState_ = 0;
+    }
     // The canvas draws its own brush outline.
     if (inputBlocked_) {
         savedCursor_ = QCursor(Qt::BlankCursor);
