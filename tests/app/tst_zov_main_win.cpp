@@ -16,6 +16,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QWidgetAction>
 #include <QtTest>
 #include <functional>
 
@@ -355,6 +356,26 @@ private Q_SLOTS:
         QVERIFY(list->checkedButton());
         QCOMPARE(list->model()->checkedBrush(), list->model()->brushToolBrush());
         QVERIFY(list->checkedButton()->isChecked());
+    }
+
+    // The menus' rows are made soon after the window is up, none of them
+    // opened, and the row-less entries they held are gone.
+    void menuRowsMadeAfterStart() {
+        ZovMenuBar* bar = window_->menuBar();
+        for (QAction* title : bar->actions()) {
+            QMenu* menu = title->menu();
+            const auto rowless = [menu] {
+                int n = 0;
+                for (QAction* a : menu->actions()) {
+                    auto* entry = qobject_cast<QWidgetAction*>(a);
+                    n += !a->isSeparator() && !(entry && entry->defaultWidget()) ? 1 : 0;
+                }
+                return n;
+            };
+            QVERIFY(!menu->isVisible());
+            QTRY_COMPARE(rowless(), 0);
+            QVERIFY(menu->actions().size() > 2);
+        }
     }
 
     // The title bar holds the program's menu bar; its entries reach the
