@@ -358,22 +358,30 @@ private Q_SLOTS:
         QVERIFY(list->checkedButton()->isChecked());
     }
 
-    // The menus' rows are made soon after the window is up, none of them
-    // opened, and the row-less entries they held are gone.
-    void menuRowsMadeAfterStart() {
+    // The menus hold plain actions until the first frame is out (or a menu
+    // opens); then their rows are made, none of the menus opened.
+    void menuRowsMadeAfterTheFirstFrame() {
         ZovMenuBar* bar = window_->menuBar();
+        const auto rowless = [](QMenu* menu) {
+            int n = 0;
+            for (QAction* a : menu->actions()) {
+                auto* entry = qobject_cast<QWidgetAction*>(a);
+                n += !a->isSeparator() && !(entry && entry->defaultWidget()) ? 1 : 0;
+            }
+            return n;
+        };
+        int waiting = 0;
+        for (QAction* title : bar->actions()) {
+            waiting += rowless(title->menu()) > 0 ? 1 : 0;
+        }
+        QVERIFY(waiting > 0);
+        auto* app = qobject_cast<ZovApplication*>(QCoreApplication::instance());
+        QVERIFY(app);
+        app->markFirstFrameDrawn();
         for (QAction* title : bar->actions()) {
             QMenu* menu = title->menu();
-            const auto rowless = [menu] {
-                int n = 0;
-                for (QAction* a : menu->actions()) {
-                    auto* entry = qobject_cast<QWidgetAction*>(a);
-                    n += !a->isSeparator() && !(entry && entry->defaultWidget()) ? 1 : 0;
-                }
-                return n;
-            };
             QVERIFY(!menu->isVisible());
-            QTRY_COMPARE(rowless(), 0);
+            QTRY_COMPARE(rowless(menu), 0);
             QVERIFY(menu->actions().size() > 2);
         }
     }
