@@ -246,6 +246,10 @@ QWidget* ZovMainWin::buildTitleBar() {
     menuActions_ = std::make_unique<MainWinMenuActions>();
     menuBar_ = new ZovMenuBar(menuActions_.get(), upper);
     top->addWidget(menuBar_);
+    // The menus hold plain actions (their keys work) until they are first
+    // opened; their rows are made after the first frame, so that opening is
+    // not slowed.
+    ZovApplication::afterFirstFrame(menuBar_, [bar = menuBar_] { bar->buildRowsInTurns(); });
     top->addSpacing(15);
     // Shown when the online service reports a newer version; it never does
     // offline.

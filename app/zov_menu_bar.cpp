@@ -1,6 +1,9 @@
 #include "app/zov_menu_bar.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QKeySequence>
+#include <QTimer>
 #include <QWidgetAction>
 
 #include "app/menu_bar_rules.h"
@@ -41,6 +44,17 @@ bool ask(const QString& text, const QString& title) {
 ZovMenuBar::ZovMenuBar(MenuBarActions* actions, QWidget* parent)
     : QMenuBar(parent), actions_(actions) {
     setFixedHeight(32);
+    // A menu makes its rows as it opens, before its other handlers run.
+    addTopMenu(&fileMenu_, QStringLiteral("文件"), File);
+    connect(fileMenu_, &QMenu::aboutToShow, this, &ZovMenuBar::onFileMenuAboutToShow);
+    addTopMenu(&imageMenu_, QStringLiteral("图像"), Image);
+    addTopMenu(&layerMenu_, QStringLiteral("图层"), Layer);
+    addTopMenu(&filterMenu_, QStringLiteral("滤镜"), Filter);
+    addTopMenu(&windowMenu_, QStringLiteral("窗口"), Window);
+    addTopMenu(&helpMenu_, QStringLiteral("帮助"), Help);
+    connect(helpMenu_, &QMenu::aboutToShow, this, &ZovMenuBar::onHelpMenuAboutToShow);
+    // Plain actions for now: the rows' widgets cost more than the rest of the
+    // title bar, and no menu is open at the start.
     createFileMenu();
     createImageMenu();
     createLayerMenu();
@@ -73,19 +87,158 @@ QWidgetAction* ZovMenuBar::addSubmenu(QMenu* menu, const QString& text, QMenu* s
     return UIMenuItem::addSubmenu(menu, text, submenu);
 }
 
-CustomMenu* ZovMenuBar::topMenu(CustomMenu** menu, const QString& title) {
-    if (!*menu) {
-        *menu = new CustomMenu(title, 0, this);
-        addMenu(*menu);
-    } else {
-        (*menu)->clear();
-    }
+CustomMenu* ZovMenuBar::addTopMenu(CustomMenu** menu, const QString& title, Top top) {
+    *menu = new CustomMenu(title, 0, this);
+    addMenu(*menu);
+    connect(*menu, &QMenu::aboutToShow, this, [this, top] { buildRows(top); });
     return *menu;
+}
+
+CustomMenu* ZovMenuBar::topMenu(CustomMenu* menu) {
+    menu->clear();
+    return menu;
+}
+
+CustomMenu* ZovMenuBar::fileMenu() const {
+    const_cast<ZovMenuBar*>(this)->buildRows(File);
+    return fileMenu_;
+}
+
+CustomMenu* ZovMenuBar::recentMenu() const {
+    const_cast<ZovMenuBar*>(this)->buildRows(File);
+    return recentMenu_;
+}
+
+CustomMenu* ZovMenuBar::exportMenu() const {
+    const_cast<ZovMenuBar*>(this)->buildRows(File);
+    return exportMenu_;
+}
+
+CustomMenu* ZovMenuBar::imageMenu() const {
+    const_cast<ZovMenuBar*>(this)->buildRows(Image);
+    return imageMenu_;
+}
+
+CustomMenu* ZovMenuBar::layerMenu() const {
+    const_cast<ZovMenuBar*>(this)->buildRows(Layer);
+    return layerMenu_;
+}
+
+CustomMenu* ZovMenuBar::filterMenu() const {
+    const_cast<ZovMenuBar*>(this)->buildRows(Filter);
+    return filterMenu_;
+}
+
+CustomMenu* ZovMenuBar::windowMenu() const {
+    const_cast<ZovMenuBar*>(this)->buildRows(Window);
+    return windowMenu_;
+}
+
+CustomMenu* ZovMenuBar::helpMenu() const {
+    const_cast<ZovMenuBar*>(this)->buildRows(Help);
+    return helpMenu_;
+}
+
+void ZovMenuBar::buildRowsInTurns() {
+    for (int top = 0; top < TopCount; ++top) {
+        if (!built_[top]) {
+            buildRows(Top(top));
+            QTimer::singleShot(0, this, &ZovMenuBar::buildRowsInTurns);
+            return;
+        }
+    }
+}
+
+void ZovMenuBar::buildRows(Top top) {
+    if (built_[top]) {
+        return;
+    }
+    CustomMenu* const menus[TopCount] = {fileMenu_,   imageMenu_,  layerMenu_,
+                                         filterMenu_, windowMenu_, helpMenu_};
+    CustomMenu* menu = menus[top];
+    // The plain actions' check marks may have followed the settings since
+    // they were made; the rows take them over.
+    QHash<QString, bool> checked;
+    for (QAction* action : menu->actions()) {
+        if (action->isCheckable()) {
+            checked.insert(action->text(), action->isChecked());
+        }
+    }
+    built_[top] = true;
+    switch (top) {
+        case File:
+            createFileMenu();
+            break;
+        case Image:
+            createImageMenu();
+            break;
+        case Layer:
+            createLayerMenu();
+            break;
+        case Filter:
+            createFilterMenu();
+            break;
+        case Window:
+            createWindowMenu();
+            break;
+        case Help:
+        case TopCount:
+            createHelpMenu();
+            break;
+    }
+    for (QAction* action : menu->actions()) {
+        const auto it = checked.constFind(action->text());
+        if (action->isCheckable() && it != checked.constEnd()) {
+            action->setChecked(it.value());
+        }
+    }
+}
+
+bool ZovMenuBar::rowsMadeFor(QMenu* menu) const {
+    CustomMenu* const menus[TopCount] = {fileMenu_,   imageMenu_,  layerMenu_,
+                                         filterMenu_, windowMenu_, helpMenu_};
+    for (QWidget* w = menu; w; w = w->parentWidget()) {
+        for (int top = 0; top < TopCount; ++top) {
+            if (w == menus[top]) {
+                return built_[top];
+            }
+        }
+    }
+    return true;
+}
+
+QWidgetAction* ZovMenuBar::addEntry(QMenu* menu, const QString& text, const QString& secondText,
+                                    int flags) {
+    if (rowsMadeFor(menu)) {
+        return addItem(menu, text, secondText, flags);
+    }
+    // The row's action without the row: the same text, key and check.
+    auto* action = new QWidgetAction(menu);
+    action->setText(text);
+    const menu_row::Flags f = menu_row::decode(flags);
+    if (menu_row::bindsKeySequence(f)) {
+        action->setShortcut(QKeySequence(secondText, QKeySequence::NativeText));
+    } else if (menu_row::isCheckable(f)) {
+        action->setCheckable(true);
+    }
+    menu->addAction(action);
+    return action;
+}
+
+QWidgetAction* ZovMenuBar::addSubmenuEntry(QMenu* menu, const QString& text, QMenu* submenu) {
+    if (rowsMadeFor(menu)) {
+        return addSubmenu(menu, text, submenu);
+    }
+    auto* action = new QWidgetAction(menu);
+    action->setText(text);
+    action->setMenu(submenu);
+    menu->addAction(action);
+    return action;
 }
 
 QWidgetAction* ZovMenuBar::addKeyItem(QMenu* menu, const QString& text, ShortcutIds::ShortcutsId id,
                                       int flags) {
-    return addItem(menu, text, Shortcuts::keyText(Shortcuts::instance()->keysOf(id)), flags);
+    return addEntry(menu, text, Shortcuts::keyText(Shortcuts::instance()->keysOf(id)), flags);
 }
 
 void ZovMenuBar::onShortcutsChanged(ShortcutIds::ShortcutsId id) {
@@ -119,11 +272,7 @@ bool ZovMenuBar::animationGuard() {
 // ---- file menu ----
 
 void ZovMenuBar::createFileMenu() {
-    const bool firstBuild = fileMenu_ == nullptr;
-    CustomMenu* menu = topMenu(&fileMenu_, QStringLiteral("文件"));
-    if (firstBuild) {
-        connect(menu, &QMenu::aboutToShow, this, &ZovMenuBar::onFileMenuAboutToShow);
-    }
+    CustomMenu* menu = topMenu(fileMenu_);
     // clear() took the rows that opened them; the submenus go with every build.
     delete recentMenu_;
     recentMenu_ = nullptr;
@@ -137,16 +286,16 @@ void ZovMenuBar::createFileMenu() {
 
     if (fileMenuInRoom_) {
         const bool owner = s->team.currOwnerId == s->user.id;
-        connect(addItem(menu, QStringLiteral("退出房间"), QString(), kPlain), &QAction::triggered,
+        connect(addEntry(menu, QStringLiteral("退出房间"), QString(), kPlain), &QAction::triggered,
                 this, [this] { exitRoom(false); });
         if (owner) {
-            connect(addItem(menu, QStringLiteral("关闭房间"), QString(), kPlain),
+            connect(addEntry(menu, QStringLiteral("关闭房间"), QString(), kPlain),
                     &QAction::triggered, this, [this] { exitRoom(true); });
         }
-        connect(addItem(menu, QStringLiteral("保存为私人草稿"), QString(), kPlain),
+        connect(addEntry(menu, QStringLiteral("保存为私人草稿"), QString(), kPlain),
                 &QAction::triggered, this, [this] { actions_->saveCurrent(); });
         menu->addSeparator();
-        addSubmenu(menu, QStringLiteral("导出"), exportMenu_);
+        addSubmenuEntry(menu, QStringLiteral("导出"), exportMenu_);
         // A room's export submenu is filled once: no animation formats there.
         fillExportMenu();
         menu->addSeparator();
@@ -156,7 +305,7 @@ void ZovMenuBar::createFileMenu() {
                 &QAction::triggered, this, &ZovMenuBar::newWork);
         connect(addKeyItem(menu, QStringLiteral("打开..."), ShortcutIds::FileOpen, kKeyShown),
                 &QAction::triggered, this, [this] { actions_->open(); });
-        addSubmenu(menu, QStringLiteral("最近打开"), recentMenu_);
+        addSubmenuEntry(menu, QStringLiteral("最近打开"), recentMenu_);
         menu->addSeparator();
         connect(addKeyItem(menu, QStringLiteral("关闭"), ShortcutIds::FileClose, kKeyShown),
                 &QAction::triggered, this, [this] { actions_->closeCurrent(); });
@@ -165,13 +314,13 @@ void ZovMenuBar::createFileMenu() {
         connect(addKeyItem(menu, QStringLiteral("另存为"), ShortcutIds::FileSaveAs, kKeyShown),
                 &QAction::triggered, this, [this] { actions_->saveCurrentAs(); });
         menu->addSeparator();
-        addSubmenu(menu, QStringLiteral("导出"), exportMenu_);
-        QWidgetAction* import = addItem(menu, QStringLiteral("导入"), QString(), kNote);
+        addSubmenuEntry(menu, QStringLiteral("导出"), exportMenu_);
+        QWidgetAction* import = addEntry(menu, QStringLiteral("导入"), QString(), kNote);
         importRow_ = rowOf(import);
         connect(import, &QAction::triggered, this, [this] { actions_->importPicture(); });
         menu->addSeparator();
     }
-    connect(addItem(menu, QStringLiteral("退出"), QString(), kPlain), &QAction::triggered, this,
+    connect(addEntry(menu, QStringLiteral("退出"), QString(), kPlain), &QAction::triggered, this,
             [] {
                 // Queued: closing the windows may delete this bar, and the
                 // entry's trigger is still running.
@@ -198,8 +347,8 @@ void ZovMenuBar::fillExportMenu() {
     const bool animation = !fileMenuInRoom_ && Setting::instance()->menu.animationShown;
     for (const menu_bar::ExportRow& row : menu_bar::exportRows(animation)) {
         const QString format = row.format;
-        connect(addItem(exportMenu_, row.text, row.description, kFormat), &QAction::triggered, this,
-                [this, format] { actions_->exportAs(format); });
+        connect(addEntry(exportMenu_, row.text, row.description, kFormat), &QAction::triggered,
+                this, [this, format] { actions_->exportAs(format); });
     }
 }
 
@@ -219,24 +368,24 @@ void ZovMenuBar::createRecentOpens() {
     recentMenu_->clear();
     const QList<setting::RecentOpen>& recents = Setting::instance()->menu.recentOpens;
     if (recents.isEmpty()) {
-        addItem(recentMenu_, QStringLiteral("无"), QString(), kGreyed)->setEnabled(false);
+        addEntry(recentMenu_, QStringLiteral("无"), QString(), kGreyed)->setEnabled(false);
     }
     for (const setting::RecentOpen& recent : recents) {
         const QString path = recent.path;
         if (recent.isDraft) {
             QWidgetAction* row =
-                addItem(recentMenu_, QStringLiteral("未保存的草稿"), QString(), kRecent);
+                addEntry(recentMenu_, QStringLiteral("未保存的草稿"), QString(), kRecent);
             row->setProperty("draft", path);
             connect(row, &QAction::triggered, this, [this, path] { actions_->recoverDraft(path); });
         } else {
             QWidgetAction* row =
-                addItem(recentMenu_, QFileInfo(path).fileName(), QString(), kRecent);
+                addEntry(recentMenu_, QFileInfo(path).fileName(), QString(), kRecent);
             row->setProperty("file", path);
             connect(row, &QAction::triggered, this, [this, path] { actions_->openFile(path); });
         }
     }
     recentMenu_->addSeparator();
-    connect(addItem(recentMenu_, QStringLiteral("清除最近的文件列表"), QString(), kRecent),
+    connect(addEntry(recentMenu_, QStringLiteral("清除最近的文件列表"), QString(), kRecent),
             &QAction::triggered, this, &ZovMenuBar::clearRecentOpens);
 }
 
@@ -276,27 +425,22 @@ void ZovMenuBar::exitRoom(bool masterClose) {
 // ---- help menu ----
 
 void ZovMenuBar::createHelpMenu() {
-    // A second run replaces the menu instead of adding another "帮助".
-    delete helpMenu_;
-    helpMenu_ = new CustomMenu(QStringLiteral("帮助"), 0, this);
-    addMenu(helpMenu_);
-    CustomMenu* menu = helpMenu_;
-    connect(menu, &QMenu::aboutToShow, this, &ZovMenuBar::onHelpMenuAboutToShow);
-    connect(addItem(menu, QStringLiteral("问题反馈"), QString(), kPlain), &QAction::triggered, this,
-            [this] { actions_->feedback(); });
-    connect(addItem(menu, QStringLiteral("键盘快捷键"), QString(), kPlain), &QAction::triggered,
+    CustomMenu* menu = topMenu(helpMenu_);
+    connect(addEntry(menu, QStringLiteral("问题反馈"), QString(), kPlain), &QAction::triggered,
+            this, [this] { actions_->feedback(); });
+    connect(addEntry(menu, QStringLiteral("键盘快捷键"), QString(), kPlain), &QAction::triggered,
             this, [] {
                 UIShortcutsDialog dialog(nullptr);
                 dialog.exec();
             });
-    connect(addItem(menu, QStringLiteral("设置"), QString(), kPlain), &QAction::triggered, this,
+    connect(addEntry(menu, QStringLiteral("设置"), QString(), kPlain), &QAction::triggered, this,
             &ZovMenuBar::openSettings);
     menu->addSeparator();
-    connect(addItem(menu, QStringLiteral("系统信息"), QString(), kPlain), &QAction::triggered, this,
-            [this] { actions_->systemInfo(); });
-    connect(addItem(menu, QStringLiteral("关于"), QString(), kPlain), &QAction::triggered, this,
+    connect(addEntry(menu, QStringLiteral("系统信息"), QString(), kPlain), &QAction::triggered,
+            this, [this] { actions_->systemInfo(); });
+    connect(addEntry(menu, QStringLiteral("关于"), QString(), kPlain), &QAction::triggered, this,
             [this] { actions_->about(); });
-    QWidgetAction* update = addItem(menu, QStringLiteral("更新"), QString(), kBadge);
+    QWidgetAction* update = addEntry(menu, QStringLiteral("更新"), QString(), kBadge);
     updateRow_ = rowOf(update);
     connect(update, &QAction::triggered, this, [this] { actions_->checkUpgrade(); });
 }

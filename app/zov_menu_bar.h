@@ -16,6 +16,9 @@ class UIMenuItem;
 // "帮助". Entries bind the keys of the shortcut table and are rebuilt when
 // their keys change; the file, image and window menus change shape in a team
 // room. What the entries do outside the bar goes through MenuBarActions.
+// The rows' widgets are made when a menu is first opened or asked for (or when
+// buildAllMenus() runs); until then each menu holds plain actions of the same
+// entries, so every entry's key works from the start.
 class ZovMenuBar : public QMenuBar {
     Q_OBJECT
 public:
@@ -28,14 +31,19 @@ public:
                                   int flags);
     static QWidgetAction* addSubmenu(QMenu* menu, const QString& text, QMenu* submenu);
 
-    CustomMenu* fileMenu() const { return fileMenu_; }
-    CustomMenu* recentMenu() const { return recentMenu_; }
-    CustomMenu* exportMenu() const { return exportMenu_; }
-    CustomMenu* imageMenu() const { return imageMenu_; }
-    CustomMenu* layerMenu() const { return layerMenu_; }
-    CustomMenu* filterMenu() const { return filterMenu_; }
-    CustomMenu* windowMenu() const { return windowMenu_; }
-    CustomMenu* helpMenu() const { return helpMenu_; }
+    // Each menu with its rows made.
+    CustomMenu* fileMenu() const;
+    CustomMenu* recentMenu() const;
+    CustomMenu* exportMenu() const;
+    CustomMenu* imageMenu() const;
+    CustomMenu* layerMenu() const;
+    CustomMenu* filterMenu() const;
+    CustomMenu* windowMenu() const;
+    CustomMenu* helpMenu() const;
+
+    // Makes the rows of the menus not made yet, one menu a turn of the event
+    // loop.
+    void buildRowsInTurns();
 
 public Q_SLOTS:
     void createFileMenu();
@@ -50,6 +58,11 @@ public Q_SLOTS:
     void flipCanvas();
 
 private:
+    enum Top { File, Image, Layer, Filter, Window, Help, TopCount };
+
+    CustomMenu* addTopMenu(CustomMenu** menu, const QString& title, Top top);
+    // Makes the rows of `top` when it still holds its plain actions.
+    void buildRows(Top top);
     void createImageMenu();
     void createLayerMenu();
     void createFilterMenu();
@@ -68,10 +81,18 @@ private:
 
     // True (after telling the user) while the animation preview plays.
     bool animationGuard();
-    // Adds a row that binds the key of `id`.
+    // Adds an entry: a row, or a plain action while the menu's rows are not
+    // made.
+    QWidgetAction* addEntry(QMenu* menu, const QString& text, const QString& secondText, int flags);
+    QWidgetAction* addSubmenuEntry(QMenu* menu, const QString& text, QMenu* submenu);
+    // Adds an entry that binds the key of `id`.
     QWidgetAction* addKeyItem(QMenu* menu, const QString& text, ShortcutIds::ShortcutsId id,
                               int flags);
-    CustomMenu* topMenu(CustomMenu** menu, const QString& title);
+    // Empties a top menu for a new fill.
+    CustomMenu* topMenu(CustomMenu* menu);
+    // Whether entries added to `menu` (a top menu or one of its submenus) get
+    // their rows.
+    bool rowsMadeFor(QMenu* menu) const;
 
     MenuBarActions* actions_;
     CustomMenu* fileMenu_ = nullptr;
@@ -82,6 +103,10 @@ private:
     CustomMenu* filterMenu_ = nullptr;
     CustomMenu* windowMenu_ = nullptr;
     CustomMenu* helpMenu_ = nullptr;
+    // Whether each top menu's rows are made.
+    bool built_[TopCount] = {};
+    // While a menu is filled: whether its entries get row widgets.
+    bool rows_ = true;
     // Shape of the file menu at its last build.
     bool fileMenuInRoom_ = false;
     QPointer<UIMenuItem> importRow_;

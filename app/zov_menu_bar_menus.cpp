@@ -20,7 +20,7 @@ constexpr int kCheck = 0x303;
 // ---- image menu and flips ----
 
 void ZovMenuBar::createImageMenu() {
-    CustomMenu* menu = topMenu(&imageMenu_, QStringLiteral("图像"));
+    CustomMenu* menu = topMenu(imageMenu_);
     if (!Setting::instance()->team.inTeamMode) {
         connect(addKeyItem(menu, QStringLiteral("图像大小"), ShortcutIds::ImageSize, kKeyShown),
                 &QAction::triggered, this, &ZovMenuBar::imageSize);
@@ -31,7 +31,7 @@ void ZovMenuBar::createImageMenu() {
     connect(addKeyItem(menu, QStringLiteral("水平翻转画布"), ShortcutIds::FlipCanvasHorizontal,
                        kKeyBound),
             &QAction::triggered, this, &ZovMenuBar::flipHCanvas);
-    connect(addItem(menu, QStringLiteral("垂直翻转画布"), QString(), kPlain), &QAction::triggered,
+    connect(addEntry(menu, QStringLiteral("垂直翻转画布"), QString(), kPlain), &QAction::triggered,
             this, &ZovMenuBar::flipVCanvas);
 }
 
@@ -81,7 +81,7 @@ void ZovMenuBar::flipCanvas() {
 
 void ZovMenuBar::createLayerMenu() {
     using C = MenuBarActions::LayerCommand;
-    CustomMenu* menu = topMenu(&layerMenu_, QStringLiteral("图层"));
+    CustomMenu* menu = topMenu(layerMenu_);
     struct Entry {
         const char* text;
         int id;  // 0: no key
@@ -106,7 +106,7 @@ void ZovMenuBar::createLayerMenu() {
         const QString text = QString::fromUtf8(entry.text);
         QWidgetAction* action =
             entry.id ? addKeyItem(menu, text, ShortcutIds::ShortcutsId(entry.id), kKeyShown)
-                     : addItem(menu, text, QString(), kPlain);
+                     : addEntry(menu, text, QString(), kPlain);
         const C command = entry.command;
         const bool say = entry.sayWhenLocked;
         connect(action, &QAction::triggered, this,
@@ -134,7 +134,7 @@ void ZovMenuBar::runLayerCommand(MenuBarActions::LayerCommand command, bool sayW
 // ---- filter menu ----
 
 void ZovMenuBar::createFilterMenu() {
-    CustomMenu* menu = topMenu(&filterMenu_, QStringLiteral("滤镜"));
+    CustomMenu* menu = topMenu(filterMenu_);
     const auto add = [this](QWidgetAction* action, int type) {
         connect(action, &QAction::triggered, this, [this, type] { actions_->filter(type); });
     };
@@ -144,26 +144,26 @@ void ZovMenuBar::createFilterMenu() {
         2);
     // No key of its own: sharing the hue/saturation key would make the two
     // entries ambiguous, and Qt would fire neither.
-    add(addItem(menu, QStringLiteral("色彩平衡"), QString(), kPlain), 12);
-    add(addItem(menu, QStringLiteral("亮度转透明度"), QString(), kPlain), 0);
+    add(addEntry(menu, QStringLiteral("色彩平衡"), QString(), kPlain), 12);
+    add(addEntry(menu, QStringLiteral("亮度转透明度"), QString(), kPlain), 0);
     menu->addSeparator();
-    add(addItem(menu, QStringLiteral("高斯模糊"), QString(), kPlain), 1);
+    add(addEntry(menu, QStringLiteral("高斯模糊"), QString(), kPlain), 1);
     menu->addSeparator();
     static const char* const effects[] = {"网格/线稿", "颗粒", "发光", "马赛克", "反相",
                                           "锐化",      "色散", "油画", "浮雕"};
     int type = 3;
     for (const char* text : effects) {
-        add(addItem(menu, QString::fromUtf8(text), QString(), kPlain), type++);
+        add(addEntry(menu, QString::fromUtf8(text), QString(), kPlain), type++);
     }
 }
 
 // ---- window menu ----
 
 void ZovMenuBar::createWindowMenu() {
-    CustomMenu* menu = topMenu(&windowMenu_, QStringLiteral("窗口"));
+    CustomMenu* menu = topMenu(windowMenu_);
     setting::Menu* layout = &Setting::instance()->menu;
     const auto addSwitch = [this, menu, layout](const QString& text, bool setting::Menu::*field) {
-        QWidgetAction* action = addItem(menu, text, QString(), kCheck);
+        QWidgetAction* action = addEntry(menu, text, QString(), kCheck);
         action->setChecked(layout->*field);
         connect(action, &QAction::triggered, this, [action, layout, field] {
             layout->*field = action->isChecked();
@@ -182,7 +182,7 @@ void ZovMenuBar::createWindowMenu() {
         return;
     }
     menu->addSeparator();
-    QWidgetAction* timeline = addItem(menu, QStringLiteral("动画时间轴"), QString(), kCheck);
+    QWidgetAction* timeline = addEntry(menu, QStringLiteral("动画时间轴"), QString(), kCheck);
     // Created unchecked; the mark follows the timeline from now on.
     connect(layout, &setting::Menu::animationChanged, timeline,
             [timeline, layout] { timeline->setChecked(layout->animationShown); });

@@ -16,6 +16,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QWidgetAction>
 #include <QtTest>
 #include <functional>
 
@@ -358,6 +359,34 @@ private Q_SLOTS:
         QVERIFY(list->checkedButton());
         QCOMPARE(list->model()->checkedBrush(), list->model()->brushToolBrush());
         QVERIFY(list->checkedButton()->isChecked());
+    }
+
+    // The menus hold plain actions until the first frame is out (or a menu
+    // opens); then their rows are made, none of the menus opened.
+    void menuRowsMadeAfterTheFirstFrame() {
+        ZovMenuBar* bar = window_->menuBar();
+        const auto rowless = [](QMenu* menu) {
+            int n = 0;
+            for (QAction* a : menu->actions()) {
+                auto* entry = qobject_cast<QWidgetAction*>(a);
+                n += !a->isSeparator() && !(entry && entry->defaultWidget()) ? 1 : 0;
+            }
+            return n;
+        };
+        int waiting = 0;
+        for (QAction* title : bar->actions()) {
+            waiting += rowless(title->menu()) > 0 ? 1 : 0;
+        }
+        QVERIFY(waiting > 0);
+        auto* app = qobject_cast<ZovApplication*>(QCoreApplication::instance());
+        QVERIFY(app);
+        app->markFirstFrameDrawn();
+        for (QAction* title : bar->actions()) {
+            QMenu* menu = title->menu();
+            QVERIFY(!menu->isVisible());
+            QTRY_COMPARE(rowless(menu), 0);
+            QVERIFY(menu->actions().size() > 2);
+        }
     }
 
     // The title bar holds the program's menu bar; its entries reach the

@@ -103,6 +103,25 @@ QAction* find(QMenu* menu, const QString& text) {
     return nullptr;
 }
 
+// The menus of the bar, read without the bar's accessors (which make the
+// rows).
+QList<QMenu*> topMenus(QMenuBar* bar) {
+    QList<QMenu*> out;
+    for (QAction* a : bar->actions()) {
+        out << a->menu();
+    }
+    return out;
+}
+
+// How many entries of `menu` have their row widget.
+int rowWidgets(QMenu* menu) {
+    int n = 0;
+    for (QAction* action : menu->actions()) {
+        n += rowOf(action) ? 1 : 0;
+    }
+    return n;
+}
+
 // Opens and closes the menu, as the user does before choosing.
 void showAndHide(QMenu* menu) {
     menu->popup(QPoint(100, 100));
@@ -217,6 +236,110 @@ private Q_SLOTS:
         QCOMPARE(rows(bar_->fileMenu()).first(), QStringLiteral("新建...\tCtrl+N"));
         QCOMPARE(rows(bar_->windowMenu()).size(), 7);
         QCOMPARE(rows(bar_->imageMenu()).size(), 4);
+    }
+
+    // Until a menu is first opened it holds plain actions, and the keys of
+    // its entries work from the start.
+    void keysWorkBeforeTheRowsAreMade_data() {
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("new") << QKeySequence("Ctrl+N") << "newDraft";
+        QTest::newRow("open") << QKeySequence("Ctrl+O") << "open";
+        QTest::newRow("close") << QKeySequence("Ctrl+W") << "closeCurrent";
+        QTest::newRow("save") << QKeySequence("Ctrl+S") << "saveCurrent";
+        QTest::newRow("save as") << QKeySequence("Ctrl+Shift+S") << "saveCurrentAs";
+        QTest::newRow("image size") << QKeySequence("Ctrl+Alt+I") << "imageSize";
+        QTest::newRow("canvas size") << QKeySequence("Ctrl+Alt+C") << "canvasSize";
+        QTest::newRow("flip") << QKeySequence("H") << "flip 0";
+        QTest::newRow("new layer") << QKeySequence("Ctrl+Shift+N") << "layer 0";
+        QTest::newRow("merge down") << QKeySequence("Ctrl+E") << "layer 4";
+        QTest::newRow("hue") << QKeySequence("Ctrl+U") << "filter 2";
+    }
+    void keysWorkBeforeTheRowsAreMade() {
+        QFETCH(QKeySequence, key);
+        QFETCH(QString, call);
+        actions_.work = true;
+        actions_.tab = true;
+        window_->show();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        for (QMenu* menu : topMenus(bar_)) {
+            QVERIFY(!menu->actions().isEmpty());
+            QCOMPARE(rowWidgets(menu), 0);
+        }
+        QTest::keySequence(window_.get(), key);
+        QTRY_COMPARE(actions_.calls, QStringList({call}));
+        // The key did not need the rows.
+        for (QMenu* menu : topMenus(bar_)) {
+            QCOMPARE(rowWidgets(menu), 0);
+        }
+    }
+
+    // Opened for the first time with a click on its title, a menu shows all
+    // its rows, laid out as in a menu made at once.
+    void rowsMadeAsAMenuFirstOpens() {
+        FakeActions otherActions;
+        QMainWindow other;
+        auto* reference = new ZovMenuBar(&otherActions);
+        other.setMenuBar(reference);
+        const QList<CustomMenu*> made = {reference->fileMenu(),   reference->imageMenu(),
+                                         reference->layerMenu(),  reference->filterMenu(),
+                                         reference->windowMenu(), reference->helpMenu()};
+        window_->show();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        const QList<QAction*> titles = bar_->actions();
+        QCOMPARE(titles.size(), made.size());
+        for (int i = 0; i < titles.size(); ++i) {
+            QMenu* menu = titles.at(i)->menu();
+            QCOMPARE(rowWidgets(menu), 0);
+            QTest::mouseClick(bar_, Qt::LeftButton, {},
+                              bar_->actionGeometry(titles.at(i)).center());
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            QCOMPARE(rows(menu), rows(made.at(i)));
+            QCOMPARE(menu->size(), made.at(i)->sizeHint());
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator()) {
+                    continue;
+                }
+                UIMenuItem* row = rowOf(action);
+                QVERIFY2(row, qPrintable(action->text()));
+                QVERIFY(row->isVisible());
+                QVERIFY(menu->rect().contains(row->geometry()));
+                QCOMPARE(action->shortcut(), find(made.at(i), action->text())->shortcut());
+            }
+            menu->hide();
+        }
+    }
+
+    // A check mark that followed its switch before the menu's rows were made
+    // is the row's mark.
+    void marksFollowedBeforeTheRowsAreMade() {
+        Setting* s = Setting::instance();
+        s->menu.animationShown = true;
+        Q_EMIT s->menu.animationChanged();
+        QAction* timeline = find(bar_->windowMenu(), "动画时间轴");
+        QVERIFY(timeline->isChecked());
+        QCOMPARE(rowOf(timeline)->checkIconPath(), QStringLiteral(":/rc/svgs/xuanzhong.svg"));
+        s->menu.animationShown = false;
+        Q_EMIT s->menu.animationChanged();
+        QVERIFY(!timeline->isChecked());
+    }
+
+    // Changed keys and a room while the rows are not made: the rows made
+    // later show the new shape and keys.
+    void changesBeforeTheRowsAreMade() {
+        Shortcuts::instance()->setKeys(Shortcuts::FileSave, Qt::Key_Control, Qt::Key_Alt, 0x53, 0);
+        QCOMPARE(rowWidgets(topMenus(bar_).first()), 0);
+        QCOMPARE(rows(bar_->fileMenu()).at(5), QStringLiteral("保存\tCtrl+Alt+S"));
+        Setting* s = Setting::instance();
+        s->user.id = 7;
+        s->team.currOwnerId = 7;
+        s->team.beginTeamMode();
+        QCOMPARE(rowWidgets(topMenus(bar_).at(1)), 0);
+        QCOMPARE(rows(bar_->imageMenu()), QStringList({"水平翻转画布", "垂直翻转画布"}));
+        QCOMPARE(rows(bar_->fileMenu()),
+                 QStringList({"退出房间", "关闭房间", "保存为私人草稿", "-", "导出", "-", "退出"}));
     }
 
     void exitEntryAsksToQuit() {
