@@ -15,9 +15,10 @@
 #include "engine/history/engine_draft.h"
 #include "foundation/setting.h"
 #include "online/zov_api.h"
+#include "team/ui_team_tim.h"
+#include "ui/dialogs/cloud/cloud_drafts_dialog.h"
 #include "ui/dialogs/team/team_dialog.h"
 #include "ui/dialogs/team/team_rooms_dialog.h"
-#include "ui/dialogs/cloud/cloud_drafts_dialog.h"
 #include "ui/dialogs/ui_image_dialog.h"
 #include "ui/kit/file_chooser.h"
 #include "ui/kit/frameless_widget.h"
@@ -71,6 +72,26 @@ ZovWorkArea::ZovWorkArea(QWidget* parent) : CustomWidget(parent) {
         TeamDialog page(nullptr);
         return page.buildDisconnectedPage();
     });
+    // The room's chat runs over the same service: a chat failure that came
+    // with the room's connection going away is the disconnection page's to
+    // tell, not a second box.
+    UITeamTim::setErrorGate([this](QObject* context, std::function<void()> show) {
+        if (ZovWorkBook* book = roomBook()) {
+            book->whenRoomAnswers(context, std::move(show));
+        } else if (Setting::instance()->team.inTeamMode) {
+            show();
+        }
+    });
+}
+
+ZovWorkBook* ZovWorkArea::roomBook() const {
+    for (int i = 0; i < pageStack_->count(); ++i) {
+        auto* book = qobject_cast<ZovWorkBook*>(pageStack_->widget(i));
+        if (book && book->isTeam()) {
+            return book;
+        }
+    }
+    return nullptr;
 }
 
 ZovWorkArea* ZovWorkArea::instance() {
