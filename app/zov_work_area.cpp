@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWebSocket>
 
 #include "app/zov_main_win.h"
 #include "app/zov_start_page.h"
@@ -351,6 +352,9 @@ void ZovWorkArea::onPrepareExitRoom(bool masterClose) {
         onExitRoomReply(roomId, QJsonObject{{QStringLiteral("status"), 0}});
         return;
     }
+    // The service lets the room's socket go when it has the request, which
+    // may be before its answer arrives.
+    team.leaving = true;
     QPointer<ZovWorkArea> self(this);
     // Network failures come to the handler too: they leave the room locally.
     ZovNetCallBack cb{[self, roomId](bool, const QJsonObject& reply) {
@@ -377,8 +381,16 @@ void ZovWorkArea::onExitRoomReply(int roomId, const QJsonObject& reply) {
                       (reply.contains(QStringLiteral("status")) &&
                        reply.value(QStringLiteral("status")).toInt(-1) == 0);
     if (!left) {
+        team.leaving = false;
         if (reply.contains(QStringLiteral("msg"))) {
             notice(reply.value(QStringLiteral("msg")).toString(), QStringLiteral("合画"));
+        }
+        // Still in the room: a drop that came while the answer was awaited is
+        // asked about now.
+        ZovWorkBook* book = roomBook();
+        if (book && team.inTeamMode &&
+            book->roomSocket()->state() == QAbstractSocket::UnconnectedState) {
+            book->onWSDisconnected();
         }
         return;
     }

@@ -151,7 +151,8 @@ void ZovWorkBook::onWSDisconnected() {
     delete roomChecks_;
     roomChecks_ = nullptr;
     const setting::Team& team = Setting::instance()->team;
-    if (!team.inTeamMode || team.kicked || team.timeUp || !engineWork_ || disconnectPromptOpen_) {
+    if (!team.inTeamMode || team.kicked || team.timeUp || team.leaving || !engineWork_ ||
+        disconnectPromptOpen_) {
         return;
     }
     disconnectPromptOpen_ = true;

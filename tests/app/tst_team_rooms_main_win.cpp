@@ -131,6 +131,7 @@ private Q_SLOTS:
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_));
         watchForChatBoxes();
+        watchForDisconnectionPage();
     }
 
     void cleanupTestCase() {
@@ -144,16 +145,18 @@ private Q_SLOTS:
     void aChatFailureIsShownWhileTheRoomAnswers() {
         QVERIFY(enterNewRoom(QStringLiteral("chat-room")));
         chatBoxesSeen_ = 0;
+        pagesSeen_ = 0;
         QVERIFY(chatJoinFails());
         QVERIFY(team_fixture::waitFor([this] { return chatBoxesSeen_ > 0; }));
         QVERIFY(leaveRoom());
         QCOMPARE(chatBoxesSeen_, 1);
+        QCOMPARE(pagesSeen_, 0);
     }
 
     void createAndEnterFromStartPage() {
         QVERIFY(!area()->currentTab());
         chatBoxesSeen_ = 0;
-        watchForDisconnectionPage();
+        pagesSeen_ = 0;
         bool lobbyShown = false;
         bool formShown = false;
         team_fixture::whenModal<TeamRoomsDialog>([&](TeamRoomsDialog* lobby) {
