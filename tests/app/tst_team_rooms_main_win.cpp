@@ -20,9 +20,11 @@
 #include "foundation/setting.h"
 #include "online/zov_api.h"
 #include "team/tim.h"
+#include "team/ui_team_tim.h"
 #include "ui/dialogs/team/team_dialog.h"
 #include "ui/dialogs/team/team_fixture.h"
 #include "ui/dialogs/team/team_rooms_dialog.h"
+#include "ui/kit/zov_message_box.h"
 #include "work_area_fixture.h"
 
 using namespace workarea_fixture;
@@ -62,19 +64,21 @@ class TstTeamRoomsMainWin : public QObject {
         pageWatcher_.start(10);
     }
 
-    // Closes every message box of the room's chat that comes up, and counts
-    // them: the chat's failures are shown in such a box.
-    QTimer chatBoxWatcher_;
-    int chatBoxesSeen_ = 0;
-    void watchForChatBoxes() {
-        connect(&chatBoxWatcher_, &QTimer::timeout, this, [this] {
-            QWidget* box = QApplication::activeModalWidget();
-            if (box && team_fixture::boxText(box) == QStringLiteral("加入群聊失败！")) {
-                ++chatBoxesSeen_;
+    // Closes every message box that comes up, and counts them: the chat's
+    // failures and the program's network notice are shown in such a box.
+    QTimer boxWatcher_;
+    int boxesSeen_ = 0;
+    QStringList boxTexts_;
+    void watchForBoxes() {
+        connect(&boxWatcher_, &QTimer::timeout, this, [this] {
+            auto* box = dynamic_cast<ZovMessageBox*>(QApplication::activeModalWidget());
+            if (box) {
+                ++boxesSeen_;
+                boxTexts_ << team_fixture::boxText(box);
                 box->close();
             }
         });
-        chatBoxWatcher_.start(10);
+        boxWatcher_.start(10);
     }
 
     // The start page's "合画", "创建房间" with `name`, until the room's work
@@ -130,7 +134,7 @@ private Q_SLOTS:
         window_ = new ZovMainWin;
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_));
-        watchForChatBoxes();
+        watchForBoxes();
         watchForDisconnectionPage();
     }
 
@@ -144,18 +148,20 @@ private Q_SLOTS:
     // as it comes.
     void aChatFailureIsShownWhileTheRoomAnswers() {
         QVERIFY(enterNewRoom(QStringLiteral("chat-room")));
-        chatBoxesSeen_ = 0;
+        boxesSeen_ = 0;
+        boxTexts_.clear();
         pagesSeen_ = 0;
         QVERIFY(chatJoinFails());
-        QVERIFY(team_fixture::waitFor([this] { return chatBoxesSeen_ > 0; }));
+        QVERIFY(team_fixture::waitFor([this] { return boxesSeen_ > 0; }));
         QVERIFY(leaveRoom());
-        QCOMPARE(chatBoxesSeen_, 1);
+        QCOMPARE(boxTexts_, QStringList{QStringLiteral("加入群聊失败！")});
         QCOMPARE(pagesSeen_, 0);
     }
 
     void createAndEnterFromStartPage() {
         QVERIFY(!area()->currentTab());
-        chatBoxesSeen_ = 0;
+        boxesSeen_ = 0;
+        boxTexts_.clear();
         pagesSeen_ = 0;
         bool lobbyShown = false;
         bool formShown = false;
@@ -194,29 +200,32 @@ private Q_SLOTS:
         QVERIFY(!window_->isMaskVisible());
         QTest::qWait(200);
         QCOMPARE(pagesSeen_, 1);
-        QCOMPARE(chatBoxesSeen_, 0);
+        QCOMPARE(boxTexts_, QStringList());
     }
 
-    // The service goes away while the room's chat is still joining its group:
-    // the chat's failure reaches the program before the room's socket is seen
-    // to drop. The painter gets the disconnection page alone, not the chat's
-    // box besides it (nor after leaving). (Restarts the service the case
-    // before stopped.)
+    // The service goes away while the room's chat is still signing in or
+    // joining its group: the chat's failure reaches the program before the
+    // room's socket is seen to drop. The painter gets the disconnection page
+    // alone, not the chat's box nor a network notice besides it (nor after
+    // leaving). (Restarts the service the case before stopped.)
     void aChatFailureWithTheOutageBringsNoSecondBox() {
         QString error;
         QVERIFY2(service_->start(&error), qPrintable(error));
         ZovApi::setServiceBase(service_->baseUrl());
         QVERIFY(enterNewRoom(QStringLiteral("outage-room")));
         pagesSeen_ = 0;
-        chatBoxesSeen_ = 0;
+        boxesSeen_ = 0;
+        boxTexts_.clear();
         service_->stop();  // returns before the program has read the drop
         QVERIFY(chatJoinFails());
+        // A chat made now finds no service to sign in with.
+        UITeamTim lateChat;
         QVERIFY(team_fixture::waitFor([this] { return pagesSeen_ > 0; }, 15000));
         QVERIFY(team_fixture::waitFor([] { return !Setting::instance()->team.inTeamMode; }));
         QVERIFY(team_fixture::waitFor([this] { return !area()->currentTab(); }));
         QTest::qWait(500);
         QCOMPARE(pagesSeen_, 1);
-        QCOMPARE(chatBoxesSeen_, 0);
+        QCOMPARE(boxTexts_, QStringList());
     }
 };
 
