@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWebSocket>
 
 #include "app/zov_main_win.h"
 #include "app/zov_start_page.h"
@@ -15,9 +16,10 @@
 #include "engine/history/engine_draft.h"
 #include "foundation/setting.h"
 #include "online/zov_api.h"
+#include "team/ui_team_tim.h"
+#include "ui/dialogs/cloud/cloud_drafts_dialog.h"
 #include "ui/dialogs/team/team_dialog.h"
 #include "ui/dialogs/team/team_rooms_dialog.h"
-#include "ui/dialogs/cloud/cloud_drafts_dialog.h"
 #include "ui/dialogs/ui_image_dialog.h"
 #include "ui/kit/file_chooser.h"
 #include "ui/kit/frameless_widget.h"
@@ -71,6 +73,26 @@ ZovWorkArea::ZovWorkArea(QWidget* parent) : CustomWidget(parent) {
         TeamDialog page(nullptr);
         return page.buildDisconnectedPage();
     });
+    // The room's chat runs over the same service: a chat failure that came
+    // with the room's connection going away is the disconnection page's to
+    // tell, not a second box.
+    UITeamTim::setErrorGate([this](QObject* context, std::function<void()> show) {
+        if (ZovWorkBook* book = roomBook()) {
+            book->whenRoomAnswers(context, std::move(show));
+        } else if (Setting::instance()->team.inTeamMode) {
+            show();
+        }
+    });
+}
+
+ZovWorkBook* ZovWorkArea::roomBook() const {
+    for (int i = 0; i < pageStack_->count(); ++i) {
+        auto* book = qobject_cast<ZovWorkBook*>(pageStack_->widget(i));
+        if (book && book->isTeam()) {
+            return book;
+        }
+    }
+    return nullptr;
 }
 
 ZovWorkArea* ZovWorkArea::instance() {
@@ -330,6 +352,9 @@ void ZovWorkArea::onPrepareExitRoom(bool masterClose) {
         onExitRoomReply(roomId, QJsonObject{{QStringLiteral("status"), 0}});
         return;
     }
+    // The service lets the room's socket go when it has the request, which
+    // may be before its answer arrives.
+    team.leaving = true;
     QPointer<ZovWorkArea> self(this);
     // Network failures come to the handler too: they leave the room locally.
     ZovNetCallBack cb{[self, roomId](bool, const QJsonObject& reply) {
@@ -356,8 +381,16 @@ void ZovWorkArea::onExitRoomReply(int roomId, const QJsonObject& reply) {
                       (reply.contains(QStringLiteral("status")) &&
                        reply.value(QStringLiteral("status")).toInt(-1) == 0);
     if (!left) {
+        team.leaving = false;
         if (reply.contains(QStringLiteral("msg"))) {
             notice(reply.value(QStringLiteral("msg")).toString(), QStringLiteral("合画"));
+        }
+        // Still in the room: a drop that came while the answer was awaited is
+        // asked about now.
+        ZovWorkBook* book = roomBook();
+        if (book && team.inTeamMode &&
+            book->roomSocket()->state() == QAbstractSocket::UnconnectedState) {
+            book->onWSDisconnected();
         }
         return;
     }

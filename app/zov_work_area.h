@@ -31,6 +31,8 @@ public:
 
     ZovTab* currentTab() const;
     ZovWorkBook* currentWorkBook() const;
+    // The open room's book (null outside a room).
+    ZovWorkBook* roomBook() const;
     EngineWork* currentWork() const;
     // WorkHost: the open work, and a new blank one in place of it.
     EngineWork* currentWork() override;

@@ -32,6 +32,9 @@ ZovWorkBook::ZovWorkBook(QWidget* parent) : CustomWidget(parent) {
 }
 
 ZovWorkBook::~ZovWorkBook() {
+    // The room socket, deleted with the children, may still report its drop.
+    delete roomChecks_;
+    roomChecks_ = nullptr;
     if (engineWork_) {
         EngineWork* work = engineWork_;
         engineWork_ = nullptr;

@@ -5,6 +5,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <functional>
+
 #include "ui/kit/custom_widget.h"
 
 struct HistoryPaintData;
@@ -59,6 +61,16 @@ public:
     using SyncFailedPrompt = int (*)();
     static void setSyncFailedPrompt(SyncFailedPrompt prompt);
 
+    // Runs `then` (posted, with `context` as its receiver) once the room
+    // server has answered a ping on this book's open socket, i.e. the room's
+    // connection is alive. Dropped when the socket is not open or drops first:
+    // a failure that came with the server's going away is the disconnection
+    // page's to tell, and the painter is not asked twice about one outage. A
+    // connection that answers nothing for kRoomAnswerLimitMs yet stays open
+    // counts as alive.
+    void whenRoomAnswers(QObject* context, std::function<void()> then);
+    static constexpr int kRoomAnswerLimitMs = 10000;
+
 public Q_SLOTS:
     void onCanvasMoved(int rangeh, int valueh, int steph, int rangev, int valuev, int stepv);
     void onCanvasZoomed(int zoom);
@@ -112,4 +124,8 @@ private:
     QString roomToken_;
     bool disconnectPromptOpen_ = false;
     bool syncPromptOpen_ = false;
+    // The pending liveness checks of whenRoomAnswers (one child each), all
+    // dropped when the socket drops.
+    QObject* roomChecks_ = nullptr;
+    quint32 roomCheckSerial_ = 0;
 };

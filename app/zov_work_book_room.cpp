@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <QWebSocket>
 
+#include <memory>
+
 #include "app/zov_work_area.h"
 #include "app/zov_work_book.h"
 #include "engine/api/engine_runtime.h"
@@ -145,8 +147,12 @@ void ZovWorkBook::onWSReceiveBin(const QByteArray& bytes) {
 }
 
 void ZovWorkBook::onWSDisconnected() {
+    // Whatever waited for the server's answer has its answer now.
+    delete roomChecks_;
+    roomChecks_ = nullptr;
     const setting::Team& team = Setting::instance()->team;
-    if (!team.inTeamMode || team.kicked || team.timeUp || !engineWork_ || disconnectPromptOpen_) {
+    if (!team.inTeamMode || team.kicked || team.timeUp || team.leaving || !engineWork_ ||
+        disconnectPromptOpen_) {
         return;
     }
     disconnectPromptOpen_ = true;
@@ -241,14 +247,54 @@ void ZovWorkBook::onTeamSyncFailed() {
         return;
     }
     // When the room server itself went away, the socket's drop follows the
-    // failed download closely: give it a moment, and leave the painter to the
-    // disconnection page then instead of asking twice about one outage.
+    // failed download, later the more loaded the machine is: ask only once
+    // the server has answered on the room's connection, and leave the painter
+    // to the disconnection page otherwise.
+    whenRoomAnswers(this, [this] { askAfterSyncFailed(); });
+}
+
+void ZovWorkBook::whenRoomAnswers(QObject* context, std::function<void()> then) {
+    if (!roomSocket_ || roomSocket_->state() != QAbstractSocket::ConnectedState || !then) {
+        return;
+    }
+    if (!context) {
+        context = this;
+    }
+    if (!roomChecks_) {
+        roomChecks_ = new QObject(this);
+    }
+    auto* check = new QObject(roomChecks_);
+    const QByteArray payload = "alive " + QByteArray::number(++roomCheckSerial_);
     QPointer<ZovWorkBook> self(this);
-    QTimer::singleShot(1000, this, [self] {
-        if (self) {
-            self->askAfterSyncFailed();
+    QPointer<QObject> receiver(context);
+    auto settled = std::make_shared<bool>(false);
+    auto settle = [self, receiver, check, settled, then] {
+        // Once: the check goes with its first answer.
+        if (*settled) {
+            return;
         }
-    });
+        *settled = true;
+        check->deleteLater();
+        if (!receiver) {
+            return;
+        }
+        // Posted: never inside the socket's own signal, and only while the
+        // connection is still open when it runs.
+        QTimer::singleShot(0, receiver.data(), [self, then] {
+            if (self && self->roomSocket_ &&
+                self->roomSocket_->state() == QAbstractSocket::ConnectedState) {
+                then();
+            }
+        });
+    };
+    connect(roomSocket_, &QWebSocket::pong, check,
+            [payload, settle](quint64, const QByteArray& answered) {
+                if (answered == payload) {
+                    settle();
+                }
+            });
+    QTimer::singleShot(kRoomAnswerLimitMs, check, settle);
+    roomSocket_->ping(payload);
 }
 
 void ZovWorkBook::askAfterSyncFailed() {

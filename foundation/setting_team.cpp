@@ -21,6 +21,7 @@ void Team::beginTeamMode() {
     controlFlag = false;
     kicked = false;
     timeUp = false;
+    leaving = false;
     Q_EMIT enterTeamMode();
 }
 
@@ -38,6 +39,7 @@ void Team::endTeamMode() {
     controlFlag = false;
     kicked = false;
     timeUp = false;
+    leaving = false;
 }
 
 void Team::requestExitRoom(bool masterClose) {

@@ -42,6 +42,9 @@ public:
     bool controlFlag = false;
     bool kicked = false;
     bool timeUp = false;
+    // The painter asked to leave and the service's answer is awaited: the
+    // room's socket may drop before it comes, and that drop is no outage.
+    bool leaving = false;
 
 Q_SIGNALS:
     void masterChanged();

@@ -122,6 +122,10 @@ Tim::Tim(QObject* parent) : QObject(parent) {
     }
     ZovNetCallBack cb;
     cb.callback = [this](bool ok, const QJsonObject& reply) { timLoginWithSignature(ok, reply); };
+    // A dictionary that cannot be fetched is a failed sign-in of the chat,
+    // told (or not, when the room went away with the service) as the chat's
+    // own failure rather than as a notice of the whole program.
+    cb.handleNetError = true;
     api->loadDictionary(cb);
 }
 

@@ -13,6 +13,17 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+namespace {
+UITeamTim::ErrorGate& errorGate() {
+    static UITeamTim::ErrorGate gate;
+    return gate;
+}
+}  // namespace
+
+void UITeamTim::setErrorGate(ErrorGate gate) {
+    errorGate() = std::move(gate);
+}
+
 UITeamTim::UITeamTim(QWidget* parent) : CustomWidget(parent) {
     tim_ = new Tim(this);
     connect(tim_, &Tim::timError, this, &UITeamTim::onTimError);
@@ -96,8 +107,15 @@ bool UITeamTim::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void UITeamTim::onTimError(QString text) {
-    ZovMessageBox box(text, QStringLiteral("合画"), false);
-    box.exec();
+    const auto show = [text] {
+        ZovMessageBox box(text, QStringLiteral("合画"), false);
+        box.exec();
+    };
+    if (errorGate()) {
+        errorGate()(this, show);
+    } else {
+        show();
+    }
 }
 
 void UITeamTim::onTimSendSuccess(QString text) {

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class QPlainTextEdit;
 class QPushButton;
 class QTextEdit;
@@ -17,6 +19,13 @@ class UITeamTim : public CustomWidget {
     Q_OBJECT
 public:
     explicit UITeamTim(QWidget* parent = nullptr);
+
+    // Says when a chat error reaches the painter: the host calls `show` (with
+    // `context` as its receiver) once the room's connection is known to be
+    // alive, and never when the room was lost with it, whose own question
+    // speaks for that outage. Without a host the error shows at once.
+    using ErrorGate = std::function<void(QObject* context, std::function<void()> show)>;
+    static void setErrorGate(ErrorGate gate);
 
 public Q_SLOTS:
     void onTimError(QString text);

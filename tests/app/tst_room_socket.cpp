@@ -1,16 +1,20 @@
 // A room's work book against a loopback WebSocket server: the session on the
 // socket, frames both ways (received ones reach the work's room protocol and
 // its canvas), the disconnection prompt and its answers, and no prompt once
-// the user was put out of the room or the book is going away.
+// the user was put out of the room, is leaving it or the book is going away.
 
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <QtTest>
 
+#include "app/zov_work_area.h"
 #include "app/zov_work_book.h"
 #include "engine/api/work/engine_work.h"
+#include "online/zov_api.h"
 #include "team/web_socket_data_entity.h"
 #include "work_area_fixture.h"
 
@@ -147,6 +151,45 @@ private Q_SLOTS:
             QTest::qWait(100);
         }
         QCOMPARE(g_prompts, 0);
+    }
+
+    // The painter leaves through the work area; the room server lets the
+    // socket go on the request, before the answer reaches the program (here
+    // the service holds its answer back): no prompt about that drop. When the
+    // answer finally fails, the room is left. (Ends the room mode: last.)
+    void noPromptForTheDropWhileLeaving() {
+        QTcpServer service;
+        QVERIFY(service.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket*> held;
+        connect(&service, &QTcpServer::newConnection, this,
+                [&] { held << service.nextPendingConnection(); });
+        ZovApi::setServiceBase(QStringLiteral("http://127.0.0.1:%1").arg(service.serverPort()));
+        ZovWorkArea* area = ZovWorkArea::instance();
+        ZovWorkBook::setDisconnectPrompt(&countingPrompt);
+        peers_.clear();
+        g_prompts = 0;
+        g_answer = 0;
+        ZovWorkBook book;
+        QVERIFY(book.connectTeam(42));
+        QWebSocket* peer = waitForPeer(1);
+        QVERIFY(peer);
+        QTRY_COMPARE(book.roomSocket()->state(), QAbstractSocket::ConnectedState);
+        QSignalSpy ended(&Setting::instance()->team, &setting::Team::enterPersonalMode);
+        Setting::instance()->team.requestExitRoom(false);
+        QTRY_VERIFY(!held.isEmpty());
+        peer->close();
+        QTRY_COMPARE(book.roomSocket()->state(), QAbstractSocket::UnconnectedState);
+        QTest::qWait(200);
+        QCOMPARE(g_prompts, 0);
+        QCOMPARE(ended.count(), 0);
+        service.close();
+        for (QTcpSocket* s : held) {
+            s->abort();
+        }
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(g_prompts, 0);
+        Q_UNUSED(area);
+        ZovApi::setServiceBase(QString());
     }
 };
 
