@@ -50,7 +50,9 @@ bool ServiceProcess::start(QString* error, const QStringList& extraArgs) {
         QRegularExpression::MultilineOption);
     drain();
     const int from = log_.size();
-    QDeadlineTimer deadline(10000);
+    // A loaded machine (a whole test suite in parallel) can take seconds to
+    // start the service and flush its first line.
+    QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
         drain();
         // Only this start's output: after a restart the log also holds the old line.
@@ -63,7 +65,7 @@ bool ServiceProcess::start(QString* error, const QStringList& extraArgs) {
             return fail(QStringLiteral("zov-service ended before listening"));
         process_->waitForReadyRead(100);
     }
-    return fail(QStringLiteral("zov-service did not report listening within 10 s"));
+    return fail(QStringLiteral("zov-service did not report listening within 30 s"));
 }
 
 bool ServiceProcess::isRunning() const {
