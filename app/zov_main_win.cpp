@@ -138,6 +138,11 @@ ZovMainWin::ZovMainWin(QWidget* parent) : FramelessWidget(parent) {
     connect(area, &ZovWorkArea::currentWorkChanged, penGroups,
             &UIFoldablePenBoxGroup::onCurrentWorkChanged);
     connect(area, &ZovWorkArea::prepareToDraw, penGroups, &UIFoldablePenBoxGroup::onPrepareToDraw);
+    // The list's boxes are made when the panel is first shown, or one turn
+    // after the first frame, so that they do not hold that frame back.
+    ZovApplication::afterFirstFrame(penGroups, [penGroups] {
+        QTimer::singleShot(0, penGroups, [penGroups] { penGroups->ensureBuilt(); });
+    });
     // The tool option bars sit below the shell and follow the shown work
     // through their link.
     BarWorkLink* bars = BarWorkLink::instance();

@@ -110,6 +110,7 @@ class TestZovMainWin : public QObject {
     QTemporaryDir home_;
     Brush pen_ = roundBrush(10);
     ZovMainWin* window_ = nullptr;
+    int boxesAtConstruction_ = -1;
 
     ZovWorkArea* area() { return ZovWorkArea::instance(); }
 
@@ -236,6 +237,8 @@ private Q_SLOTS:
         QVERIFY(home_.isValid());
         startEngine(home_, &pen_);
         window_ = new ZovMainWin;
+        boxesAtConstruction_ =
+            window_->penPanel()->penGroups()->findChildren<UIFoldablePenBox*>().size();
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_));
         QCOMPARE(window_->windowTitle(), QStringLiteral("墨图岛"));
@@ -253,6 +256,77 @@ private Q_SLOTS:
             }
             tab->closeTab();
         }
+    }
+
+    // The start page hides the brush panel: its list's group boxes are made
+    // as the panel first shows, from the same model, and brushes chosen by
+    // key before that reach the panel's rows. Runs before any test here
+    // shows the panel or reads the list's boxes.
+    void brushListBoxesAreMadeWhenThePanelShows() {
+        PanelPen* pen = window_->penPanel();
+        UIFoldablePenBoxGroup* list = pen->penGroups();
+        PenGroupModel* model = list->model();
+        QCOMPARE(boxesAtConstruction_, 0);
+        QVERIFY(!pen->isVisible());
+        QVERIFY(list->findChildren<UIFoldablePenBox*>().isEmpty());
+        QVERIFY(model->groups().size() > 1);
+
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        QTest::keyClick(window_, Qt::Key_E);
+        QCOMPARE(Tools::instance()->currentTool(), Tool::Eraser);
+        QVERIFY(model->eraserBrush());
+        QCOMPARE(model->checkedBrush(), model->eraserBrush());
+        QCOMPARE(pen->params()->getNumber(QStringLiteral("alpha")),
+                 model->eraserBrush()->getNumber(QStringLiteral("alpha")));
+        QTest::keyClick(window_, Qt::Key_B);
+        QCOMPARE(Tools::instance()->currentTool(), Tool::Brush);
+        EngineBrush* brush = model->brushToolBrush();
+        QVERIFY(brush);
+        QCOMPARE(model->checkedBrush(), brush);
+        QCOMPARE(pen->params()->getNumber(QStringLiteral("width")),
+                 brush->getNumber(QStringLiteral("width")));
+        QVERIFY(list->findChildren<UIFoldablePenBox*>().isEmpty());
+
+        // A new work shows the panel; its boxes are on screen with it.
+        area()->newWork(QStringLiteral("t"), 300, 200, 300);
+        QTRY_VERIFY_WITH_TIMEOUT(canvasReady(), 30000);
+        QVERIFY(pen->isVisible());
+        QCOMPARE(list->findChildren<UIFoldablePenBox*>().size(), model->groups().size());
+        QCOMPARE(list->boxes().size(), model->groups().size());
+        for (int i = 0; i < model->groups().size(); ++i) {
+            const PenGroupModel::Group& group = model->groups()[i];
+            UIFoldablePenBox* box = list->boxes()[i];
+            QCOMPARE(box->id(), group.id);
+            QTRY_VERIFY(box->isVisible());
+            QCOMPARE(box->buttons().size(), group.brushes.size());
+            for (int j = 0; j < group.brushes.size(); ++j) {
+                QCOMPARE(box->buttons()[j]->brush(), group.brushes[j]);
+            }
+        }
+        UIPenButton* checked = list->checkedButton();
+        QVERIFY(checked);
+        QCOMPARE(checked->brush(), brush);
+        QVERIFY(checked->isChecked());
+
+        // A press on another brush of the panel chooses it; then back.
+        UIPenButton* other = nullptr;
+        for (UIFoldablePenBox* box : list->boxes()) {
+            for (UIPenButton* b : box->buttons()) {
+                if (!other && b->brush() != brush && b->brush() != model->eraserBrush()) {
+                    other = b;
+                }
+            }
+        }
+        QVERIFY(other);
+        QTest::mouseClick(other, Qt::LeftButton);
+        QCOMPARE(model->checkedBrush(), other->brush());
+        QVERIFY(other->isChecked());
+        QCOMPARE(pen->params()->getNumber(QStringLiteral("width")),
+                 other->brush()->getNumber(QStringLiteral("width")));
+        QTest::mouseClick(checked, Qt::LeftButton);
+        QCOMPARE(model->checkedBrush(), brush);
+        QVERIFY(checked->isChecked());
     }
 
     void historyKeysFollowTheShortcutTable() {

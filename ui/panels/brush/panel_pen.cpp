@@ -76,8 +76,8 @@ PanelPen::PanelPen(QWidget* parent, PenGroupModel* model, QWidget* preview)
             &PanelPen::onIncBrushSize);
     // The list checks the current tool's brush while it is built, before the
     // rows exist: they show that brush from the start, not zeros.
-    if (EngineBrush* checked = model_->checkedBrush()) {
-        resetParams(penGroups_->buttonOf(checked));
+    if (EngineBrush* checked = listed(model_->checkedBrush())) {
+        loadParams(checked);
     }
 }
 
@@ -155,7 +155,8 @@ QWidget* PanelPen::createPenPage() {
     if (!model_) {
         model_ = penGroups_->model();
     }
-    connect(penGroups_, &UIFoldablePenBoxGroup::oneBrushChecked, this, &PanelPen::resetParams);
+    connect(model_, &PenGroupModel::oneBrushChecked, this,
+            [this](EngineBrush* brush) { loadParams(listed(brush)); });
     scroll->setWidget(penGroups_);
     layout->addWidget(scroll, 1);
 
@@ -195,12 +196,20 @@ void PanelPen::switchPageTo(int id) {
 }
 
 void PanelPen::resetParams(UIPenButton* button) {
-    if (button && button->brush()) {
+    loadParams(button ? button->brush() : nullptr);
+}
+
+void PanelPen::loadParams(EngineBrush* brush) {
+    if (brush) {
         loading_ = true;
-        params_->assign(*button->brush());
+        params_->assign(*brush);
         loading_ = false;
     }
     updateMenu();
+}
+
+EngineBrush* PanelPen::listed(EngineBrush* brush) const {
+    return brush && model_->groupOfBrush(brush) >= 0 ? brush : nullptr;
 }
 
 void PanelPen::requestSave() {
@@ -208,8 +217,7 @@ void PanelPen::requestSave() {
 }
 
 void PanelPen::onParamChangedF(const QString& name, double newVal) {
-    UIPenButton* button = (!loading_ && penGroups_) ? penGroups_->currentButton(true) : nullptr;
-    EngineBrush* brush = button ? button->brush() : nullptr;
+    EngineBrush* brush = (!loading_ && penGroups_) ? listed(model_->currentButton(true)) : nullptr;
     if (brush) {
         double value = newVal;
         if (name == kWidth && brush->getInt(QStringLiteral("pressUsePercent")) == 0 &&
@@ -242,7 +250,7 @@ void PanelPen::onParamChangedF(const QString& name, double newVal) {
 }
 
 void PanelPen::onIncBrushSize(int step) {
-    if (!penGroups_ || !penGroups_->checkedButton()) {
+    if (!penGroups_ || !listed(model_->checkedBrush())) {
         return;
     }
     const float before = float(params_->getNumber(kWidth));
@@ -275,9 +283,9 @@ CustomMenu* PanelPen::makeMenu(
 
 void PanelPen::updateMenu() {
     using G = UIFoldablePenBoxGroup;
-    UIPenButton* checked = penGroups_->checkedButton();
+    EngineBrush* checked = listed(model_->checkedBrush());
     CustomMenu* menu = nullptr;
-    if (checked && checked->brush() && checked->brush()->isBuildIn()) {
+    if (checked && checked->isBuildIn()) {
         if (!buildInMenu_) {
             buildInMenu_ = makeMenu({{QStringLiteral("重置画笔"), &G::resetBrush},
                                      {QStringLiteral("新建画笔"), &G::addNewPen},

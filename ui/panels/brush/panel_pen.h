@@ -7,6 +7,7 @@
 #include "ui/panels/panel.h"
 
 class CustomMenu;
+class EngineBrush;
 class Params;
 class PenGroupModel;
 class QAbstractButton;
@@ -81,6 +82,11 @@ private:
     QWidget* createCheckItem(const QString& label, const QString& name);
     QWidget* createSwitchItem(const QString& label, const QString& name);
     void updateMenu();
+    // Copies the brush into the bag (null: only the menu follows).
+    void loadParams(EngineBrush* brush);
+    // The brush when the list shows it, else null; the panel reads the
+    // model, so the list's boxes need not exist yet.
+    EngineBrush* listed(EngineBrush* brush) const;
     CustomMenu* makeMenu(const QList<QPair<QString, void (UIFoldablePenBoxGroup::*)()>>& rows);
     void requestSave();
 

@@ -19,6 +19,7 @@
 #include "ui/kit/switch_button.h"
 #include "ui/panels/brush/decrypt_pen_tex_runnable.h"
 #include "ui/panels/brush/panel_pen.h"
+#include "ui/panels/brush/pen_group_model.h"
 #include "ui/panels/brush/ui_foldable_pen_box_group.h"
 #include "ui/panels/brush/ui_pen_button.h"
 #include "ui/panels/brush/ui_pen_shape.h"
@@ -415,8 +416,7 @@ void PanelPen::onPressureMode(double value) {
 }
 
 void PanelPen::onPicked(bool shape, const QString& path, bool isBuildIn) {
-    UIPenButton* button = penGroups_->currentButton(false);
-    EngineBrush* brush = button ? button->brush() : nullptr;
+    EngineBrush* brush = listed(model_->currentButton(false));
     if (!brush) {
         return;
     }

@@ -36,34 +36,33 @@ void UIFoldablePenBoxGroup::build() {
     setFixedWidth(206);
     layout_->setContentsMargins(10, 8, 0, 8);
     layout_->setSpacing(2);
-    for (int i = 0; i < model_->groups().size(); ++i) {
-        UIFoldablePenBox* box = makeBox(i);
-        for (EngineBrush* brush : model_->groups()[i].brushes) {
-            addButton(box, brush);
-        }
-        layout_->addWidget(box);
-        boxes_.append(box);
-        box->relayout();
-    }
     // New groups go in before this stretch.
     layout_->addStretch(1);
 
     connect(model_, &PenGroupModel::selectionChanged, this, &UIFoldablePenBoxGroup::showSelection);
-    connect(model_, &PenGroupModel::oneBrushChecked, this,
-            [this](EngineBrush* brush) { Q_EMIT oneBrushChecked(buttonOf(brush)); });
+    connect(model_, &PenGroupModel::oneBrushChecked, this, [this](EngineBrush* brush) {
+        if (built_) {
+            Q_EMIT oneBrushChecked(buttonOf(brush));
+        }
+    });
+    // Until the boxes are made the model alone follows these; the boxes are
+    // then made from its state.
     connect(model_, &PenGroupModel::foldChanged, this, [this](int index, bool open) {
-        if (index >= 0 && index < boxes_.size()) {
+        if (built_ && index >= 0 && index < boxes_.size()) {
             boxes_[index]->setOpen(open);
         }
     });
     connect(model_, &PenGroupModel::groupInserted, this, [this](int index) {
+        if (!built_) {
+            return;
+        }
         // Not laid out: a new group shows an empty grid until its first brush.
         UIFoldablePenBox* box = makeBox(index);
         layout_->insertWidget(layout_->count() - 1, box);
         boxes_.insert(index, box);
     });
     connect(model_, &PenGroupModel::groupRemoved, this, [this](int index, const QString&) {
-        if (index >= 0 && index < boxes_.size()) {
+        if (built_ && index >= 0 && index < boxes_.size()) {
             UIFoldablePenBox* box = boxes_.takeAt(index);
             layout_->removeWidget(box);
             box->hide();
@@ -71,14 +70,14 @@ void UIFoldablePenBoxGroup::build() {
         }
     });
     connect(model_, &PenGroupModel::brushAdded, this, [this](int index, EngineBrush* brush) {
-        if (index >= 0 && index < boxes_.size()) {
+        if (built_ && index >= 0 && index < boxes_.size()) {
             addButton(boxes_[index], brush);
             boxes_[index]->relayout();
             showSelection();
         }
     });
     connect(model_, &PenGroupModel::brushRemoved, this, [this](int index, EngineBrush* brush) {
-        if (index >= 0 && index < boxes_.size()) {
+        if (built_ && index >= 0 && index < boxes_.size()) {
             boxes_[index]->removeButton(boxes_[index]->buttonOf(brush));
         }
     });
@@ -92,7 +91,36 @@ void UIFoldablePenBoxGroup::build() {
     if (current != Tool::None) {
         model_->onToolSwitched(current);
     }
+}
+
+void UIFoldablePenBoxGroup::ensureBuilt() const {
+    if (!built_) {
+        const_cast<UIFoldablePenBoxGroup*>(this)->buildBoxes();
+    }
+}
+
+void UIFoldablePenBoxGroup::buildBoxes() {
+    built_ = true;
+    // A list already on screen shows its new boxes at once, not a turn later.
+    const bool shown = isVisible();
+    for (int i = 0; i < model_->groups().size(); ++i) {
+        UIFoldablePenBox* box = makeBox(i);
+        for (EngineBrush* brush : model_->groups()[i].brushes) {
+            addButton(box, brush);
+        }
+        layout_->insertWidget(layout_->count() - 1, box);
+        boxes_.append(box);
+        box->relayout();
+        if (shown) {
+            box->show();
+        }
+    }
     showSelection();
+}
+
+void UIFoldablePenBoxGroup::showEvent(QShowEvent* event) {
+    ensureBuilt();
+    QWidget::showEvent(event);
 }
 
 UIFoldablePenBox* UIFoldablePenBoxGroup::makeBox(int groupIndex) {
@@ -120,6 +148,7 @@ void UIFoldablePenBoxGroup::showSelection() {
 }
 
 UIPenButton* UIFoldablePenBoxGroup::buttonOf(const EngineBrush* brush) const {
+    ensureBuilt();
     for (UIFoldablePenBox* box : boxes_) {
         if (UIPenButton* b = box->buttonOf(brush)) {
             return b;
@@ -129,6 +158,7 @@ UIPenButton* UIFoldablePenBoxGroup::buttonOf(const EngineBrush* brush) const {
 }
 
 UIFoldablePenBox* UIFoldablePenBoxGroup::boxOf(const QString& groupId) const {
+    ensureBuilt();
     for (UIFoldablePenBox* box : boxes_) {
         if (box->id() == groupId) {
             return box;
@@ -146,6 +176,7 @@ UIPenButton* UIFoldablePenBoxGroup::currentButton(bool select) {
 }
 
 UIFoldablePenBox* UIFoldablePenBoxGroup::currentButtonBox() {
+    ensureBuilt();
     const int index = model_->currentButtonBox();
     return index >= 0 && index < boxes_.size() ? boxes_[index] : nullptr;
 }
@@ -160,21 +191,28 @@ void UIFoldablePenBoxGroup::renameBrush() {
     model_->renameBrush();
 }
 void UIFoldablePenBoxGroup::addNewPen() {
+    // Groups and brushes added or removed from here show as they did with the
+    // boxes made from the start.
+    ensureBuilt();
     model_->addNewPen();
 }
 void UIFoldablePenBoxGroup::addNewBox() {
+    ensureBuilt();
     model_->addNewBox();
 }
 void UIFoldablePenBoxGroup::removePen() {
+    ensureBuilt();
     model_->removePen();
 }
 void UIFoldablePenBoxGroup::exportPen() {
     model_->exportPen();
 }
 void UIFoldablePenBoxGroup::importPen() {
+    ensureBuilt();
     model_->importPen();
 }
 void UIFoldablePenBoxGroup::importPenFromFile(const QString& path) {
+    ensureBuilt();
     model_->importPenFromFile(path);
 }
 void UIFoldablePenBoxGroup::exportPenSetting() {

@@ -27,7 +27,12 @@ public:
     ~UIFoldablePenBoxGroup() override;
 
     PenGroupModel* model() const { return model_; }
-    const QList<UIFoldablePenBox*>& boxes() const { return boxes_; }
+    // The group boxes and their brush buttons are many widgets a hidden panel
+    // does not need: they are made when the list is first shown, when
+    // ensureBuilt() is called, or by the first accessor below that needs them.
+    bool isBuilt() const { return built_; }
+    void ensureBuilt() const;
+    const QList<UIFoldablePenBox*>& boxes() const { return ensureBuilt(), boxes_; }
     UIPenButton* buttonOf(const EngineBrush* brush) const;
     UIFoldablePenBox* boxOf(const QString& groupId) const;
     // The first selected button, or null.
@@ -52,7 +57,11 @@ public Q_SLOTS:
     void onPrepareToDraw();
 
 Q_SIGNALS:
+    // Sent once the boxes exist; before that the model's signal tells.
     void oneBrushChecked(UIPenButton* button);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     UIFoldablePenBox* makeBox(int groupIndex);
@@ -60,6 +69,7 @@ private:
     void showSelection();
 
     void build();
+    void buildBoxes();
 
     // Only the program's list owns these; declared first, they go last.
     std::unique_ptr<BrushGroupStore> ownStore_;
@@ -68,4 +78,5 @@ private:
     PenGroupModel* model_;
     QVBoxLayout* layout_;
     QList<UIFoldablePenBox*> boxes_;
+    bool built_ = false;
 };
