@@ -203,8 +203,26 @@ ZovMainWin::ZovMainWin(QWidget* parent) : FramelessWidget(parent) {
         connect(app, &ZovApplication::openPathRequested, this, &ZovMainWin::openForwardedPath);
     }
 
-    setWindowState(windowState() | Qt::WindowMaximized);
+    // Maximized at the first show (see setVisible), not here: setting a
+    // window state makes the native window.
     onWinStateChanged();
+}
+
+void ZovMainWin::setVisible(bool visible) {
+    if (visible && !nativeWindowMade_) {
+        nativeWindowMade_ = true;
+        // Making the native window needs the OpenGL driver's visual, and the
+        // driver is still loading on another thread at the start; the polish
+        // and the layout's sizes (which load the fonts) need no native
+        // window, so they are done while it loads.
+        ensurePolished();
+        if (QLayout* own = layout()) {
+            own->activate();
+        }
+        setWindowState(windowState() | Qt::WindowMaximized);
+        onWinStateChanged();
+    }
+    FramelessWidget::setVisible(visible);
 }
 
 ZovMainWin::~ZovMainWin() {

@@ -37,6 +37,9 @@ public:
     explicit ZovMainWin(QWidget* parent = nullptr);
     ~ZovMainWin() override;
 
+    // The first show maximizes the window, which makes its native window.
+    void setVisible(bool visible) override;
+
     // The registered main window. The first non-null argument registers it;
     // later arguments never replace it. Null before registration.
     static FramelessWidget* instance(FramelessWidget* window = nullptr);
@@ -129,6 +132,7 @@ private:
     ZovMenuBar* menuBar_ = nullptr;
     UIUserMenu* userMenu_ = nullptr;
     bool firstShowDone_ = false;
+    bool nativeWindowMade_ = false;
     bool netErrorShown_ = false;
     // Set once the save question was answered for the program's end, so the
     // close that follows does not ask again.

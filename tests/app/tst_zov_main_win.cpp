@@ -111,6 +111,7 @@ class TestZovMainWin : public QObject {
     Brush pen_ = roundBrush(10);
     ZovMainWin* window_ = nullptr;
     int boxesAtConstruction_ = -1;
+    bool nativeAtConstruction_ = true;
 
     ZovWorkArea* area() { return ZovWorkArea::instance(); }
 
@@ -239,8 +240,15 @@ private Q_SLOTS:
         window_ = new ZovMainWin;
         boxesAtConstruction_ =
             window_->penPanel()->penGroups()->findChildren<UIFoldablePenBox*>().size();
+        nativeAtConstruction_ = window_->testAttribute(Qt::WA_WState_Created);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_));
+        // The native window (which waits for the OpenGL driver) is made by
+        // the first show, which maximizes the window, not by its building.
+        QVERIFY(!nativeAtConstruction_);
+        QVERIFY(window_->isMaximized());
+        QVERIFY(window_->findChild<QPushButton*>(QStringLiteral("zov-win-reduct"))->isVisible());
+        QVERIFY(!window_->findChild<QPushButton*>(QStringLiteral("zov-win-max"))->isVisible());
         QCOMPARE(window_->windowTitle(), QStringLiteral("墨图岛"));
         QCOMPARE(window_->minimumSize(), QSize(800, 600));
         QVERIFY(window_->acceptDrops());
