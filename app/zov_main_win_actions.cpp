@@ -15,6 +15,7 @@
 
 #include "app/ui_import_img_dialog.h"
 #include "app/ui_user_menu.h"
+#include "app/zov_application.h"
 #include "app/zov_work_area.h"
 #include "engine/api/engine_runtime.h"
 #include "engine/api/work/engine_work.h"
@@ -99,8 +100,13 @@ void ZovMainWin::showEvent(QShowEvent* event) {
         return;
     }
     firstShowDone_ = true;
-    Upgrade::instance()->checkUpgrade(false);
-    CrashMgr::uploadDmpsInThread();
+    // The update question and the dump upload start network work the first
+    // frame does not need (the network manager's first request loads its
+    // plug-ins): they come after that frame.
+    ZovApplication::afterFirstFrame(this, [] {
+        Upgrade::instance()->checkUpgrade(false);
+        CrashMgr::uploadDmpsInThread();
+    });
     // With a service, a stored sign-in is refreshed in the background and
     // without one the sign-in dialog comes up. Without a service nothing asks.
     if (!ZovApi::serviceBase().isEmpty()) {
