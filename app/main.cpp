@@ -202,24 +202,26 @@ int main(int argc, char* argv[]) {
 
         runlog::step("single instance checked");
         setting->runTime.openPath = documentPath;
+        // The style sheet comes once the window is built (see ui.h).
+        UI::applyAppStyleExceptSheet();
+        runlog::step("style applied");
+#ifndef Q_OS_WIN
+        // The OpenGL driver loads beside everything up to the window's first
+        // show, which waits for it (see ZovMainWin::setVisible), so it starts
+        // as early as it can. Loading a library holds the loader's lock, so
+        // the plug-ins the window's first pictures need (the image formats
+        // came with the style; the SVG icon engine comes with this icon) are
+        // loaded first, or the window would wait for the driver's long load
+        // to take each of them.
+        QIcon(QStringLiteral(":/rc/svgs/logo.svg"));
+        glshare::startInBackground();
+#endif
         EngineRuntime::instance()->startUp(scale, setting->runTime.cacheDir,
                                            setting->runTime.brushesDir(),
                                            setting->runTime.iconsDir);
         runlog::step("engine started");
         Upgrade::instance()->readVersionRecord();
         UpgradeDialog::install();
-        // The style sheet comes once the window is built (see ui.h).
-        UI::applyAppStyleExceptSheet();
-        runlog::step("style applied");
-#ifndef Q_OS_WIN
-        // The OpenGL driver loads beside the building of the window. Loading
-        // a library holds the loader's lock, so the plug-ins the window's
-        // first pictures need (the image formats came with the style; the
-        // SVG icon engine comes with this icon) are loaded first, or the
-        // window would wait for the driver's long load to take each of them.
-        QIcon(QStringLiteral(":/rc/svgs/logo.svg"));
-        glshare::startInBackground();
-#endif
         // Point sizes turn into pixels by this from here on.
         setScreenLogicalDpi(QGuiApplication::primaryScreen()->logicalDotsPerInch());
 
