@@ -28,6 +28,7 @@
 #include <QMap>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -321,6 +322,29 @@ void BM_WriteDocumentBytes(benchmark::State& st) {
     seconds()["write bytes"] = total / double(st.iterations());
 }
 
+// The environment of this benchmark's own `convert` run. Debian's resource
+// policy caps ImageMagick at 256 MiB of memory and 1 GiB of disk, too little
+// to decode the 21 full-size layers of the exported PSD; a policy file of our
+// own, found first through MAGICK_CONFIGURE_PATH, raises the limits for this
+// one command and leaves the system's policy alone.
+QProcessEnvironment magickEnvironment(const QString& dir) {
+    const QString folder = dir + QStringLiteral("/magick");
+    QDir().mkpath(folder);
+    QFile policy(folder + QStringLiteral("/policy.xml"));
+    if (policy.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        policy.write(
+            "<policymap>\n"
+            "  <policy domain=\"resource\" name=\"memory\" value=\"8GiB\"/>\n"
+            "  <policy domain=\"resource\" name=\"map\" value=\"16GiB\"/>\n"
+            "  <policy domain=\"resource\" name=\"area\" value=\"4GP\"/>\n"
+            "  <policy domain=\"resource\" name=\"disk\" value=\"64GiB\"/>\n"
+            "</policymap>\n");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), folder);
+    return env;
+}
+
 // ImageMagick reading the PSD `zov` exports of the same work (every layer
 // decoded), the command's whole run.
 void BM_MagickReadsPsd(benchmark::State& st) {
@@ -334,10 +358,11 @@ void BM_MagickReadsPsd(benchmark::State& st) {
     for (auto _ : st) {
         t.start();
         QProcess convert;
+        convert.setProcessEnvironment(magickEnvironment(s.dir.path()));
         convert.start(QStringLiteral("convert"), {s.psd, QStringLiteral("null:")});
         if (!convert.waitForFinished(600000) || convert.exitCode() != 0) {
-            // ImageMagick's resource policy (Debian's caps its disk at 1 GiB)
-            // refuses the full-size work; its own words say so.
+            // The machine may not have the memory or disk the raised limits
+            // allow; ImageMagick's own words say which.
             std::fprintf(stderr, "convert: %s\n",
                          convert.readAllStandardError().left(400).constData());
             st.SkipWithError(
