@@ -176,65 +176,6 @@ ZOV_AVX512 void fillTile16(const uint8_t* src, int width, int height, int x0, in
     }
 }
 
-// Sixteen pixels from tile column ox, tile row oy; `lanes` of them stored.
-ZOV_AVX512 void block16(const Tile& t, int ox, int oy, int radius, uint8_t* out, __mmask16 lanes) {
-    const __m512 n = _mm512_set1_ps(float((radius + 1) * (radius + 1)));
-    __m512 best = _mm512_set1_ps(kNoVariance);
-    __m512 bestMean[4] = {_mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps(),
-                          _mm512_setzero_ps()};
-    for (int q = 0; q < 4; ++q) {
-        const int sx = (q == 0 || q == 2) ? -1 : 1;
-        const int sy = q < 2 ? 1 : -1;
-        // The seven sums in registers, each in the shader's order.
-        __m512 s0 = _mm512_setzero_ps();
-        __m512 s1 = _mm512_setzero_ps();
-        __m512 s2 = _mm512_setzero_ps();
-        __m512 s3 = _mm512_setzero_ps();
-        __m512 q0 = _mm512_setzero_ps();
-        __m512 q1 = _mm512_setzero_ps();
-        __m512 q2 = _mm512_setzero_ps();
-        for (int j = 0; j <= radius; ++j) {
-            const int ty = oy + sy * j;
-            const float* r0 = t.at(0, ox, ty);
-            const size_t plane = size_t(t.rows) * t.stride;
-            for (int i = 0; i <= radius; ++i) {
-                const float* c = r0 + sx * i;
-                s0 = _mm512_add_ps(s0, _mm512_loadu_ps(c));
-                s1 = _mm512_add_ps(s1, _mm512_loadu_ps(c + plane));
-                s2 = _mm512_add_ps(s2, _mm512_loadu_ps(c + 2 * plane));
-                s3 = _mm512_add_ps(s3, _mm512_loadu_ps(c + 3 * plane));
-                q0 = _mm512_add_ps(q0, _mm512_loadu_ps(c + 4 * plane));
-                q1 = _mm512_add_ps(q1, _mm512_loadu_ps(c + 5 * plane));
-                q2 = _mm512_add_ps(q2, _mm512_loadu_ps(c + 6 * plane));
-            }
-        }
-        const __m512 sum[4] = {s0, s1, s2, s3};
-        const __m512 sum2[3] = {q0, q1, q2};
-        __m512 mean[4];
-        for (int k = 0; k < 4; ++k) {
-            mean[k] = _mm512_div_ps(sum[k], n);
-        }
-        __m512 var = _mm512_sub_ps(_mm512_div_ps(sum2[0], n), _mm512_mul_ps(mean[0], mean[0]));
-        for (int k = 1; k < 3; ++k) {
-            var = _mm512_add_ps(
-                var, _mm512_sub_ps(_mm512_div_ps(sum2[k], n), _mm512_mul_ps(mean[k], mean[k])));
-        }
-        const __mmask16 better = _mm512_cmp_ps_mask(var, best, _CMP_LT_OQ);
-        best = _mm512_mask_blend_ps(better, best, var);
-        for (int k = 0; k < 4; ++k) {
-            bestMean[k] = _mm512_mask_blend_ps(better, bestMean[k], mean[k]);
-        }
-    }
-    __m512i packed = _mm512_setzero_si512();
-    for (int k = 0; k < 4; ++k) {
-        const __m512 c =
-            _mm512_min_ps(_mm512_max_ps(bestMean[k], _mm512_setzero_ps()), _mm512_set1_ps(1.0f));
-        const __m512i b = _mm512_cvtps_epi32(_mm512_mul_ps(c, _mm512_set1_ps(255.0f)));
-        packed = _mm512_or_si512(packed, _mm512_slli_epi32(b, unsigned(8 * k)));
-    }
-    _mm512_mask_storeu_epi32(out, lanes, packed);
-}
-
 // A quadrant's seven sums of one block of sixteen pixels.
 struct Sums {
     __m512 s0, s1, s2, s3, q0, q1, q2;
@@ -284,7 +225,9 @@ ZOV_AVX512 inline __attribute__((always_inline)) void addRow(const float* c, siz
     }
 }
 
-// The same row added to two blocks' sums with each tap read once.
+// The same row added to two blocks' sums with each tap read once. Written
+// out for two and for three blocks: a loop over the blocks' sums kept them
+// out of registers and made the filter twice as slow.
 ZOV_AVX512 inline __attribute__((always_inline)) void addRowTwice(const float* c, size_t plane,
                                                                   int sx, int radius, Sums& a,
                                                                   Sums& b) {
@@ -353,6 +296,27 @@ ZOV_AVX512 inline __attribute__((always_inline)) void addRowThrice(const float* 
         b.q2 = _mm512_add_ps(b.q2, c6);
         d.q2 = _mm512_add_ps(d.q2, c6);
     }
+}
+
+// Sixteen pixels from tile column ox, tile row oy; `lanes` of them stored.
+ZOV_AVX512 void block16(const Tile& t, int ox, int oy, int radius, uint8_t* out, __mmask16 lanes) {
+    const __m512 n = _mm512_set1_ps(float((radius + 1) * (radius + 1)));
+    const size_t plane = size_t(t.rows) * t.stride;
+    __m512 best = _mm512_set1_ps(kNoVariance);
+    __m512 bestMean[4] = {_mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps(),
+                          _mm512_setzero_ps()};
+    for (int q = 0; q < 4; ++q) {
+        const int sx = (q == 0 || q == 2) ? -1 : 1;
+        const int sy = q < 2 ? 1 : -1;
+        // The seven sums, each in the shader's order.
+        const __m512 z = _mm512_setzero_ps();
+        Sums a = {z, z, z, z, z, z, z};
+        for (int j = 0; j <= radius; ++j) {
+            addRow(t.at(0, ox, oy + sy * j), plane, sx, radius, a);
+        }
+        weigh(a, n, best, bestMean);
+    }
+    storeMean(bestMean, out, lanes);
 }
 
 // The sums of three windows whose rows run from `start`, start + sy and
@@ -465,6 +429,11 @@ ZOV_AVX512 void block16x2(const Tile& t, int ox, int oy, int radius, uint8_t* ou
     storeMean(bestMean[1], out1, lanes);
 }
 
+// The lanes of a block with `left` pixels to go (all sixteen when that many).
+inline __mmask16 lanesLeft(int left) {
+    return left >= 16 ? __mmask16(0xffff) : __mmask16((1u << left) - 1u);
+}
+
 bool hasAvx512() {
     static const bool avx512 =
         __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
@@ -486,9 +455,7 @@ void tile(const uint8_t* src, uint8_t* dst, int width, int height, int x0, int y
         for (; oy + 3 <= h; oy += 3) {
             uint8_t* out = dst + (size_t(y0 + oy) * width + x0) * 4;
             for (int b = 0; b < blocks; ++b) {
-                const int left = w - b * 16;
-                const __mmask16 lanes =
-                    left >= 16 ? __mmask16(0xffff) : __mmask16((1u << left) - 1u);
+                const __mmask16 lanes = lanesLeft(w - b * 16);
                 block16x3(t, radius + b * 16, radius + oy, radius, out + b * 64, size_t(width) * 4,
                           lanes);
             }
@@ -496,9 +463,7 @@ void tile(const uint8_t* src, uint8_t* dst, int width, int height, int x0, int y
         for (; oy + 2 <= h; oy += 2) {
             uint8_t* out = dst + (size_t(y0 + oy) * width + x0) * 4;
             for (int b = 0; b < blocks; ++b) {
-                const int left = w - b * 16;
-                const __mmask16 lanes =
-                    left >= 16 ? __mmask16(0xffff) : __mmask16((1u << left) - 1u);
+                const __mmask16 lanes = lanesLeft(w - b * 16);
                 block16x2(t, radius + b * 16, radius + oy, radius, out + b * 64,
                           out + size_t(width) * 4 + b * 64, lanes);
             }
@@ -506,9 +471,7 @@ void tile(const uint8_t* src, uint8_t* dst, int width, int height, int x0, int y
         for (; oy < h; ++oy) {
             uint8_t* out = dst + (size_t(y0 + oy) * width + x0) * 4;
             for (int b = 0; b < blocks; ++b) {
-                const int left = w - b * 16;
-                const __mmask16 lanes =
-                    left >= 16 ? __mmask16(0xffff) : __mmask16((1u << left) - 1u);
+                const __mmask16 lanes = lanesLeft(w - b * 16);
                 block16(t, radius + b * 16, radius + oy, radius, out + b * 64, lanes);
             }
         }
