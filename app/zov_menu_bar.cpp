@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QKeySequence>
 #include <QTimer>
 #include <QWidgetAction>
 
@@ -11,7 +10,6 @@
 #include "app/ui_shortcuts_dialog.h"
 #include "foundation/setting.h"
 #include "ui/kit/custom_menu.h"
-#include "ui/kit/menu_row_rules.h"
 #include "ui/kit/ui_menu_item.h"
 #include "ui/kit/zov_message_box.h"
 
@@ -153,9 +151,7 @@ void ZovMenuBar::buildRows(Top top) {
     if (built_[top]) {
         return;
     }
-    CustomMenu* const menus[TopCount] = {fileMenu_,   imageMenu_,  layerMenu_,
-                                         filterMenu_, windowMenu_, helpMenu_};
-    CustomMenu* menu = menus[top];
+    CustomMenu* menu = topMenuOf(top);
     // The plain actions' check marks may have followed the settings since
     // they were made; the rows take them over.
     QHash<QString, bool> checked;
@@ -194,12 +190,16 @@ void ZovMenuBar::buildRows(Top top) {
     }
 }
 
-bool ZovMenuBar::rowsMadeFor(QMenu* menu) const {
+CustomMenu* ZovMenuBar::topMenuOf(Top top) const {
     CustomMenu* const menus[TopCount] = {fileMenu_,   imageMenu_,  layerMenu_,
                                          filterMenu_, windowMenu_, helpMenu_};
+    return menus[top];
+}
+
+bool ZovMenuBar::rowsMadeFor(QMenu* menu) const {
     for (QWidget* w = menu; w; w = w->parentWidget()) {
         for (int top = 0; top < TopCount; ++top) {
-            if (w == menus[top]) {
+            if (w == topMenuOf(Top(top))) {
                 return built_[top];
             }
         }
@@ -213,14 +213,7 @@ QWidgetAction* ZovMenuBar::addEntry(QMenu* menu, const QString& text, const QStr
         return addItem(menu, text, secondText, flags);
     }
     // The row's action without the row: the same text, key and check.
-    auto* action = new QWidgetAction(menu);
-    action->setText(text);
-    const menu_row::Flags f = menu_row::decode(flags);
-    if (menu_row::bindsKeySequence(f)) {
-        action->setShortcut(QKeySequence(secondText, QKeySequence::NativeText));
-    } else if (menu_row::isCheckable(f)) {
-        action->setCheckable(true);
-    }
+    QWidgetAction* action = UIMenuItem::entryAction(menu, text, secondText, flags);
     menu->addAction(action);
     return action;
 }

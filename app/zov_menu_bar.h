@@ -93,6 +93,7 @@ private:
     // Whether entries added to `menu` (a top menu or one of its submenus) get
     // their rows.
     bool rowsMadeFor(QMenu* menu) const;
+    CustomMenu* topMenuOf(Top top) const;
 
     MenuBarActions* actions_;
     CustomMenu* fileMenu_ = nullptr;
@@ -105,8 +106,6 @@ private:
     CustomMenu* helpMenu_ = nullptr;
     // Whether each top menu's rows are made.
     bool built_[TopCount] = {};
-    // While a menu is filled: whether its entries get row widgets.
-    bool rows_ = true;
     // Shape of the file menu at its last build.
     bool fileMenuInRoom_ = false;
     QPointer<UIMenuItem> importRow_;

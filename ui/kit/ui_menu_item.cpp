@@ -198,9 +198,19 @@ QWidgetAction* UIMenuItem::addItem(QMenu* menu, const QString& text, const QStri
     // parent and the menu puts it back, and each move restyles the whole row.
     auto* row = new UIMenuItem(nullptr);
     row->setup(text, secondText, flags);
-    auto* action = new QWidgetAction(menu);
+    QWidgetAction* action = entryAction(menu, text, secondText, flags);
     row->action_ = action;
     action->setDefaultWidget(row);
+    if (action->isCheckable()) {
+        QObject::connect(action, &QAction::toggled, row, &UIMenuItem::onChecked);
+    }
+    menu->addAction(action);
+    return action;
+}
+
+QWidgetAction* UIMenuItem::entryAction(QMenu* menu, const QString& text, const QString& secondText,
+                                       int flags) {
+    auto* action = new QWidgetAction(menu);
     // The action's text names the entry for accessibility and for tests.
     action->setText(text);
     const menu_row::Flags f = menu_row::decode(flags);
@@ -208,9 +218,7 @@ QWidgetAction* UIMenuItem::addItem(QMenu* menu, const QString& text, const QStri
         action->setShortcut(QKeySequence(secondText, QKeySequence::NativeText));
     } else if (menu_row::isCheckable(f)) {
         action->setCheckable(true);
-        QObject::connect(action, &QAction::toggled, row, &UIMenuItem::onChecked);
     }
-    menu->addAction(action);
     return action;
 }
 

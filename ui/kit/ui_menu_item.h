@@ -30,6 +30,10 @@ public:
     // connect triggered() (or toggled()) themselves.
     static QWidgetAction* addItem(QMenu* menu, const QString& text, const QString& secondText,
                                   int flags);
+    // The action of such an entry without its row, not yet in `menu`: the
+    // text, and the key sequence or check the flags ask for.
+    static QWidgetAction* entryAction(QMenu* menu, const QString& text, const QString& secondText,
+                                      int flags);
     // Adds a row with the submenu arrow that opens `submenu`.
     static QWidgetAction* addSubmenu(QMenu* menu, const QString& text, QMenu* submenu);
 
