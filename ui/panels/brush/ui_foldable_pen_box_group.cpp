@@ -45,10 +45,10 @@ void UIFoldablePenBoxGroup::build() {
             Q_EMIT oneBrushChecked(buttonOf(brush));
         }
     });
-    // Until the boxes are made the model alone follows these; the boxes are
-    // then made from its state.
+    // Until the boxes are made (boxes_ is empty) the model alone follows
+    // these; the boxes are then made from its state.
     connect(model_, &PenGroupModel::foldChanged, this, [this](int index, bool open) {
-        if (built_ && index >= 0 && index < boxes_.size()) {
+        if (index >= 0 && index < boxes_.size()) {
             boxes_[index]->setOpen(open);
         }
     });
@@ -62,7 +62,7 @@ void UIFoldablePenBoxGroup::build() {
         boxes_.insert(index, box);
     });
     connect(model_, &PenGroupModel::groupRemoved, this, [this](int index, const QString&) {
-        if (built_ && index >= 0 && index < boxes_.size()) {
+        if (index >= 0 && index < boxes_.size()) {
             UIFoldablePenBox* box = boxes_.takeAt(index);
             layout_->removeWidget(box);
             box->hide();
@@ -70,14 +70,14 @@ void UIFoldablePenBoxGroup::build() {
         }
     });
     connect(model_, &PenGroupModel::brushAdded, this, [this](int index, EngineBrush* brush) {
-        if (built_ && index >= 0 && index < boxes_.size()) {
+        if (index >= 0 && index < boxes_.size()) {
             addButton(boxes_[index], brush);
             boxes_[index]->relayout();
             showSelection();
         }
     });
     connect(model_, &PenGroupModel::brushRemoved, this, [this](int index, EngineBrush* brush) {
-        if (built_ && index >= 0 && index < boxes_.size()) {
+        if (index >= 0 && index < boxes_.size()) {
             boxes_[index]->removeButton(boxes_[index]->buttonOf(brush));
         }
     });

@@ -30,7 +30,6 @@ public:
     // The group boxes and their brush buttons are many widgets a hidden panel
     // does not need: they are made when the list is first shown, when
     // ensureBuilt() is called, or by the first accessor below that needs them.
-    bool isBuilt() const { return built_; }
     void ensureBuilt() const;
     const QList<UIFoldablePenBox*>& boxes() const { return ensureBuilt(), boxes_; }
     UIPenButton* buttonOf(const EngineBrush* brush) const;
