@@ -353,12 +353,13 @@ void BM_MagickReadsPsd(benchmark::State& st) {
         st.SkipWithError("no PSD export");
         return;
     }
+    const QProcessEnvironment magick = magickEnvironment(s.dir.path());
     QElapsedTimer t;
     double total = 0;
     for (auto _ : st) {
         t.start();
         QProcess convert;
-        convert.setProcessEnvironment(magickEnvironment(s.dir.path()));
+        convert.setProcessEnvironment(magick);
         convert.start(QStringLiteral("convert"), {s.psd, QStringLiteral("null:")});
         if (!convert.waitForFinished(600000) || convert.exitCode() != 0) {
             // The machine may not have the memory or disk the raised limits
