@@ -164,7 +164,7 @@ private Q_SLOTS:
         connect(&service, &QTcpServer::newConnection, this,
                 [&] { held << service.nextPendingConnection(); });
         ZovApi::setServiceBase(QStringLiteral("http://127.0.0.1:%1").arg(service.serverPort()));
-        ZovWorkArea* area = ZovWorkArea::instance();
+        ZovWorkArea::instance();  // the program's handler of the leave request
         ZovWorkBook::setDisconnectPrompt(&countingPrompt);
         peers_.clear();
         g_prompts = 0;
@@ -188,7 +188,6 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(g_prompts, 0);
-        Q_UNUSED(area);
         ZovApi::setServiceBase(QString());
     }
 };
